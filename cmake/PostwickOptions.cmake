@@ -1,0 +1,19 @@
+# Compiler settings every target of the project shares.
+add_library(postwick_options INTERFACE)
+target_compile_options(postwick_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                                                  -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(POSTWICK_WARNINGS_AS_ERRORS)
+  target_compile_options(postwick_options INTERFACE -Werror)
+endif()
+if(POSTWICK_SANITIZE)
+  target_compile_options(postwick_options INTERFACE -fsanitize=address,undefined
+                                                    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(postwick_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(postwick_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()

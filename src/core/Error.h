@@ -1,0 +1,56 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace postwick {
+
+// Base of every error the core throws; what() is the text a user may be shown.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's own errors outside the carrier client: domain "Postwick" and a code.
+class PostwickError : public Error {
+public:
+    PostwickError(int code, const std::string& description)
+        : Error(description)
+        , m_code(code)
+    {
+    }
+    [[nodiscard]] int code() const noexcept { return m_code; }
+    [[nodiscard]] static const char* domain() noexcept { return "Postwick"; }
+
+private:
+    int m_code;
+};
+
+// A SQLite call that did not do what it was asked; the text is SQLite's own message.
+class DatabaseError : public Error {
+public:
+    using Error::Error;
+};
+
+// An answer or file that does not decode into the record it should hold.
+class DecodingError : public Error {
+public:
+    using Error::Error;
+};
+
+// A failure of the operating system or a library, carrying its own text.
+class SystemError : public Error {
+public:
+    using Error::Error;
+};
+
+// An operation stopped because its caller cancelled it.
+class CancelledError : public Error {
+public:
+    CancelledError()
+        : Error("The operation was cancelled.")
+    {
+    }
+};
+
+} // namespace postwick

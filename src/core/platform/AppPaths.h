@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postwick::platform {
+
+// Where the system keeps its files. The data folder ($XDG_DATA_HOME/Postwick, else
+// ~/.local/share/Postwick; Application Support on macOS) and the per-user temporary
+// folder are created 0700 on first use.
+class AppPaths final {
+public:
+    // Uses the environment to find the roots.
+    AppPaths();
+    // Explicit roots, for tests and the composition root.
+    AppPaths(std::filesystem::path dataRoot, std::filesystem::path tempRoot);
+
+    [[nodiscard]] const std::filesystem::path& dataRoot() const noexcept { return m_dataRoot; }
+    // <dataRoot>/Postwick, created 0700.
+    [[nodiscard]] std::filesystem::path dataFolder() const;
+    // A file in the data folder.
+    [[nodiscard]] std::filesystem::path dataFile(std::string_view name) const;
+    // Per-user temporary folder, created 0700.
+    [[nodiscard]] std::filesystem::path tempFolder() const;
+
+    // Creates a new file exclusively (O_EXCL, 0600) in the temporary folder, named
+    // prefix + a unique part + suffix, holding the bytes. Throws SystemError.
+    [[nodiscard]] std::filesystem::path createTempFile(std::string_view prefix, std::string_view suffix,
+                                                       std::string_view bytes = {}) const;
+
+    // Writes the bytes to path atomically: a temporary file in the same folder (0600),
+    // write, fsync, rename over path, fsync the folder. Throws SystemError; the old
+    // file stays intact on any failure.
+    static void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+    // Moves a file that does not decode out of the way: <name>.corrupt-<time>.
+    // Returns the new path (empty when there was no file). Throws SystemError.
+    static std::filesystem::path moveAside(const std::filesystem::path& path);
+
+    // Reads a whole file; nothing when it does not exist. Throws SystemError otherwise.
+    [[nodiscard]] static std::optional<std::string> readFile(const std::filesystem::path& path);
+
+private:
+    std::filesystem::path m_dataRoot;
+    std::filesystem::path m_tempRoot;
+};
+
+} // namespace postwick::platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace postwick::text {
+
+// Full case mapping in the root locale (ß → SS).
+[[nodiscard]] std::string upper(std::string_view text);
+[[nodiscard]] std::string lower(std::string_view text);
+// Only A–Z/a–z fold; other bytes compare exactly.
+[[nodiscard]] std::string asciiLower(std::string_view text);
+[[nodiscard]] std::string asciiUpper(std::string_view text);
+[[nodiscard]] bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
+// Unicode case-insensitive search (simple case folding, no locale); npos when absent.
+[[nodiscard]] std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
+[[nodiscard]] bool containsIgnoringCase(std::string_view text, std::string_view needle);
+
+} // namespace postwick::text

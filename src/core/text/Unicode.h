@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace postwick::text {
+
+// Canonical (NFC) form; records whose equality is "Unicode text equality" compare these.
+[[nodiscard]] std::string nfc(std::string_view text);
+[[nodiscard]] bool canonicalEquals(std::string_view a, std::string_view b);
+[[nodiscard]] std::size_t canonicalHash(std::string_view text);
+// Locale-aware ordering for lists shown to people (ICU Collator, current locale).
+[[nodiscard]] int localizedCompare(std::string_view a, std::string_view b);
+
+} // namespace postwick::text

@@ -1,0 +1,26 @@
+// main() of every GUI test binary: an offscreen QApplication, then GoogleTest.
+#include <QApplication>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery only lists names; it needs no display and no engine.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (geteuid() == 0) {
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("NorthvaleTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("PostwickTests"));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,35 @@
+#include "core/platform/ManualExecutor.h"
+
+namespace postwick::platform {
+
+void ManualExecutor::post(std::function<void()> work)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(work));
+}
+
+std::size_t ManualExecutor::runAll()
+{
+    std::size_t ran = 0;
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                return ran;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next();
+        ++ran;
+    }
+}
+
+std::size_t ManualExecutor::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+} // namespace postwick::platform

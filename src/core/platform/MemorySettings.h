@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/platform/Settings.h"
+
+#include <map>
+#include <mutex>
+
+namespace postwick::platform {
+
+// Settings held in memory: the core's own implementation and the tests' double.
+class MemorySettings final : public Settings {
+public:
+    [[nodiscard]] std::optional<SettingValue> value(const std::string& key) const override;
+    void setValue(const std::string& key, const SettingValue& value) override;
+    void remove(const std::string& key) override;
+    ObserverId addObserver(Observer observer) override;
+    void removeObserver(ObserverId id) override;
+
+private:
+    void notify(const std::string& key);
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, SettingValue> m_values;
+    std::map<ObserverId, Observer> m_observers;
+    ObserverId m_nextObserver = 1;
+};
+
+} // namespace postwick::platform

@@ -11,12 +11,12 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 if(POSTWICK_BUILD_GUI)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Concurrent WebEngineCore WebEngineWidgets Pdf
                                            PdfWidgets Svg SvgWidgets PrintSupport Test)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 
 if(POSTWICK_BUILD_TESTS)

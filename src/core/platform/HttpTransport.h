@@ -18,6 +18,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{60'000};
     bool headOnly = false; // HEAD: no body is read
     std::string caFile;    // extra trust anchors, empty for the system's
+    // Connection overrides ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"), e.g. a host name served on loopback.
+    std::vector<std::string> connectTo;
 };
 
 struct HttpResponse {

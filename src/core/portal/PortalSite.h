@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/portal/PageAddress.h"
+
+#include <string>
+
+namespace postwick::platform {
+struct DeploymentConfig;
+}
+
+namespace postwick::portal {
+
+// Where the staff portal lives and which page addresses belong to it.
+class PortalSite final {
+public:
+    static constexpr const char* LoginPath = "/staff/login.php";
+
+    PortalSite(std::string host, int port);
+    [[nodiscard]] static PortalSite fromConfig(const platform::DeploymentConfig& config);
+
+    [[nodiscard]] const std::string& host() const noexcept { return m_host; }
+    [[nodiscard]] int port() const noexcept { return m_port; }
+    // "https://" + host, plus ":" + port when it is not 443 (as a page's location.origin reads).
+    [[nodiscard]] std::string origin() const;
+    // The sign-in page: origin + "/staff/login.php".
+    [[nodiscard]] std::string loginUrl() const;
+
+    // The web view may go only to https on exactly the portal host and port, or to about:blank.
+    [[nodiscard]] bool allowsNavigation(const PageAddress& address) const;
+    // The sign-in page itself (scheme, host, port and path; the query does not matter).
+    [[nodiscard]] bool isLoginPage(const PageAddress& address) const;
+    // A portal page other than the sign-in page: the only place a sign-in can have succeeded.
+    [[nodiscard]] bool isSignedInPage(const PageAddress& address) const;
+
+private:
+    [[nodiscard]] bool isPortal(const PageAddress& address) const;
+
+    std::string m_host;
+    int m_port;
+};
+
+} // namespace postwick::portal

@@ -1,14 +1,13 @@
 #include "core/platform/AppPaths.h"
 
 #include "core/Error.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -18,6 +17,7 @@ namespace postwick::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using postwick::test::ScopedEnvironment;
 using postwick::test::TemporaryDirectory;
 
 unsigned mode(const fs::path& path)
@@ -40,26 +40,6 @@ std::set<std::string> namesIn(const fs::path& folder)
     }
     return names;
 }
-
-// Sets an environment variable for one scope and restores it after.
-class ScopedEnvironment final {
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnvironment() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class AppPathsTest : public ::testing::Test {
 protected:

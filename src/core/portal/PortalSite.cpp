@@ -29,7 +29,7 @@ std::string PortalSite::loginUrl() const
     return origin() + LoginPath;
 }
 
-bool PortalSite::isPortal(const PageAddress& address) const
+bool PortalSite::isPortalPage(const PageAddress& address) const
 {
     // Whole-text, letter-case-sensitive: a subdomain or a differently written host is another site.
     return address.scheme == "https" && address.host == m_host && address.port == m_port;
@@ -40,17 +40,17 @@ bool PortalSite::allowsNavigation(const PageAddress& address) const
     if (address.scheme == "about") {
         return address.host.empty() && address.path == "blank";
     }
-    return isPortal(address);
+    return isPortalPage(address);
 }
 
 bool PortalSite::isLoginPage(const PageAddress& address) const
 {
-    return isPortal(address) && address.path == LoginPath;
+    return isPortalPage(address) && address.path == LoginPath;
 }
 
 bool PortalSite::isSignedInPage(const PageAddress& address) const
 {
-    return isPortal(address) && address.path != LoginPath;
+    return isPortalPage(address) && address.path != LoginPath;
 }
 
 } // namespace postwick::portal

@@ -31,10 +31,10 @@ public:
     [[nodiscard]] bool isLoginPage(const PageAddress& address) const;
     // A portal page other than the sign-in page: the only place a sign-in can have succeeded.
     [[nodiscard]] bool isSignedInPage(const PageAddress& address) const;
+    // Any page of the portal: https on exactly its host and port.
+    [[nodiscard]] bool isPortalPage(const PageAddress& address) const;
 
 private:
-    [[nodiscard]] bool isPortal(const PageAddress& address) const;
-
     std::string m_host;
     int m_port;
 };

@@ -1,0 +1,49 @@
+#include "gui/portal/PortalConversions.h"
+
+namespace postwick::gui {
+
+portal::PageAddress pageAddressOf(const QUrl& url)
+{
+    portal::PageAddress address;
+    if (!url.isValid()) {
+        return address;
+    }
+    address.scheme = url.scheme().toLower().toStdString();
+    address.host = url.host(QUrl::FullyEncoded).toStdString();
+    int defaultPort = -1;
+    if (address.scheme == "https") {
+        defaultPort = 443;
+    }
+    else if (address.scheme == "http") {
+        defaultPort = 80;
+    }
+    address.port = url.port(defaultPort);
+    address.path = url.path(QUrl::FullyEncoded).toStdString();
+    return address;
+}
+
+portal::ScriptValue scriptValueOf(const QVariant& value)
+{
+    if (!value.isValid()) {
+        return {};
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return portal::ScriptValue::boolean(value.toBool());
+    case QMetaType::QString:
+        return portal::ScriptValue::text(value.toString().toStdString());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return portal::ScriptValue::number(value.toDouble());
+    case QMetaType::Nullptr:
+        return {};
+    default:
+        return portal::ScriptValue::other();
+    }
+}
+
+} // namespace postwick::gui

@@ -1,0 +1,320 @@
+#include "gui/portal/QuillonAuth.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/HttpTransport.h"
+#include "core/portal/CertificateChainCheck.h"
+#include "core/portal/PortalScripts.h"
+#include "gui/common/Background.h"
+#include "gui/portal/PortalConversions.h"
+#include "gui/portal/PortalPage.h"
+
+#include <QCoro/QCoroTimer>
+#include <QMetaObject>
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <coroutine>
+
+namespace postwick::gui {
+namespace {
+
+struct EvaluationState {
+    QVariant value;
+    bool done = false;
+    bool suspended = false;
+    std::coroutine_handle<> waiting;
+};
+
+// Resumes the awaiting coroutine once with the script's value. The engine may answer at
+// once (no document yet) or later on the main thread.
+class ScriptEvaluation final {
+public:
+    ScriptEvaluation(QWebEnginePage& page, QString script)
+        : m_page(page)
+        , m_script(std::move(script))
+        , m_state(std::make_shared<EvaluationState>())
+    {
+    }
+
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+
+    bool await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_state->waiting = waiting;
+        m_page.runJavaScript(m_script, QWebEngineScript::MainWorld, [state = m_state](const QVariant& value) {
+            if (state->done) {
+                return;
+            }
+            state->value = value;
+            state->done = true;
+            if (state->suspended) {
+                state->suspended = false;
+                state->waiting.resume();
+            }
+        });
+        if (m_state->done) {
+            return false;
+        }
+        m_state->suspended = true;
+        return true;
+    }
+
+    QVariant await_resume() { return m_state->value; }
+
+private:
+    QWebEnginePage& m_page;
+    QString m_script;
+    std::shared_ptr<EvaluationState> m_state;
+};
+
+QCoro::Task<void> timerPause(std::chrono::milliseconds duration)
+{
+    co_await QCoro::sleepFor(duration);
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QuillonAuth::QuillonAuth(const platform::DeploymentConfig& config, const std::filesystem::path& storageFolder,
+                         platform::HttpTransport& transport, const platform::Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_site(portal::PortalSite::fromConfig(config))
+    , m_caFile(config.portalCaFile)
+    , m_transport(transport)
+    , m_clock(clock)
+    , m_pause(timerPause)
+{
+    // A named profile keeps its cookies on disk (Qt's default profile keeps nothing);
+    // persistent cookies are restored at the next start, session cookies are not.
+    m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("portal"));
+    m_profile->setPersistentStoragePath(QString::fromStdString((storageFolder / "WebEngine").string()));
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // Portal pages are cached in memory only, never on disk. (NoCache would make the engine
+    // clear its cache and rebuild its network state a moment later, silently dropping a
+    // page load started in between.)
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+
+    m_page = std::make_unique<PortalPage>(
+        m_profile.get(),
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return decideNavigation(url, type, isMainFrame);
+        },
+        [this](const QWebEngineCertificateError& error) { return trustCertificate(error); });
+    connect(m_page.get(), &QWebEnginePage::loadFinished, this, &QuillonAuth::pageFinished);
+
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setPage(m_page.get());
+}
+
+QuillonAuth::~QuillonAuth()
+{
+    *m_alive = false;
+}
+
+QWebEngineView& QuillonAuth::webView() const
+{
+    return *m_view;
+}
+
+QUrl QuillonAuth::loginUrl() const
+{
+    return QUrl(fromUtf8(m_site.loginUrl()));
+}
+
+void QuillonAuth::setPause(Pause pause)
+{
+    m_pause = std::move(pause);
+}
+
+void QuillonAuth::setProbeConnectTo(std::vector<std::string> overrides)
+{
+    m_probeConnectTo = std::move(overrides);
+}
+
+void QuillonAuth::loadLoginPage()
+{
+    m_loginLoad = LoginLoad::Requested;
+    m_page->load(loginUrl());
+}
+
+QCoro::Task<bool> QuillonAuth::isReachable(std::chrono::milliseconds timeout) const
+{
+    // A zero limit would mean "no limit" to the transport.
+    if (timeout <= std::chrono::milliseconds::zero()) {
+        co_return false;
+    }
+    platform::HttpRequest request;
+    request.method = "HEAD";
+    request.headOnly = true;
+    request.url = m_site.loginUrl();
+    request.timeout = timeout;
+    request.caFile = m_caFile.string();
+    request.connectTo = m_probeConnectTo;
+    platform::HttpTransport* transport = &m_transport;
+    // Named: g++ 12 destroys the captures of a lambda temporary in a co_await expression twice.
+    auto probe = [transport, request] {
+        try {
+            (void)transport->send(request);
+            return true;
+        }
+        catch (const std::exception&) {
+            return false;
+        }
+    };
+    co_return co_await inBackground(probe);
+}
+
+QCoro::Task<portal::ScriptValue> QuillonAuth::evaluate(QString script)
+{
+    const auto alive = m_alive;
+    // Named: g++ 12 destroys the members of an awaitable temporary in a co_await expression twice.
+    ScriptEvaluation evaluation(*m_page, std::move(script));
+    const QVariant value = co_await evaluation;
+    if (!*alive) {
+        co_return portal::ScriptValue();
+    }
+    co_return scriptValueOf(value);
+}
+
+QCoro::Task<QString> QuillonAuth::evalString(QString script)
+{
+    const portal::ScriptValue value = co_await evaluate(std::move(script));
+    co_return fromUtf8(value.asText());
+}
+
+QCoro::Task<bool> QuillonAuth::evalBool(QString script)
+{
+    const portal::ScriptValue value = co_await evaluate(std::move(script));
+    co_return value.asBool();
+}
+
+QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
+                                    std::chrono::milliseconds interval)
+{
+    const auto alive = m_alive;
+    const auto deadline = m_clock.now() + timeout;
+    for (;;) {
+        if (!(m_clock.now() < deadline)) {
+            co_return false;
+        }
+        const bool holds = (co_await evaluate(condition)).asBool();
+        if (!*alive) {
+            co_return false;
+        }
+        if (holds && (!onSignedInPage || m_site.isSignedInPage(pageAddressOf(m_page->url())))) {
+            co_return true;
+        }
+        co_await m_pause(interval);
+        if (!*alive) {
+            co_return false;
+        }
+    }
+}
+
+QCoro::Task<bool> QuillonAuth::waitFor(QString condition, std::chrono::milliseconds timeout,
+                                       std::chrono::milliseconds interval)
+{
+    return poll(std::move(condition), false, timeout, interval);
+}
+
+QCoro::Task<bool> QuillonAuth::waitForSignedIn(std::chrono::milliseconds timeout, std::chrono::milliseconds interval)
+{
+    return poll(QString::fromUtf8(portal::PortalScripts::SignedInProbe.data(),
+                                  static_cast<qsizetype>(portal::PortalScripts::SignedInProbe.size())),
+                true, timeout, interval);
+}
+
+QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)
+{
+    if (!m_site.isLoginPage(pageAddressOf(m_page->url()))) {
+        co_return QString();
+    }
+    const std::string script = portal::PortalScripts::fillLogin(user.toStdString(), pass.toStdString(), m_site);
+    co_return co_await evalString(fromUtf8(script));
+}
+
+void QuillonAuth::signOut()
+{
+    // The memory cache is left alone: clearHttpCache() rebuilds the engine's network state
+    // when it is done, which silently drops the page load that usually follows.
+    m_profile->cookieStore()->deleteAllCookies();
+}
+
+bool QuillonAuth::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+{
+    const portal::PageAddress address = pageAddressOf(url);
+    if (!m_site.allowsNavigation(address)) {
+        Q_EMIT navigationRefused(url);
+        return false;
+    }
+    if (!isMainFrame) {
+        return true;
+    }
+    if (type == QWebEnginePage::NavigationTypeRedirect) {
+        if (m_loginLoad == LoginLoad::Started && !m_site.isLoginPage(address)) {
+            // Still signed in from before: forget that session and ask for the form again.
+            m_loginLoad = LoginLoad::RetryRequested;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    signOut();
+                    m_page->load(loginUrl());
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+        return true;
+    }
+    if (m_loginLoad == LoginLoad::Requested && m_site.isLoginPage(address)) {
+        m_loginLoad = LoginLoad::Started;
+    }
+    else if (m_loginLoad == LoginLoad::RetryRequested && m_site.isLoginPage(address)) {
+        m_loginLoad = LoginLoad::RetryStarted;
+    }
+    else {
+        m_loginLoad = LoginLoad::None;
+    }
+    return true;
+}
+
+bool QuillonAuth::trustCertificate(const QWebEngineCertificateError& error) const
+{
+    // Only an issuer the engine does not know can be vouched for by the configured CA file;
+    // every other certificate fault stays fatal.
+    if (!error.isOverridable() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid ||
+        !m_site.isPortalPage(pageAddressOf(error.url()))) {
+        return false;
+    }
+    std::vector<std::string> chain;
+    for (const QSslCertificate& certificate : error.certificateChain()) {
+        const QByteArray der = certificate.toDer();
+        chain.emplace_back(der.constData(), static_cast<size_t>(der.size()));
+    }
+    return portal::CertificateChainCheck(m_caFile).problem(chain, m_site.host()).empty();
+}
+
+void QuillonAuth::pageFinished(bool ok)
+{
+    if (!ok) {
+        return;
+    }
+    const QString url = m_page->url().isEmpty() ? QString() : m_page->url().toString(QUrl::FullyEncoded);
+    if (url != m_currentUrl) {
+        m_currentUrl = url;
+        Q_EMIT currentUrlChanged(m_currentUrl);
+    }
+}
+
+} // namespace postwick::gui

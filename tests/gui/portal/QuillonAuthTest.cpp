@@ -1,0 +1,384 @@
+#include "gui/portal/QuillonAuth.h"
+
+#include "core/platform/CurlHttpTransport.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/SystemClock.h"
+#include "core/portal/PortalScripts.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+
+// Readable failures: gtest finds the printer next to QString.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace postwick::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using portal::PortalScripts;
+
+const QString User = QStringLiteral("clerk@northvale.example");
+const QString Password = QStringLiteral("correct horse battery");
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The ports and certificates of the sandbox the test fixture started.
+struct Sandbox {
+    std::map<std::string, int> ports;
+    std::filesystem::path certificates;
+
+    static const Sandbox& instance()
+    {
+        static const Sandbox sandbox = [] {
+            Sandbox s;
+            const char* state = std::getenv("POSTWICK_PORTAL_SANDBOX");
+            if (state == nullptr) {
+                ADD_FAILURE() << "POSTWICK_PORTAL_SANDBOX is not set";
+                return s;
+            }
+            std::ifstream services(std::filesystem::path(state) / "services");
+            std::string name;
+            int port = 0;
+            while (services >> name && name != "ready" && services >> port) {
+                s.ports[name] = port;
+            }
+            s.certificates = std::filesystem::path(state) / "certs";
+            return s;
+        }();
+        return sandbox;
+    }
+    [[nodiscard]] int port(const std::string& service) const
+    {
+        auto it = ports.find(service);
+        return it == ports.end() ? 0 : it->second;
+    }
+};
+
+// How many cookies of that name the engine's cookie file holds; 0 while it cannot be read.
+int storedCookieCount(const std::filesystem::path& file, const char* name)
+{
+    sqlite3* db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM cookies WHERE name = ?", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+class QuillonAuthTest : public ::testing::Test {
+protected:
+    const Sandbox& sandbox = Sandbox::instance();
+    test::TemporaryDirectory dir;
+    platform::SystemClock clock;
+    platform::CurlHttpTransport transport;
+
+    [[nodiscard]] platform::DeploymentConfig config(const std::string& service = "portal",
+                                                    const std::string& caFile = "ca.pem",
+                                                    const std::string& host = "staff.northvale.example") const
+    {
+        auto config = platform::DeploymentConfig::defaults();
+        config.portalHost = host;
+        config.portalPort = sandbox.port(service);
+        config.portalCaFile = (sandbox.certificates / caFile).string();
+        return config;
+    }
+
+    [[nodiscard]] std::unique_ptr<QuillonAuth> makeAuth(const platform::DeploymentConfig& config,
+                                                        const platform::Clock& withClock)
+    {
+        auto auth = std::make_unique<QuillonAuth>(config, dir / "data", transport, withClock);
+        const std::string port = std::to_string(config.portalPort);
+        auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
+        return auth;
+    }
+    [[nodiscard]] std::unique_ptr<QuillonAuth> makeAuth(const platform::DeploymentConfig& config)
+    {
+        return makeAuth(config, clock);
+    }
+    [[nodiscard]] std::unique_ptr<QuillonAuth> makeAuth() { return makeAuth(config()); }
+
+    template <typename T>
+    static T run(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+
+    [[nodiscard]] QUrl portalUrl(const QString& path) const
+    {
+        return QUrl(QStringLiteral("https://staff.northvale.example:%1%2").arg(sandbox.port("portal")).arg(path));
+    }
+
+    // Loads a page and waits for the engine to finish with it; the load's own success.
+    static bool load(QuillonAuth& auth, const QUrl& url)
+    {
+        QWebEnginePage* page = auth.webView().page();
+        // A page still loading (a wait may end before its load does) would answer first.
+        if (page->isLoading()) {
+            QSignalSpy previous(page, &QWebEnginePage::loadFinished);
+            previous.wait(10'000);
+        }
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        page->load(url);
+        if (!finished.wait(10'000)) {
+            return false;
+        }
+        return finished.takeFirst().at(0).toBool();
+    }
+
+    static bool showsLoginForm(QuillonAuth& auth)
+    {
+        return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), 10s, 50ms));
+    }
+
+    // The sign-in steps the application runs on the connection; the fill script's result.
+    static QString signIn(QuillonAuth& auth, const QString& user, const QString& password)
+    {
+        EXPECT_TRUE(run(auth.isReachable(5s)));
+        auth.loadLoginPage();
+        EXPECT_TRUE(showsLoginForm(auth));
+        return run(auth.fillLogin(user, password));
+    }
+};
+
+TEST_F(QuillonAuthTest, SignIn_RightPassword_ReachesDashboard)
+{
+    auto auth = makeAuth();
+    EXPECT_EQ(signIn(*auth, User, Password), "submitted");
+    EXPECT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    EXPECT_EQ(auth->webView().page()->url(), portalUrl("/staff/dashboard.php"));
+}
+
+TEST_F(QuillonAuthTest, SignIn_WrongPassword_NotSignedIn)
+{
+    auto auth = makeAuth();
+    EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted");
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
+    EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
+}
+
+TEST_F(QuillonAuthTest, SignIn_LoginPageSayingLogOut_NotCountedAsSignedIn)
+{
+    auto auth = makeAuth();
+    ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=says-log-out")));
+    EXPECT_EQ(run(auth->fillLogin(User, QStringLiteral("wrong"))), "submitted");
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
+    // The probe's text matches "log out" on the sign-in page; the page's address decides.
+    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::SignedInProbe))));
+    EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
+}
+
+TEST_F(QuillonAuthTest, FillLogin_PageVariants_ReportWhatIsMissingAndFillOnlyTheSignInPage)
+{
+    auto auth = makeAuth();
+    const QString fields =
+        QStringLiteral("[(document.querySelector('input[type=email], input[type=text]') || {}).value || '',"
+                       " (document.querySelector('input[type=password]') || {}).value || '',"
+                       " document.body.dataset.inputEvents || '0'].join('|')");
+    struct Case {
+        const char* path;
+        const char* result;
+        const char* fieldsAfter;
+    };
+    const Case cases[] = {
+        {"/staff/login.php?variant=no-form", "no-form", "clerk@northvale.example|correct horse battery|2"},
+        {"/staff/login.php?variant=no-user", "no-user-field", "||0"},
+        {"/staff/login.php?variant=no-password", "no-password-field", "||0"},
+        {"/staff/password.php", "", "||0"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(load(*auth, portalUrl(QString::fromUtf8(c.path)))) << c.path;
+        EXPECT_EQ(run(auth->fillLogin(User, Password)), QString::fromUtf8(c.result)) << c.path;
+        // Nothing is filled when something is missing or the page is not the sign-in page.
+        EXPECT_EQ(run(auth->evalString(fields)), QString::fromUtf8(c.fieldsAfter)) << c.path;
+    }
+}
+
+TEST_F(QuillonAuthTest, FillLogin_HostilePassword_ReachesFieldUnchanged)
+{
+    auto auth = makeAuth();
+    ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=no-form")));
+    const QString password = QStringLiteral("q\"u'o\\te</script><b>\u00e9\u2028");
+    EXPECT_EQ(run(auth->fillLogin(User, password)), "no-form");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("document.querySelector('input[type=password]').value"))), password);
+    // A line break cannot live in an input field, but the literal carries it intact.
+    const std::string withBreak = "line1\nline2\\\"</script>";
+    EXPECT_EQ(run(auth->evalString(qs(PortalScripts::jsonList(withBreak)) + "[0]")), qs(withBreak));
+}
+
+TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
+{
+    platform::FakeClock fakeClock;
+    auto auth = makeAuth(config(), fakeClock);
+    std::vector<std::chrono::milliseconds> pauses;
+    auth->setPause([&](std::chrono::milliseconds pause) -> QCoro::Task<void> {
+        pauses.push_back(pause);
+        fakeClock.advance(pause);
+        co_return;
+    });
+    ASSERT_TRUE(load(*auth, QUrl(QStringLiteral("about:blank"))));
+    const auto evaluations = [&] { return run(auth->evalString(QStringLiteral("String(window.n || 0)"))).toInt(); };
+    const QString counted = QStringLiteral("(window.n = (window.n || 0) + 1, %1)");
+
+    EXPECT_TRUE(run(auth->waitFor(counted.arg("true"), 40s, 300ms)));
+    EXPECT_EQ(evaluations(), 1);
+    EXPECT_TRUE(pauses.empty());
+
+    // The Part's 40 s limit at 0.3 s: about 134 evaluations, no real waiting.
+    run(auth->evalString(QStringLiteral("window.n = 0")));
+    EXPECT_FALSE(run(auth->waitFor(counted.arg("false"), 40s, 300ms)));
+    EXPECT_EQ(evaluations(), 134);
+    EXPECT_EQ(pauses.size(), 134u);
+    EXPECT_EQ(pauses.front(), 300ms);
+
+    // A throwing condition counts as false and the polling goes on.
+    run(auth->evalString(QStringLiteral("window.n = 0")));
+    EXPECT_TRUE(run(auth->waitFor(counted.arg("window.n < 3 ? missing.property : true"), 40s, 300ms)));
+    EXPECT_EQ(evaluations(), 3);
+    EXPECT_FALSE(run(auth->waitFor(QStringLiteral("(function () { throw new Error('x'); })()"), 1s, 300ms)));
+
+    run(auth->evalString(QStringLiteral("window.n = 0")));
+    EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), 0s, 300ms)));
+    EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), -1s, 300ms)));
+    EXPECT_EQ(evaluations(), 0);
+}
+
+TEST_F(QuillonAuthTest, Eval_Results_ConvertedByTheirOwnType)
+{
+    auto auth = makeAuth();
+    ASSERT_TRUE(load(*auth, QUrl(QStringLiteral("about:blank"))));
+    EXPECT_TRUE(run(auth->evalBool(QStringLiteral("true"))));
+    for (const char* notTrue : {"'true'", "1", "null", "undefined", "[true]", "missing.property"}) {
+        EXPECT_FALSE(run(auth->evalBool(QString::fromUtf8(notTrue)))) << notTrue;
+    }
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("'text'"))), "text");
+    for (const char* notText : {"42", "true", "null", "undefined", "({a: 'b'})", "missing.property"}) {
+        EXPECT_EQ(run(auth->evalString(QString::fromUtf8(notText))), "") << notText;
+    }
+}
+
+TEST_F(QuillonAuthTest, IsReachable_AnyAnswerCountsAndSilenceTimesOut)
+{
+    EXPECT_TRUE(run(makeAuth(config("portal-failing"))->isReachable(5s)));
+
+    auto silent = makeAuth(config("portal-silent"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(run(silent->isReachable(1s)));
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_LE(timer.elapsed(), 2500);
+
+    // Trust comes from the configured CA file only.
+    EXPECT_FALSE(run(makeAuth(config("portal", "other-ca.pem"))->isReachable(5s)));
+}
+
+TEST_F(QuillonAuthTest, Navigation_OffTheAllowList_Cancelled)
+{
+    auto auth = makeAuth();
+    auth->loadLoginPage();
+    ASSERT_TRUE(showsLoginForm(*auth));
+    const QString port = QString::number(sandbox.port("portal"));
+    const QString refusedTargets[] = {
+        QStringLiteral("https://other.northvale.example:%1/staff/login.php").arg(port),
+        QStringLiteral("https://sub.staff.northvale.example:%1/staff/login.php").arg(port),
+        QStringLiteral("http://staff.northvale.example:%1/staff/login.php").arg(port),
+        QStringLiteral("https://staff.northvale.example/staff/login.php"),
+    };
+    for (const QString& target : refusedTargets) {
+        QSignalSpy refused(auth.get(), &QuillonAuth::navigationRefused);
+        run(auth->evalString(QStringLiteral("location.href = '%1'; ''").arg(target)));
+        ASSERT_TRUE(refused.count() > 0 || refused.wait(5'000)) << target.toStdString();
+        EXPECT_EQ(refused.takeFirst().at(0).toUrl(), QUrl(target));
+    }
+    EXPECT_EQ(auth->webView().page()->url(), auth->loginUrl());
+    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe))));
+}
+
+TEST_F(QuillonAuthTest, SignOut_SignedIn_DashboardAsksToSignInAgain)
+{
+    auto auth = makeAuth();
+    ASSERT_EQ(signIn(*auth, User, Password), "submitted");
+    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+
+    auth->signOut();
+    ASSERT_TRUE(load(*auth, portalUrl("/staff/dashboard.php")));
+    EXPECT_EQ(auth->webView().page()->url(), auth->loginUrl());
+    EXPECT_TRUE(showsLoginForm(*auth));
+}
+
+TEST_F(QuillonAuthTest, LoadLoginPage_StillSignedIn_PasswordCheckedAgain)
+{
+    auto auth = makeAuth();
+    ASSERT_EQ(signIn(*auth, User, Password), "submitted");
+    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+
+    // The portal would send this browser straight on to the dashboard; the form comes back instead.
+    EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted");
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
+    EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
+}
+
+TEST_F(QuillonAuthTest, Restart_SameDataFolder_KeepsPersistentCookieOnly)
+{
+    {
+        auto auth = makeAuth();
+        ASSERT_EQ(signIn(*auth, User, Password), "submitted");
+        ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    }
+    // The engine writes its cookie file on its own threads after the profile is gone; a new
+    // process would start after that, so this one waits for it too.
+    const auto cookieFile = dir / "data" / "WebEngine" / "Cookies";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCookieCount(cookieFile, "pw_remember") > 0; }, 10'000));
+    auto restarted = makeAuth();
+    ASSERT_TRUE(load(*restarted, portalUrl("/staff/cookies.php")));
+    const QString cookies =
+        run(restarted->evalString(QStringLiteral("document.getElementById('cookies').textContent")));
+    EXPECT_TRUE(cookies.contains(QStringLiteral("pw_remember"))) << cookies.toStdString();
+    EXPECT_FALSE(cookies.contains(QStringLiteral("PWSESSID"))) << cookies.toStdString();
+}
+
+TEST_F(QuillonAuthTest, Certificate_OtherCaOrOtherHost_Rejected)
+{
+    struct Case {
+        const char* name;
+        platform::DeploymentConfig config;
+    };
+    const Case cases[] = {
+        {"certificate from another CA", config("portal", "other-ca.pem")},
+        {"certificate for another host", config("portal", "ca.pem", "other.northvale.example")},
+    };
+    for (const auto& c : cases) {
+        auto auth = makeAuth(c.config);
+        EXPECT_FALSE(load(*auth, auth->loginUrl())) << c.name;
+        EXPECT_FALSE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe)))) << c.name;
+        EXPECT_EQ(auth->currentUrl(), "") << c.name;
+    }
+}
+
+} // namespace
+} // namespace postwick::gui

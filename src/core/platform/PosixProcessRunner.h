@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/platform/ProcessRunner.h"
+
+namespace postwick::platform {
+
+// Starts tools with posix_spawn: absolute path only, argument vector, no shell, the
+// inherited environment with LC_ALL=C. Standard input is fed and both output pipes are
+// drained together (poll), so a tool that writes a lot to either cannot stall.
+class PosixProcessRunner final : public ProcessRunner {
+public:
+    [[nodiscard]] ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& standardInput = {}) override;
+};
+
+} // namespace postwick::platform

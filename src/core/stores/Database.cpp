@@ -1,0 +1,105 @@
+#include "core/stores/Database.h"
+
+#include "core/Error.h"
+#include "core/stores/Statement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <utility>
+
+namespace postwick::stores {
+
+namespace {
+
+// SQLite creates a missing file with the umask's mode; ours must start private.
+void createPrivately(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    else if (errno != EEXIST) {
+        throw DatabaseError(std::string("unable to open database file: ") + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+Database::Database(const std::filesystem::path& file)
+{
+    createPrivately(file);
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        sqlite3_close(db);
+        throw DatabaseError(message);
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+    try {
+        // Opening is lazy: read the schema now so that a file that is no database fails here.
+        exec("SELECT count(*) FROM sqlite_schema;");
+    }
+    catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    sqlite3_close(m_db);
+}
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+{
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+void Database::exec(const std::string& sql)
+{
+    char* message = nullptr;
+    const int result = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK) {
+        std::string text = message != nullptr ? message : sqlite3_errstr(result);
+        sqlite3_free(message);
+        throw DatabaseError(text);
+    }
+    sqlite3_free(message);
+}
+
+Statement Database::prepare(std::string_view sql)
+{
+    return Statement(*this, sql);
+}
+
+std::int64_t Database::lastInsertRowId() const noexcept
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Database::inTransaction() const noexcept
+{
+    return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
+std::string Database::errorMessage() const
+{
+    return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
+}
+
+} // namespace postwick::stores

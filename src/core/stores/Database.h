@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace postwick::stores {
+
+class Statement;
+
+// One open SQLite connection, closed when destroyed. Used from one thread at a time.
+// Every failure throws postwick::DatabaseError carrying SQLite's own message.
+class Database final {
+public:
+    // Opens the file, creating it 0600 when missing, and checks that it is a database.
+    // Throws DatabaseError; nothing stays open after a failure.
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs a script of fixed statements (no outside values: those go through prepare()).
+    void exec(const std::string& sql);
+    [[nodiscard]] Statement prepare(std::string_view sql);
+
+    [[nodiscard]] std::int64_t lastInsertRowId() const noexcept;
+    // True while a transaction is open (SQLite may end one itself after an I/O error).
+    [[nodiscard]] bool inTransaction() const noexcept;
+    [[nodiscard]] std::string errorMessage() const;
+    [[nodiscard]] sqlite3* handle() const noexcept { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace postwick::stores

@@ -1,0 +1,107 @@
+#include "core/platform/PosixProcessRunner.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+
+namespace postwick::platform {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(PosixProcessRunner, Run_RelativeOrEmptyPath_RefusedWithoutStarting)
+{
+    PosixProcessRunner runner;
+    for (const std::string program : {"lpr", "bin/echo", "./echo", ""}) {
+        EXPECT_THROW((void)runner.run(program, {"hello"}), SystemError) << program;
+    }
+}
+
+TEST(PosixProcessRunner, Run_MissingProgram_ThrowsSystemErrorNamingIt)
+{
+    PosixProcessRunner runner;
+    try {
+        (void)runner.run("/nonexistent/postwick-tool", {});
+        FAIL() << "no error";
+    }
+    catch (const SystemError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("/nonexistent/postwick-tool"));
+    }
+}
+
+TEST(PosixProcessRunner, Run_Arguments_PassedVerbatimWithoutShell)
+{
+    PosixProcessRunner runner;
+    const ProcessResult result = runner.run("/usr/bin/printf", {"%s|", "a  b", "$HOME", "; echo x", "*", ""});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "a  b|$HOME|; echo x|*||");
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST(PosixProcessRunner, Run_LargeInput_EchoedWhileBeingWritten)
+{
+    // cat writes back while it reads: a runner that wrote all input before reading would stall.
+    std::string input;
+    for (int i = 0; input.size() < 3 * 1024 * 1024; ++i) {
+        input += "line " + std::to_string(i) + '\n';
+    }
+    PosixProcessRunner runner;
+    const ProcessResult result = runner.run("/bin/cat", {}, input);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput.size(), input.size());
+    EXPECT_TRUE(result.standardOutput == input);
+}
+
+TEST(PosixProcessRunner, Run_ChattyOnBothStreams_BothDrainedCompletely)
+{
+    // Fills standard error first: draining standard output alone to its end would stall.
+    PosixProcessRunner runner;
+    const ProcessResult result = runner.run(
+        "/bin/sh", {"-c", "head -c 1000000 /dev/zero | tr '\\0' e >&2; head -c 1000000 /dev/zero | tr '\\0' o; "
+                          "echo tail >&2"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, std::string(1000000, 'o'));
+    EXPECT_EQ(result.standardError, std::string(1000000, 'e') + "tail\n");
+}
+
+TEST(PosixProcessRunner, Run_InputNotRead_NoBrokenPipeAndExitStatusKept)
+{
+    PosixProcessRunner runner;
+    const ProcessResult result = runner.run("/bin/sh", {"-c", "exec 0<&-; exit 4"}, std::string(1024 * 1024, 'x'));
+    EXPECT_EQ(result.exitStatus, 4);
+}
+
+TEST(PosixProcessRunner, Run_ExitStatuses_CodeOrMinusOneForSignal)
+{
+    struct Case {
+        std::string script;
+        int status;
+    };
+    const std::vector<Case> cases{{"exit 0", 0}, {"exit 3", 3}, {"echo oops >&2; exit 255", 255}, {"kill -9 $$", -1}};
+    PosixProcessRunner runner;
+    for (const auto& c : cases) {
+        EXPECT_EQ(runner.run("/bin/sh", {"-c", c.script}).exitStatus, c.status) << c.script;
+    }
+}
+
+TEST(PosixProcessRunner, Run_Environment_InheritedWithLcAllC)
+{
+    ::setenv("POSTWICK_RUNNER_PROBE", "kept value", 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    PosixProcessRunner runner;
+    const ProcessResult result = runner.run("/usr/bin/env", {});
+    ::unsetenv("LC_ALL");
+    ::unsetenv("POSTWICK_RUNNER_PROBE");
+
+    EXPECT_THAT(result.standardOutput, HasSubstr("POSTWICK_RUNNER_PROBE=kept value\n"));
+    EXPECT_THAT(result.standardOutput, HasSubstr("LC_ALL=C\n"));
+    EXPECT_THAT(result.standardOutput, ::testing::Not(HasSubstr("LC_ALL=de_DE")));
+}
+
+} // namespace
+} // namespace postwick::platform

@@ -156,7 +156,7 @@ TEST(MasterEntryTest, StatusDisplay_MappedOrCapitalised)
         {"QUEUED", "Processing"},
         {"waiting", "Processing"},
         {"REFUNDREJECTED", "Refundrejected"},
-        {"REFUND_PENDING", "Refund_pending"},
+        {"REFUND_PENDING", "Refund_Pending"},
         {"ERROR", "Error"},
         {"two WORDS", "Two Words"},
         {"", ""},

@@ -5,6 +5,7 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/SystemClock.h"
 #include "core/portal/PortalScripts.h"
+#include "support/SandboxProcess.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoro/QCoroTask>
@@ -14,10 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <sqlite3.h>
 
 // Readable failures: gtest finds the printer next to QString.
@@ -40,38 +38,6 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The ports and certificates of the sandbox the test fixture started.
-struct Sandbox {
-    std::map<std::string, int> ports;
-    std::filesystem::path certificates;
-
-    static const Sandbox& instance()
-    {
-        static const Sandbox sandbox = [] {
-            Sandbox s;
-            const char* state = std::getenv("POSTWICK_PORTAL_SANDBOX");
-            if (state == nullptr) {
-                ADD_FAILURE() << "POSTWICK_PORTAL_SANDBOX is not set";
-                return s;
-            }
-            std::ifstream services(std::filesystem::path(state) / "services");
-            std::string name;
-            int port = 0;
-            while (services >> name && name != "ready" && services >> port) {
-                s.ports[name] = port;
-            }
-            s.certificates = std::filesystem::path(state) / "certs";
-            return s;
-        }();
-        return sandbox;
-    }
-    [[nodiscard]] int port(const std::string& service) const
-    {
-        auto it = ports.find(service);
-        return it == ports.end() ? 0 : it->second;
-    }
-};
-
 // How many cookies of that name the engine's cookie file holds; 0 while it cannot be read.
 int storedCookieCount(const std::filesystem::path& file, const char* name)
 {
@@ -93,8 +59,11 @@ int storedCookieCount(const std::filesystem::path& file, const char* name)
 
 class QuillonAuthTest : public ::testing::Test {
 protected:
-    const Sandbox& sandbox = Sandbox::instance();
     test::TemporaryDirectory dir;
+    // A sandbox of the test's own, with a CA and server certificate made for it.
+    test::SandboxProcess sandbox{
+        POSTWICK_SANDBOX_PATH,
+        {"--portal-cert-dir=" + (dir / "certs").string(), "--portal-host=staff.northvale.example"}};
     platform::SystemClock clock;
     platform::CurlHttpTransport transport;
 
@@ -105,7 +74,7 @@ protected:
         auto config = platform::DeploymentConfig::defaults();
         config.portalHost = host;
         config.portalPort = sandbox.port(service);
-        config.portalCaFile = (sandbox.certificates / caFile).string();
+        config.portalCaFile = (dir / "certs" / caFile).string();
         return config;
     }
 
@@ -280,6 +249,19 @@ TEST_F(QuillonAuthTest, Eval_Results_ConvertedByTheirOwnType)
     for (const char* notText : {"42", "true", "null", "undefined", "({a: 'b'})", "missing.property"}) {
         EXPECT_EQ(run(auth->evalString(QString::fromUtf8(notText))), "") << notText;
     }
+}
+
+TEST_F(QuillonAuthTest, PageRequests_AnsweredSilently)
+{
+    auto auth = makeAuth();
+    ASSERT_TRUE(load(*auth, portalUrl("/staff/password.php")));
+    // Each would wait for a person at a dialog or open a window; all are refused at once.
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(alert('x'))"))), "undefined");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(confirm('x'))"))), "false");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(prompt('x', 'y'))"))), "null");
+    // The engine hands the page a window at once; the view never takes it and it closes.
+    run(auth->evalString(QStringLiteral("window.popup = window.open(location.href); ''")));
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!window.popup || window.popup.closed"), 5s, 50ms)));
 }
 
 TEST_F(QuillonAuthTest, IsReachable_AnyAnswerCountsAndSilenceTimesOut)

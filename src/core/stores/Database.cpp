@@ -82,7 +82,7 @@ void Database::exec(const std::string& sql)
     sqlite3_free(message);
 }
 
-Statement Database::prepare(std::string_view sql)
+Statement Database::prepare(std::string_view sql) const
 {
     return Statement(*this, sql);
 }

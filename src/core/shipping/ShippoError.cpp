@@ -1,0 +1,47 @@
+#include "core/shipping/ShippoError.h"
+
+#include "core/text/Characters.h"
+
+#include <utility>
+
+namespace postwick::shipping {
+
+namespace {
+
+constexpr std::size_t bodyCharactersShown = 300;
+
+} // namespace
+
+ShippoError::ShippoError(Kind kind, int status, std::string text, const std::string& description)
+    : Error(description)
+    , m_kind(kind)
+    , m_status(status)
+    , m_text(std::move(text))
+{
+}
+
+ShippoError ShippoError::http(int status, std::string body)
+{
+    std::string description =
+        "Shippo HTTP " + std::to_string(status) + ": " + text::characterPrefix(body, bodyCharactersShown);
+    return ShippoError(Kind::Http, status, std::move(body), description);
+}
+
+ShippoError ShippoError::api(std::string message)
+{
+    const std::string description = message;
+    return ShippoError(Kind::Api, 0, std::move(message), description);
+}
+
+ShippoError ShippoError::validation(std::string message)
+{
+    const std::string description = message;
+    return ShippoError(Kind::Validation, 0, std::move(message), description);
+}
+
+ShippoError ShippoError::noToken()
+{
+    return ShippoError(Kind::NoToken, 0, {}, "No Shippo API token set. Add one in Settings.");
+}
+
+} // namespace postwick::shipping

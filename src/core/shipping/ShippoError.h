@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <string>
+
+namespace postwick::shipping {
+
+// The carrier client's own failures; what() is the text the screens and the error log show.
+class ShippoError final : public Error {
+public:
+    enum class Kind {
+        Http,       // a failed answer, or no HTTP answer at all (status 0); text is the body
+        Api,        // a failure described in words
+        Validation, // the API rejected the request's content; never pops up in the error log
+        NoToken,    // no active API key
+    };
+
+    [[nodiscard]] static ShippoError http(int status, std::string body);
+    [[nodiscard]] static ShippoError api(std::string message);
+    [[nodiscard]] static ShippoError validation(std::string message);
+    [[nodiscard]] static ShippoError noToken();
+
+    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    // The HTTP status of an Http error, 0 otherwise.
+    [[nodiscard]] int status() const noexcept { return m_status; }
+    // The payload: the body of an Http error, the message of Api and Validation, empty for NoToken.
+    [[nodiscard]] const std::string& text() const noexcept { return m_text; }
+
+private:
+    ShippoError(Kind kind, int status, std::string text, const std::string& description);
+
+    Kind m_kind;
+    int m_status;
+    std::string m_text;
+};
+
+} // namespace postwick::shipping

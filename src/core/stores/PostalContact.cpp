@@ -1,25 +1,12 @@
 #include "core/stores/PostalContact.h"
 
-#include "core/Error.h"
+#include "core/shipping/JsonRecordReader.h"
 #include "core/text/Trim.h"
 #include "core/text/Uuid.h"
 
 #include <nlohmann/json.hpp>
 
 namespace postwick::stores {
-
-namespace {
-
-std::string requiredText(const nlohmann::json& json, const char* key)
-{
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) {
-        throw DecodingError(std::string("An address-book entry lacks the text \"") + key + "\".");
-    }
-    return found->get<std::string>();
-}
-
-} // namespace
 
 std::string PostalContact::addressSummary() const
 {
@@ -59,29 +46,31 @@ void to_json(nlohmann::json& json, const PostalContact& contact)
     };
 }
 
+PostalContact PostalContact::decode(const shipping::JsonRecordReader& reader)
+{
+    const auto id = text::parseUuid(reader.required<std::string>("id"));
+    if (!id) {
+        reader.failAt("id", "is not a UUID");
+    }
+    return PostalContact{
+        .id = *id,
+        .name = reader.required<std::string>("name"),
+        .company = reader.required<std::string>("company"),
+        .street1 = reader.required<std::string>("street1"),
+        .street2 = reader.required<std::string>("street2"),
+        .city = reader.required<std::string>("city"),
+        .state = reader.required<std::string>("state"),
+        .zip = reader.required<std::string>("zip"),
+        .country = reader.required<std::string>("country"),
+        .label = reader.required<std::string>("label"),
+        .phone = reader.required<std::string>("phone"),
+        .email = reader.required<std::string>("email"),
+    };
+}
+
 void from_json(const nlohmann::json& json, PostalContact& contact)
 {
-    if (!json.is_object()) {
-        throw DecodingError("An address-book entry is not a JSON object.");
-    }
-    const auto id = text::parseUuid(requiredText(json, "id"));
-    if (!id) {
-        throw DecodingError("An address-book entry has an id that is not a UUID.");
-    }
-    PostalContact read;
-    read.id = *id;
-    read.name = requiredText(json, "name");
-    read.company = requiredText(json, "company");
-    read.street1 = requiredText(json, "street1");
-    read.street2 = requiredText(json, "street2");
-    read.city = requiredText(json, "city");
-    read.state = requiredText(json, "state");
-    read.zip = requiredText(json, "zip");
-    read.country = requiredText(json, "country");
-    read.label = requiredText(json, "label");
-    read.phone = requiredText(json, "phone");
-    read.email = requiredText(json, "email");
-    contact = std::move(read);
+    contact = shipping::JsonRecordReader::read<PostalContact>(json, "PostalContact");
 }
 
 } // namespace postwick::stores

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace postwick::shipping {
+class JsonRecordReader;
+}
+
 namespace postwick::stores {
 
 // One address-book entry. Identified by `id`; no equality (duplicates are the address
@@ -30,9 +34,11 @@ struct PostalContact {
     [[nodiscard]] std::string addressSummary() const;
     // The entry as a postal address; an empty country means the US.
     [[nodiscard]] shipping::ShippoAddress asShippoAddress() const;
+
+    // The JSON object of twelve texts, all required; "id" must be a UUID. Throws DecodingError.
+    [[nodiscard]] static PostalContact decode(const shipping::JsonRecordReader& reader);
 };
 
-// Twelve keys, all required when reading; "id" must be a UUID. Throws DecodingError.
 void to_json(nlohmann::json& json, const PostalContact& contact);
 void from_json(const nlohmann::json& json, PostalContact& contact);
 

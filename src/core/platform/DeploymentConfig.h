@@ -9,16 +9,20 @@ namespace postwick::platform {
 // A postal address as the installation configures it (the seed return address).
 struct ConfiguredAddress {
     std::string name, company, street1, street2, city, state, zip, country, phone, email;
+    bool operator==(const ConfiguredAddress&) const = default;
 };
 
 // One conversion of the company-name shortening: text containing `match` becomes `replacement`.
 struct StoreNameConversion {
     std::string match;
     std::string replacement;
+    bool operator==(const StoreNameConversion&) const = default;
 };
 
 // What the installation decides, read from a JSON file over compiled-in defaults.
 // The file comes from $POSTWICK_CONFIG, else "postwick-config.json" beside the program.
+// Its keys are the field names below; every key is optional, a nested object overlays
+// the default field by field, a list replaces the default list.
 struct DeploymentConfig {
     std::string apiRoot;        // carrier API root, https (http only for loopback), ends with "/"
     std::string supportContact; // who the error texts tell the user to contact
@@ -44,6 +48,8 @@ struct DeploymentConfig {
 
     // Problems a user should hear of at start (e.g. an API root that is not https). Empty when usable.
     [[nodiscard]] std::vector<std::string> problems() const;
+
+    bool operator==(const DeploymentConfig&) const = default;
 };
 
 } // namespace postwick::platform

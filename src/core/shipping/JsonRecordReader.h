@@ -41,7 +41,8 @@ public:
     template <class T>
     [[nodiscard]] static T parse(std::string_view text, std::string record)
     {
-        return read<T>(parseJson(text, record), std::move(record));
+        const nlohmann::json value = parseJson(text, record);
+        return read<T>(value, std::move(record));
     }
 
     template <class T>

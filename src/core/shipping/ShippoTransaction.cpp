@@ -1,0 +1,39 @@
+#include "core/shipping/ShippoTransaction.h"
+
+#include <nlohmann/json.hpp>
+
+namespace postwick::shipping {
+
+ShippoTransaction ShippoTransaction::decode(const JsonRecordReader& reader)
+{
+    return ShippoTransaction{
+        .objectId = reader.required<std::string>("object_id"),
+        .status = reader.required<std::string>("status"),
+        .trackingNumber = reader.optional<std::string>("tracking_number"),
+        .trackingUrlProvider = reader.optional<std::string>("tracking_url_provider"),
+        .labelUrl = reader.optional<std::string>("label_url"),
+        .commercialInvoiceUrl = reader.optional<std::string>("commercial_invoice_url"),
+        .messages = reader.optional<std::vector<ShippoMessage>>("messages"),
+        .rate = reader.optional<std::string>("rate"),
+        .objectCreated = reader.optional<std::string>("object_created"),
+        .test = reader.optional<bool>("test"),
+        .metadata = reader.optional<std::string>("metadata"),
+    };
+}
+
+ShippoTransaction ShippoTransaction::fromJson(const nlohmann::json& json)
+{
+    return JsonRecordReader::read<ShippoTransaction>(json, std::string(recordName));
+}
+
+ShippoTransaction ShippoTransaction::parse(std::string_view text)
+{
+    return JsonRecordReader::parse<ShippoTransaction>(text, std::string(recordName));
+}
+
+void from_json(const nlohmann::json& json, ShippoTransaction& record)
+{
+    record = ShippoTransaction::fromJson(json);
+}
+
+} // namespace postwick::shipping

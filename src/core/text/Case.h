@@ -12,8 +12,13 @@ namespace postwick::text {
 [[nodiscard]] std::string asciiLower(std::string_view text);
 [[nodiscard]] std::string asciiUpper(std::string_view text);
 [[nodiscard]] bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
-// Unicode case-insensitive search (simple case folding, no locale); npos when absent.
+// Unicode case-insensitive search (simple case folding, no locale); the byte offset of
+// the match, npos when absent. from is a byte offset; the empty needle is found at from.
 [[nodiscard]] std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 [[nodiscard]] bool containsIgnoringCase(std::string_view text, std::string_view needle);
+// Replaces every case-insensitive occurrence, left to right; a replacement is never
+// searched again. An empty needle changes nothing.
+[[nodiscard]] std::string replaceAllIgnoringCase(std::string_view text, std::string_view needle,
+                                                 std::string_view replacement);
 
 } // namespace postwick::text

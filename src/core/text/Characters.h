@@ -26,9 +26,15 @@ namespace postwick::text {
 [[nodiscard]] std::string replaceLineBreaks(std::string_view text, std::string_view replacement);
 
 // Code-point helpers for rules that look at letters, digits and white space.
+// Ill-formed UTF-8 decodes to U+FFFD; surrogates and values past U+10FFFF encode as U+FFFD.
 [[nodiscard]] std::u32string toUtf32(std::string_view text);
 [[nodiscard]] std::string toUtf8(std::u32string_view text);
+// Letters (L*) and numbers (N*).
 [[nodiscard]] bool isLetterOrDigit(char32_t c);
+// Numbers of every kind (N*).
+[[nodiscard]] bool isNumber(char32_t c);
+// Punctuation (P*).
+[[nodiscard]] bool isPunctuation(char32_t c);
 // Unicode space separators (Zs) and TAB; no line breaks.
 [[nodiscard]] bool isWhitespace(char32_t c) noexcept;
 // True when the bytes are valid UTF-8.

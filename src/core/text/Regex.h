@@ -32,8 +32,11 @@ public:
     [[nodiscard]] std::optional<RegexMatch> firstMatch(std::string_view text) const;
     [[nodiscard]] std::vector<RegexMatch> allMatches(std::string_view text) const;
     [[nodiscard]] bool matches(std::string_view text) const; // anywhere in the text
-    // Replacement uses $1-style group references.
+    // Replacement uses $1-style group references (a backslash before a literal "$" or
+    // backslash); throws postwick::Error for a reference to a group the pattern lacks.
     [[nodiscard]] std::string replaceAll(std::string_view text, std::string_view replacement) const;
+    // The text as a pattern that matches exactly itself.
+    [[nodiscard]] static std::string escaped(std::string_view text);
 
 private:
     struct Impl;

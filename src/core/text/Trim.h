@@ -9,6 +9,7 @@ enum class TrimSet {
     Whitespace,            // Unicode space separators and TAB, no line breaks
     WhitespaceAndNewlines, // the above plus every line break
     BlanksAndTabs,         // U+0020 and TAB only
+    Punctuation,           // Unicode punctuation (P*)
 };
 
 [[nodiscard]] std::string trimmed(std::string_view text, TrimSet set = TrimSet::WhitespaceAndNewlines);

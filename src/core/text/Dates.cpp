@@ -1,0 +1,276 @@
+#include "core/text/Dates.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include "core/Error.h"
+#include "core/text/IcuSupport.h"
+
+namespace postwick::text {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr double referenceOffset = 978307200.0; // 2001-01-01T00:00:00Z in Unix seconds
+// Inside what a TimePoint holds (nanoseconds on this platform: about ±292 years).
+constexpr double maxSeconds = 9.2e9;
+
+TimePoint fromSecondsClamped(double seconds)
+{
+    if (std::isnan(seconds)) {
+        return TimePoint{};
+    }
+    if (seconds >= maxSeconds) {
+        return TimePoint::max();
+    }
+    if (seconds <= -maxSeconds) {
+        return TimePoint::min();
+    }
+    return TimePoint(round<TimePoint::duration>(duration<double>(seconds)));
+}
+
+// ICU dates are milliseconds as a double; the part below a millisecond is kept apart.
+struct Udate {
+    UDate milliseconds;
+    TimePoint::duration rest;
+};
+
+Udate toUdate(TimePoint t)
+{
+    const auto whole = floor<std::chrono::milliseconds>(t.time_since_epoch());
+    return {static_cast<UDate>(whole.count()), t.time_since_epoch() - whole};
+}
+
+TimePoint fromUdate(UDate ms, TimePoint::duration rest = {})
+{
+    if (std::isnan(ms) || std::abs(ms) >= maxSeconds * 1000.0) {
+        return fromSecondsClamped(ms);
+    }
+    const auto whole = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(ms)));
+    return TimePoint(duration_cast<TimePoint::duration>(whole)) + rest;
+}
+
+std::unique_ptr<icu::Calendar> localCalendar(TimePoint t)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+    checkIcu(status, "Opening the local calendar");
+    // The first of two repeated wall-clock times begins a day.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->setTime(toUdate(t).milliseconds, status);
+    checkIcu(status, "Setting the calendar time");
+    return calendar;
+}
+
+std::optional<int> digits(std::string_view text, std::size_t& pos, std::size_t count)
+{
+    if (pos + count > text.size()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return value;
+}
+
+bool literal(std::string_view text, std::size_t& pos, char c)
+{
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+// Formatters are costly to build; each thread keeps the few patterns it uses.
+icu::SimpleDateFormat& dateFormat(std::string_view pattern, DateLocale locale, bool utc)
+{
+    using Key = std::tuple<std::string, DateLocale, bool>;
+    thread_local std::map<Key, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    Key key{std::string(pattern), locale, utc};
+    if (auto found = cache.find(key); found != cache.end()) {
+        return *found->second;
+    }
+    if (cache.size() >= 64) {
+        cache.clear();
+    }
+    const icu::Locale icuLocale = locale == DateLocale::Posix ? icu::Locale("en_US_POSIX") : icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale, status);
+    if (U_FAILURE(status)) {
+        throw Error("The date pattern \"" + std::string(pattern) + "\" is not valid.");
+    }
+    format->setLenient(false);
+    if (utc) {
+        format->setTimeZone(*icu::TimeZone::getGMT());
+    }
+    return *cache.emplace(std::move(key), std::move(format)).first->second;
+}
+
+} // namespace
+
+double toUnixSeconds(TimePoint t)
+{
+    return duration<double>(t.time_since_epoch()).count();
+}
+
+TimePoint fromUnixSeconds(double seconds)
+{
+    return fromSecondsClamped(seconds);
+}
+
+double toReferenceSeconds(TimePoint t)
+{
+    return toUnixSeconds(t) - referenceOffset;
+}
+
+TimePoint fromReferenceSeconds(double seconds)
+{
+    return fromSecondsClamped(seconds + referenceOffset);
+}
+
+std::optional<TimePoint> parseIso8601(std::string_view text)
+{
+    std::size_t pos = 0;
+    const auto y = digits(text, pos, 4);
+    if (!y || !literal(text, pos, '-')) {
+        return std::nullopt;
+    }
+    const auto mo = digits(text, pos, 2);
+    if (!mo || !literal(text, pos, '-')) {
+        return std::nullopt;
+    }
+    const auto d = digits(text, pos, 2);
+    if (!d || !literal(text, pos, 'T')) {
+        return std::nullopt;
+    }
+    const auto h = digits(text, pos, 2);
+    if (!h || !literal(text, pos, ':')) {
+        return std::nullopt;
+    }
+    const auto mi = digits(text, pos, 2);
+    if (!mi || !literal(text, pos, ':')) {
+        return std::nullopt;
+    }
+    const auto s = digits(text, pos, 2);
+    if (!s) {
+        return std::nullopt;
+    }
+    std::int64_t fraction = 0; // nanoseconds
+    if (literal(text, pos, '.')) {
+        const std::size_t start = pos;
+        std::int64_t scale = 100'000'000;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            fraction += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) {
+            return std::nullopt;
+        }
+    }
+    int offsetMinutes = 0;
+    if (!literal(text, pos, 'Z')) {
+        int sign = 0;
+        if (literal(text, pos, '+')) {
+            sign = 1;
+        }
+        else if (literal(text, pos, '-')) {
+            sign = -1;
+        }
+        const auto oh = sign != 0 ? digits(text, pos, 2) : std::nullopt;
+        if (!oh || !literal(text, pos, ':')) {
+            return std::nullopt;
+        }
+        const auto om = digits(text, pos, 2);
+        if (!om || *oh > 23 || *om > 59) {
+            return std::nullopt;
+        }
+        offsetMinutes = sign * (*oh * 60 + *om);
+    }
+    if (pos != text.size()) {
+        return std::nullopt;
+    }
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+    if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) {
+        return std::nullopt;
+    }
+    const std::int64_t seconds =
+        sys_days(date).time_since_epoch().count() * 86400LL + *h * 3600LL + *mi * 60LL + *s - offsetMinutes * 60LL;
+    if (static_cast<double>(seconds) >= maxSeconds || static_cast<double>(seconds) <= -maxSeconds) {
+        return std::nullopt;
+    }
+    return TimePoint(duration_cast<TimePoint::duration>(std::chrono::seconds(seconds) + nanoseconds(fraction)));
+}
+
+std::string formatIso8601(TimePoint t)
+{
+    const auto secs = floor<std::chrono::seconds>(t);
+    const auto dayStart = floor<days>(secs);
+    const year_month_day date{dayStart};
+    const hh_mm_ss time{secs - dayStart};
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return buffer;
+}
+
+TimePoint startOfLocalDay(TimePoint t)
+{
+    auto calendar = localCalendar(t);
+    calendar->set(UCAL_HOUR_OF_DAY, 0);
+    calendar->set(UCAL_MINUTE, 0);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate start = calendar->getTime(status);
+    checkIcu(status, "Finding the start of the day");
+    return fromUdate(start);
+}
+
+TimePoint addLocalDays(TimePoint t, int days)
+{
+    auto calendar = localCalendar(t);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_DATE, days, status);
+    const UDate moved = calendar->getTime(status);
+    checkIcu(status, "Adding days");
+    return fromUdate(moved, toUdate(t).rest);
+}
+
+std::string formatDate(TimePoint t, std::string_view pattern, DateLocale locale)
+{
+    icu::UnicodeString out;
+    dateFormat(pattern, locale, false).format(toUdate(t).milliseconds, out);
+    return fromIcu(out);
+}
+
+std::optional<TimePoint> parseDate(std::string_view text, std::string_view pattern, DateLocale locale, bool utc)
+{
+    const icu::UnicodeString input = toIcu(text);
+    icu::ParsePosition position(0);
+    const UDate parsed = dateFormat(pattern, locale, utc).parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+        return std::nullopt;
+    }
+    return fromUdate(parsed);
+}
+
+} // namespace postwick::text

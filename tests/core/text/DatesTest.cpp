@@ -1,0 +1,128 @@
+#include "core/text/Dates.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace postwick::text {
+namespace {
+
+using namespace std::chrono_literals;
+
+TimePoint utc(const char* iso)
+{
+    const auto t = parseIso8601(iso);
+    EXPECT_TRUE(t) << iso;
+    return t.value_or(TimePoint{});
+}
+
+TEST(Dates, Seconds_UnixAndReference_RoundTripAndClamp)
+{
+    const TimePoint t = utc("2024-03-07T15:04:05Z");
+    EXPECT_EQ(toUnixSeconds(t), 1709823845.0);
+    EXPECT_EQ(fromUnixSeconds(1709823845.0), t);
+    EXPECT_EQ(fromReferenceSeconds(0), utc("2001-01-01T00:00:00Z"));
+    EXPECT_EQ(toReferenceSeconds(t), 1709823845.0 - 978307200.0);
+    EXPECT_EQ(fromUnixSeconds(-0.5), TimePoint{} - 500ms);
+
+    EXPECT_EQ(fromUnixSeconds(1e300), TimePoint::max());
+    EXPECT_EQ(fromUnixSeconds(-std::numeric_limits<double>::infinity()), TimePoint::min());
+    EXPECT_EQ(fromReferenceSeconds(std::numeric_limits<double>::quiet_NaN()), TimePoint{});
+}
+
+TEST(Dates, ParseIso8601_Table_AcceptsDateTimesWithZoneOnly)
+{
+    const TimePoint base = TimePoint{} + 1709823845s;
+    const struct {
+        const char* text;
+        std::optional<TimePoint> expected;
+    } cases[] = {
+        {"2024-03-07T15:04:05Z", base},
+        {"2024-03-07T15:04:05.123456Z", base + 123456us},
+        {"2024-03-07T15:04:05.5+00:00", base + 500ms},
+        {"2024-03-07T17:04:05+02:00", base},
+        {"2024-03-07T10:04:05-05:00", base},
+        {"2024-03-07", {}},
+        {"2024-03-07T15:04:05", {}},
+        {"2024-03-07 15:04:05Z", {}},
+        {"2024-03-07T15:04:05.Z", {}},
+        {"2024-03-07T15:04:05+0200", {}},
+        {"2024-03-07T15:04:05Zjunk", {}},
+        {"2024-02-30T00:00:00Z", {}},
+        {"2024-03-07T24:00:00Z", {}},
+        {"9999-12-31T23:59:59Z", {}}, // beyond what a time point holds
+        {"garbage", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseIso8601(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(Dates, FormatIso8601_UtcWholeSeconds)
+{
+    EXPECT_EQ(formatIso8601(utc("2024-03-07T10:04:05.999-05:00")), "2024-03-07T15:04:05Z");
+    EXPECT_EQ(formatIso8601(TimePoint{} - 1ms), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(formatIso8601(utc("2028-02-29T23:59:59+00:00")), "2028-02-29T23:59:59Z");
+}
+
+// TZ=America/New_York: 2026-03-08 has 23 hours, 2026-11-01 has 25.
+TEST(Dates, LocalDays_AcrossDaylightSavingChanges_FollowTheWallClock)
+{
+    const struct {
+        const char* instant;
+        const char* startOfDay;
+        const char* nextDay;
+    } cases[] = {
+        {"2026-03-08T15:00:00Z", "2026-03-08T05:00:00Z", "2026-03-09T15:00:00Z"},
+        {"2026-03-07T17:00:00Z", "2026-03-07T05:00:00Z", "2026-03-08T16:00:00Z"},
+        {"2026-11-01T15:00:00Z", "2026-11-01T04:00:00Z", "2026-11-02T15:00:00Z"},
+        {"2026-10-31T16:00:00Z", "2026-10-31T04:00:00Z", "2026-11-01T17:00:00Z"},
+        {"2026-03-08T04:59:59Z", "2026-03-07T05:00:00Z", "2026-03-09T03:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instant);
+        const TimePoint t = utc(c.instant);
+        EXPECT_EQ(formatIso8601(startOfLocalDay(t)), c.startOfDay);
+        EXPECT_EQ(formatIso8601(addLocalDays(t, 1)), c.nextDay);
+        EXPECT_EQ(formatIso8601(addLocalDays(utc(c.nextDay), -1)), c.instant);
+    }
+    const TimePoint start = startOfLocalDay(utc("2026-03-08T15:00:00Z"));
+    EXPECT_EQ(addLocalDays(start, 1) - start, 23h);
+    const TimePoint fallBack = startOfLocalDay(utc("2026-11-01T15:00:00Z"));
+    EXPECT_EQ(addLocalDays(fallBack, 1) - fallBack, 25h);
+    EXPECT_EQ(addLocalDays(start + 123456ns, 0), start + 123456ns);
+}
+
+TEST(Dates, FormatDate_PosixOrCurrentLocale_InLocalTime)
+{
+    const TimePoint t = utc("2024-03-07T15:04:05Z"); // 10:04:05 EST
+    EXPECT_EQ(formatDate(t, "MM/dd/yy hh:mm a"), "03/07/24 10:04 AM");
+    EXPECT_EQ(formatDate(t, "EEEE M-d-yy"), "Thursday 3-7-24");
+    EXPECT_EQ(formatDate(t, "EEEE", DateLocale::Current), "Donnerstag");
+}
+
+TEST(Dates, ParseDate_Table_StrictWholeText)
+{
+    const struct {
+        const char* text;
+        const char* pattern;
+        bool utc;
+        std::optional<TimePoint> expected;
+    } cases[] = {
+        {"03/07/24 10:04 AM", "MM/dd/yy hh:mm a", false, utc("2024-03-07T15:04:00Z")},
+        {"07/04/24 11:30 PM", "MM/dd/yy hh:mm a", false, utc("2024-07-05T03:30:00Z")},
+        {"2024-03-07 15:04", "yyyy-MM-dd HH:mm", true, utc("2024-03-07T15:04:00Z")},
+        {"13/07/24 10:04 AM", "MM/dd/yy hh:mm a", false, {}},
+        {"03/07/24 10:04", "MM/dd/yy hh:mm a", false, {}},
+        {"03/07/24 10:04 AMx", "MM/dd/yy hh:mm a", false, {}},
+        {"", "MM/dd/yy hh:mm a", false, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseDate(c.text, c.pattern, DateLocale::Posix, c.utc), c.expected) << c.text;
+    }
+}
+
+} // namespace
+} // namespace postwick::text

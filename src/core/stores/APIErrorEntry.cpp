@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-
 namespace postwick::stores {
 
 namespace {
@@ -52,9 +50,7 @@ void from_json(const nlohmann::json& json, APIErrorEntry& entry)
         throw DecodingError("An error-log entry's id is not a UUID.");
     }
     const auto& date = required(json, "date");
-    // Beyond about 280 years from 2001 a time no longer fits the clock's 64-bit nanoseconds.
-    constexpr double kLimit = 8.8e9;
-    if (!date.is_number() || !(std::fabs(date.get<double>()) < kLimit)) {
+    if (!date.is_number()) {
         throw DecodingError("An error-log entry's date is not a number.");
     }
     entry = APIErrorEntry{

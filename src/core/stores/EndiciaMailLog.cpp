@@ -61,6 +61,17 @@ std::string withoutCommas(std::string_view text)
     return result;
 }
 
+// Read as C's strtod reads it in the C locale, the whole text consumed; a number that is not
+// finite counts as unreadable (it would print as "inf" in totals, or be lost as NULL).
+std::optional<double> readNumber(std::string_view text)
+{
+    const auto value = text::parseCDouble(text);
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // "13 oz", "1 lb 4 oz"; nothing for weights of no pound count (beyond a 64-bit integer).
 std::string weightText(double ounces)
 {
@@ -142,9 +153,8 @@ std::optional<ShipmentRecord> EndiciaMailLog::parseLine(std::string_view line,
     record.transactionID = field(3);
     record.recipient = field(4);
     record.zip11 = field(5);
-    // Numbers that are not finite count as unreadable: they would print as "inf" or be lost as NULL.
-    record.postage = text::parseDouble(withoutCommas(field(6))).value_or(0);
-    if (const auto ounces = text::parseDouble(field(7))) {
+    record.postage = readNumber(withoutCommas(field(6))).value_or(0);
+    if (const auto ounces = readNumber(field(7))) {
         record.weightOz = *ounces;
         record.weight = weightText(*ounces);
     }

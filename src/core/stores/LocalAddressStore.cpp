@@ -205,7 +205,10 @@ std::vector<PostalContact> LocalAddressStore::rows(std::string_view query) const
     sql += " ORDER BY name COLLATE NOCASE";
     auto statement = m_db->prepare(sql);
     if (!query.empty()) {
-        statement.bindText(1, "%" + std::string(query) + "%");
+        std::string pattern = "%";
+        pattern += query;
+        pattern += '%';
+        statement.bindText(1, pattern);
     }
     while (statement.step()) {
         PostalContact contact;

@@ -11,6 +11,7 @@
 #include "core/text/Characters.h"
 #include "core/text/Dates.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -88,6 +89,9 @@ void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
         return;
     }
     try {
+        // Labels make the file large and a list touches a page per row: reading through a mapping
+        // rather than a copy per page keeps opening the log quick (SQLite caps the size it maps).
+        m_db->exec("PRAGMA mmap_size = 2147418112;");
         m_db->exec(kSchema);
     }
     catch (const DatabaseError& error) {
@@ -151,9 +155,14 @@ std::vector<ShipmentRecord> ShipmentLog::rows(std::string_view search, std::int6
     sql += " ORDER BY created_at DESC LIMIT ?2";
     auto statement = m_db->prepare(sql);
     if (!search.empty()) {
-        statement.bindText(1, "%" + std::string(search) + "%");
+        std::string pattern = "%";
+        pattern += search;
+        pattern += '%';
+        statement.bindText(1, pattern);
     }
     statement.bindInt64(2, limit);
+    // The screens ask for a thousand rows: allocate them at once rather than by doubling.
+    result.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, screenLimit)));
     while (statement.step()) {
         ShipmentRecord record;
         record.id = statement.columnInt64(0);

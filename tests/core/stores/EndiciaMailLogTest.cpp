@@ -52,7 +52,8 @@ TEST(EndiciaMailLogTest, ParseLine_Numbers_ReadLikeTheCLocaleAndOnlyWhenFinite)
         double expectedPostage;
     };
     const Case postages[] = {
-        {"7.25", 7.25}, {"1,234.50", 1234.5}, {"$5.00", 0}, {"", 0}, {"1e2", 100}, {"nan", 0}, {"inf", 0}, {"7.25x", 0},
+        {"7.25", 7.25}, {"1,234.50", 1234.5}, {"$5.00", 0},     {"", 0},      {"1e2", 100}, {"0x1p4", 16},
+        {"nan", 0},     {"inf", 0},           {"-INFINITY", 0}, {"1e999", 0}, {"7.25x", 0},
     };
     for (const auto& c : postages) {
         const auto record = EndiciaMailLog::parseLine(lineWith(c.postage, ""), kImportTime);

@@ -144,7 +144,8 @@ TEST_F(ShipmentLogTest, Open_UpToDateDatabase_ChangesNothing)
     ASSERT_TRUE(version.step());
     const auto schemaVersion = version.columnInt64(0);
     open().reset();
-    auto again = raw().prepare("PRAGMA schema_version");
+    auto after = raw();
+    auto again = after.prepare("PRAGMA schema_version");
     ASSERT_TRUE(again.step());
     EXPECT_EQ(again.columnInt64(0), schemaVersion);
     EXPECT_THAT(m_systemLog.lines(), IsEmpty());
@@ -227,8 +228,8 @@ TEST_F(ShipmentLogTest, StoredBytes_EmptyOrAbsent_ReadAsNothingButEmptyCustomsCo
     log->insert(sample("absent", 2), true);
     m_mainQueue.runAll();
     ASSERT_EQ(log->records().size(), 2U);
-    const ShipmentRecord& absent = log->records()[0];
-    const ShipmentRecord& zeroLength = log->records()[1];
+    const ShipmentRecord absent = log->records()[0];
+    const ShipmentRecord zeroLength = log->records()[1];
     EXPECT_TRUE(zeroLength.hasCustomsPDF);
     EXPECT_EQ(log->customsPDF(zeroLength.id), std::nullopt);
     EXPECT_EQ(log->zpl(zeroLength.id), std::nullopt);

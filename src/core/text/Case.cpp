@@ -95,6 +95,30 @@ std::string lower(std::string_view text)
     return fromIcu(s);
 }
 
+std::string capitalized(std::string_view text)
+{
+    const icu::UnicodeString source = toIcu(text);
+    icu::UnicodeString out;
+    bool afterCased = false;
+    for (int32_t i = 0; i < source.length();) {
+        const UChar32 c = source.char32At(i);
+        const int32_t next = source.moveIndex32(i, 1);
+        icu::UnicodeString piece(source, i, next - i);
+        if (afterCased) {
+            piece.toLower(icu::Locale::getRoot());
+        }
+        else {
+            piece.toTitle(nullptr, icu::Locale::getRoot(), U_TITLECASE_NO_BREAK_ADJUSTMENT);
+        }
+        out += piece;
+        if (!u_hasBinaryProperty(c, UCHAR_CASE_IGNORABLE)) {
+            afterCased = u_hasBinaryProperty(c, UCHAR_CASED);
+        }
+        i = next;
+    }
+    return fromIcu(out);
+}
+
 std::string asciiLower(std::string_view text)
 {
     std::string out(text);

@@ -8,6 +8,10 @@ namespace postwick::text {
 // Full case mapping in the root locale (ß → SS).
 [[nodiscard]] std::string upper(std::string_view text);
 [[nodiscard]] std::string lower(std::string_view text);
+// Each word's first letter in title case and the rest in lower case (root locale): a letter
+// starts a word unless the nearest earlier character that is not case-ignorable is cased,
+// so "REFUND_PENDING" gives "Refund_Pending" and "o'NEIL" gives "O'neil".
+[[nodiscard]] std::string capitalized(std::string_view text);
 // Only A–Z/a–z fold; other bytes compare exactly.
 [[nodiscard]] std::string asciiLower(std::string_view text);
 [[nodiscard]] std::string asciiUpper(std::string_view text);

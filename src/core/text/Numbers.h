@@ -9,8 +9,8 @@ namespace postwick::text {
 
 // Locale-independent numbers: the C locale always, whatever setlocale() says.
 
-// The whole text must be a finite decimal number: optional sign, digits with an optional
-// point, optional exponent. No white space, "nan", "inf" or hexadecimal form.
+// The whole text must be a finite decimal number in range: optional sign, digits with an
+// optional point, optional exponent. No white space, "nan", "inf" or hexadecimal form.
 [[nodiscard]] std::optional<double> parseDouble(std::string_view text);
 // Reads exactly as C's strtod in the C locale (hexadecimal form, "inf" and "nan" included,
 // leading white space skipped); the whole text must be consumed. Overflow gives ±inf.

@@ -15,6 +15,24 @@ TEST(Case, UpperLower_RootLocale_FullMapping)
     EXPECT_EQ(upper(""), "");
 }
 
+TEST(Case, Capitalized_Table_TitleCasesEachWordStart)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"REFUNDREJECTED", "Refundrejected"},
+        {"REFUND_PENDING", "Refund_Pending"},
+        {"hello  wide-world", "Hello  Wide-World"},
+        {"o'NEIL 3rd", "O'neil 3Rd"},
+        {"\u00E9T\u00C9 \u01C6EMAL", "\u00C9t\u00E9 \u01C5emal"}, // title-case digraph
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(capitalized(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(Case, Ascii_OnlyAsciiLettersFold)
 {
     EXPECT_EQ(asciiLower("\xC3\x84"

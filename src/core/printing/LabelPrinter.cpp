@@ -1,0 +1,333 @@
+#include "core/printing/LabelPrinter.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/FileOpener.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/Settings.h"
+#include "core/text/Case.h"
+#include "core/text/Characters.h"
+#include "core/text/Regex.h"
+#include "core/text/Trim.h"
+#include "core/text/Uuid.h"
+
+namespace postwick::printing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* lpstatPath = "/usr/bin/lpstat";
+constexpr const char* cupsenablePath = "/usr/sbin/cupsenable";
+constexpr const char* lprPath = "/usr/bin/lpr";
+
+constexpr std::string_view testLabel =
+    "^XA^PW812^LL406^FO60,60^A0N,60,60^FDPostwick^FS^FO60,150^A0N,40,40^FDZebra test print OK^FS"
+    "^FO60,220^A0N,30,30^FDIf you can read this, ZPL printing works.^FS^XZ";
+
+// Longer labels are cut to what the printer's media holds.
+constexpr int longestUnclampedLength = 1230;
+constexpr std::string_view clampedLength = "^LL1218";
+
+constexpr std::string_view zebraMarkers[] = {"zebra", "ztc", "zpl", "gk420", "gx420",
+                                             "zd4",   "zd6", "zp4", "zt2",   "zt4"};
+
+const text::Regex& lengthCommand()
+{
+    static const text::Regex regex("\\^LL([0-9]{3,5})");
+    return regex;
+}
+
+const text::Regex& deviceLine()
+{
+    static const text::Regex regex("^device for ([^:]+): (.*)$");
+    return regex;
+}
+
+std::string utf8OrEmpty(std::string bytes)
+{
+    return text::isValidUtf8(bytes) ? std::move(bytes) : std::string{};
+}
+
+std::vector<std::string> nonEmptyLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            lines.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A queue name is one argument of the spooler's tools; one that begins with "-" would be
+// read as an option.
+void requireUsableQueueName(const std::string& queue)
+{
+    if (startsWith(queue, "-")) {
+        throw Error("The printer queue name “" + queue + "” can’t be used: a queue name may not begin with “-”.");
+    }
+}
+
+} // namespace
+
+LabelPrinter::LabelPrinter(platform::ProcessRunner& runner, const platform::Settings& settings,
+                           platform::FileOpener& opener, const platform::AppPaths& paths)
+    : m_runner(runner)
+    , m_settings(settings)
+    , m_opener(opener)
+    , m_paths(paths)
+{
+}
+
+std::string_view LabelPrinter::testZPL() noexcept
+{
+    return testLabel;
+}
+
+std::optional<std::string> LabelPrinter::toolOutput(const std::string& program,
+                                                    const std::vector<std::string>& arguments) const
+{
+    try {
+        return utf8OrEmpty(m_runner.run(program, arguments).standardOutput);
+    }
+    catch (const SystemError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> LabelPrinter::queues() const
+{
+    const auto listing = toolOutput(lpstatPath, {"-e"});
+    return listing ? nonEmptyLines(*listing) : std::vector<std::string>{};
+}
+
+std::vector<std::string> LabelPrinter::zebraQueues() const
+{
+    const auto listing = toolOutput(lpstatPath, {"-v"});
+    return listing ? zebraQueuesIn(*listing) : std::vector<std::string>{};
+}
+
+std::vector<std::string> LabelPrinter::zebraQueuesIn(std::string_view deviceListing)
+{
+    constexpr std::string_view lead = "device for ";
+    std::vector<std::string> found;
+    for (const std::string& line : nonEmptyLines(deviceListing)) {
+        if (!deviceLine().matches(line)) {
+            continue;
+        }
+        const std::string rest = line.substr(lead.size());
+        const std::size_t colon = rest.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = text::trimmed(rest.substr(0, colon));
+        const std::string described = text::lower(name + " " + rest.substr(colon + 1));
+        for (std::string_view marker : zebraMarkers) {
+            if (described.find(marker) != std::string::npos) {
+                found.push_back(name);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::optional<int> LabelPrinter::declaredLength(std::string_view zpl)
+{
+    const auto match = lengthCommand().firstMatch(zpl);
+    if (!match) {
+        return std::nullopt;
+    }
+    return std::stoi(match->group(1));
+}
+
+std::string LabelPrinter::rotated(std::string_view zpl)
+{
+    if (!text::isValidUtf8(zpl)) {
+        return std::string(zpl);
+    }
+    constexpr std::string_view inverted = "^POI";
+    constexpr std::string_view normal = "^PON";
+    std::string result;
+    result.reserve(zpl.size() + 16);
+    if (zpl.find(inverted) != std::string_view::npos || zpl.find(normal) != std::string_view::npos) {
+        // The stream sets its own orientation: exchange the two commands in one pass.
+        for (std::size_t i = 0; i < zpl.size();) {
+            const std::string_view here = zpl.substr(i);
+            if (startsWith(here, inverted)) {
+                result += normal;
+                i += inverted.size();
+            }
+            else if (startsWith(here, normal)) {
+                result += inverted;
+                i += normal.size();
+            }
+            else {
+                result += zpl[i++];
+            }
+        }
+        return result;
+    }
+    constexpr std::string_view formatStart = "^XA";
+    std::size_t from = 0;
+    for (std::size_t at = zpl.find(formatStart); at != std::string_view::npos; at = zpl.find(formatStart, from)) {
+        result.append(zpl.substr(from, at + formatStart.size() - from));
+        result += inverted;
+        from = at + formatStart.size();
+    }
+    result.append(zpl.substr(from));
+    return result;
+}
+
+std::string LabelPrinter::preparedZPL(std::string_view zpl, bool rotate180)
+{
+    if (text::isValidUtf8(zpl)) {
+        if (const auto length = declaredLength(zpl); length && *length > longestUnclampedLength) {
+            static const text::Regex anyLength("\\^LL[0-9]{3,5}");
+            return anyLength.replaceAll(zpl, clampedLength);
+        }
+    }
+    return rotate180 ? rotated(zpl) : std::string(zpl);
+}
+
+bool LabelPrinter::rotate180() const
+{
+    return m_settings.boolValue("printer.rotate180").value_or(true);
+}
+
+bool LabelPrinter::queueIsPaused(const std::string& queue) const
+{
+    const auto state = toolOutput(lpstatPath, {"-p", queue});
+    return state && text::lower(*state).find("disabled") != std::string::npos;
+}
+
+void LabelPrinter::tryResume(const std::string& queue) const
+{
+    try {
+        (void)m_runner.run(cupsenablePath, {queue});
+    }
+    catch (const SystemError&) {
+        // Whether the queue resumed is asked of the spooler afterwards.
+    }
+}
+
+void LabelPrinter::lpr(const fs::path& file, const std::string& queue, bool raw) const
+{
+    std::vector<std::string> arguments{"-P", queue};
+    if (raw) {
+        arguments.insert(arguments.end(), {"-o", "raw"});
+    }
+    arguments.push_back(file.string());
+    const platform::ProcessResult result = m_runner.run(lprPath, arguments);
+    if (result.exitStatus != 0) {
+        throw PostwickError(result.exitStatus, "lpr failed: " + utf8OrEmpty(result.standardError));
+    }
+}
+
+fs::path LabelPrinter::writeTemporaryFile(const std::string& name, std::string_view bytes) const
+{
+    // The file holds a customer's address: created new (never through an existing name
+    // or link), readable by this user only, in the user's private temporary folder.
+    const fs::path path = m_paths.tempFolder() / name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw SystemError("Could not create " + path.string() + ": " + std::system_category().message(errno));
+    }
+    int failure = 0;
+    for (std::size_t written = 0; written < bytes.size() && failure == 0;) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count >= 0) {
+            written += static_cast<std::size_t>(count);
+        }
+        else if (errno != EINTR) {
+            failure = errno;
+        }
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        ::unlink(path.c_str());
+        throw SystemError("Could not write " + path.string() + ": " + std::system_category().message(failure));
+    }
+    return path;
+}
+
+void LabelPrinter::printZPL(std::string_view zpl, const std::string& queue) const
+{
+    if (queue.empty()) {
+        throw PostwickError(1, "No Zebra printer queue selected in Settings.");
+    }
+    requireUsableQueueName(queue);
+    if (queueIsPaused(queue)) {
+        tryResume(queue);
+        if (queueIsPaused(queue)) {
+            throw PostwickError(2, "The Zebra queue “" + queue +
+                                       "” is PAUSED in macOS and is holding jobs. Open System Settings → Printers & "
+                                       "Scanners → " +
+                                       queue + " and press Resume.");
+        }
+    }
+    const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".zpl", preparedZPL(zpl, rotate180()));
+    try {
+        lpr(file, queue, true);
+    }
+    catch (...) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        throw;
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+void LabelPrinter::printPDF(std::string_view pdf, const std::string& queue) const
+{
+    requireUsableQueueName(queue);
+    const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".pdf", pdf);
+    if (queue.empty()) {
+        // The viewer reads the file after this returns, so it stays.
+        (void)m_opener.open(file.string());
+        return;
+    }
+    // A failed job keeps its file, so the document is not lost.
+    lpr(file, queue, false);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+std::string LabelPrinter::printLabel(std::string_view label, const std::string& zebraQueue,
+                                     const std::string& documentQueue) const
+{
+    if (startsWith(label, "%PDF")) {
+        printPDF(label, documentQueue);
+        return documentQueue.empty() ? "Shippo returned a PDF label (not ZPL) — opened in Preview."
+                                     : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".";
+    }
+    if (startsWith(label, "\x89PNG")) {
+        const fs::path file = writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label);
+        (void)m_opener.open(file.string());
+        return "Shippo returned a PNG label (not ZPL) — opened in Preview.";
+    }
+    printZPL(label, zebraQueue);
+    return "Label sent to " + zebraQueue + ".";
+}
+
+} // namespace postwick::printing

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/shipping/MasterEntry.h"
+
+#include <chrono>
+#include <vector>
+
+namespace postwick::shipping {
+
+struct ShippoTransaction;
+struct ShippoShipmentListed;
+
+// The account's labels for a range of days, newest first.
+struct MasterLog {
+    std::vector<MasterEntry> entries;
+    // The transaction list was cut by the page limit: older labels of the range may be missing.
+    bool truncated = false;
+
+    // The rows of the transactions created from the start of from's local day up to the start
+    // of the day after to's; ERROR and undated transactions are left out. A row is described
+    // by the transaction's own label metadata when well-formed, else by the listed shipment
+    // that offered its rate.
+    [[nodiscard]] static std::vector<MasterEntry> entriesFor(const std::vector<ShippoTransaction>& transactions,
+                                                             const std::vector<ShippoShipmentListed>& shipments,
+                                                             std::chrono::system_clock::time_point from,
+                                                             std::chrono::system_clock::time_point to);
+};
+
+} // namespace postwick::shipping

@@ -1,0 +1,94 @@
+#include "core/shipping/ShippoKeys.h"
+
+#include "core/platform/Settings.h"
+#include "core/shipping/Keychain.h"
+
+#include <algorithm>
+
+namespace postwick::shipping {
+
+namespace {
+
+std::string tokenAccount(const std::string& name)
+{
+    return std::string(ShippoKeys::tokenAccountPrefix) + name;
+}
+
+} // namespace
+
+ShippoKeys::ShippoKeys(Keychain& keychain, platform::Settings& settings)
+    : m_keychain(keychain)
+    , m_settings(settings)
+{
+}
+
+std::vector<std::string> ShippoKeys::keyNames() const
+{
+    return m_settings.stringListValue(std::string(keyNamesKey)).value_or(std::vector<std::string>{});
+}
+
+std::string ShippoKeys::activeKeyName() const
+{
+    return m_settings.stringValue(std::string(activeKeyNameKey)).value_or(std::string{});
+}
+
+void ShippoKeys::set(const std::string& token, const std::string& name)
+{
+    m_keychain.set(token, tokenAccount(name));
+    if (auto names = keyNames(); std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+        m_settings.setValue(std::string(keyNamesKey), names);
+    }
+    if (activeKeyName().empty()) {
+        m_settings.setValue(std::string(activeKeyNameKey), name);
+    }
+}
+
+void ShippoKeys::deleteKey(const std::string& name)
+{
+    m_keychain.set({}, tokenAccount(name));
+    auto names = keyNames();
+    std::erase(names, name);
+    m_settings.setValue(std::string(keyNamesKey), names);
+    if (activeKeyName() == name) {
+        const auto remaining = keyNames();
+        m_settings.setValue(std::string(activeKeyNameKey), remaining.empty() ? std::string{} : remaining.front());
+    }
+}
+
+void ShippoKeys::migrateIfNeeded()
+{
+    if (!keyNames().empty()) {
+        return;
+    }
+    const auto legacy = m_keychain.get(std::string(legacyTokenAccount));
+    if (!legacy || legacy->empty()) {
+        return;
+    }
+    const std::string name = isTestToken(*legacy) ? "Test Mode" : "Live Mode";
+    set(*legacy, name);
+    m_settings.setValue(std::string(activeKeyNameKey), name);
+}
+
+std::optional<std::string> ShippoKeys::activeToken()
+{
+    migrateIfNeeded();
+    const auto name = activeKeyName();
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return m_keychain.get(tokenAccount(name));
+}
+
+bool ShippoKeys::isTestMode()
+{
+    const auto token = activeToken();
+    return !token || isTestToken(*token);
+}
+
+bool ShippoKeys::isTestToken(std::string_view token) noexcept
+{
+    return token.starts_with(testKeyPrefix);
+}
+
+} // namespace postwick::shipping

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postwick::platform {
+class Settings;
+}
+
+namespace postwick::shipping {
+
+class Keychain;
+
+// The named carrier-API keys: tokens in the keychain, names and the active name in the
+// settings. Nothing is cached, so a key switch made anywhere counts on the next read.
+class ShippoKeys final {
+public:
+    // The vendor's marker at the start of every test token (case-sensitive).
+    static constexpr std::string_view testKeyPrefix = "shippo_test_";
+    static constexpr std::string_view keyNamesKey = "shippo.keyNames";
+    static constexpr std::string_view activeKeyNameKey = "shippo.activeKeyName";
+    static constexpr std::string_view tokenAccountPrefix = "shippo.token.";
+    // The single token of the older one-key layout; read by the migration, never written.
+    static constexpr std::string_view legacyTokenAccount = "shippo.token";
+
+    ShippoKeys(Keychain& keychain, platform::Settings& settings);
+
+    // Stores the token under the name, registers the name and makes it active when none is.
+    void set(const std::string& token, const std::string& name);
+    // Removes the key and every copy of its name; the first remaining key becomes active
+    // when the deleted one was.
+    void deleteKey(const std::string& name);
+    // Moves the older one-key token into the named layout while no name is registered.
+    void migrateIfNeeded();
+
+    [[nodiscard]] std::optional<std::string> activeToken();
+    [[nodiscard]] bool isTestMode();
+    [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
+
+private:
+    [[nodiscard]] std::vector<std::string> keyNames() const;
+    [[nodiscard]] std::string activeKeyName() const;
+
+    Keychain& m_keychain;
+    platform::Settings& m_settings;
+};
+
+} // namespace postwick::shipping

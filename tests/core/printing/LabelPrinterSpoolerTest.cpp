@@ -1,0 +1,141 @@
+// Printing against the test run's own cupsd (started by the cups fixture), whose queues
+// hand every job to a backend that writes it to a file.
+#include "core/printing/LabelPrinter.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "SpooledJobs.h"
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/FileOpener.h"
+#include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
+#include "core/printing/CommercialInvoice.h"
+#include "support/TemporaryDirectory.h"
+
+namespace postwick::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using test::spooledJobsFolder;
+using test::waitForSpooledJob;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// The queues the fixture creates.
+const std::string zebraQueue = "Zebra_ZD420";
+const std::string documentQueue = "Office_Laser";
+const std::string pauseQueue = "Zebra_Pause_Check";
+
+class UnexpectedFileOpener final : public platform::FileOpener {
+public:
+    bool open(const std::string& path) override
+    {
+        ADD_FAILURE() << "opened " << path;
+        return false;
+    }
+};
+
+// A marker of this test's own, so that tests sharing a queue find their own job.
+std::string uniqueText()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->name()) + "-" +
+           std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+class LabelPrinterSpoolerTest : public ::testing::Test {
+protected:
+    [[nodiscard]] std::string queueState(const std::string& queue)
+    {
+        return m_runner.run("/usr/bin/lpstat", {"-p", queue}).standardOutput;
+    }
+
+    platform::PosixProcessRunner m_runner;
+    test::TemporaryDirectory m_root;
+    platform::AppPaths m_paths{m_root / "data", m_root / "tmp"};
+    platform::MemorySettings m_settings;
+    UnexpectedFileOpener m_opener;
+    LabelPrinter m_printer{m_runner, m_settings, m_opener, m_paths};
+};
+
+TEST_F(LabelPrinterSpoolerTest, Queues_RealScheduler_ListsQueuesAndFindsZebras)
+{
+    EXPECT_THAT(m_printer.queues(), IsSupersetOf({zebraQueue, documentQueue, pauseQueue}));
+    const auto zebras = m_printer.zebraQueues();
+    EXPECT_THAT(zebras, IsSupersetOf({zebraQueue, pauseQueue}));
+    EXPECT_THAT(zebras, Not(Contains(documentQueue)));
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintLabel_Zpl_ArrivesRotatedByteForByte)
+{
+    const std::string marker = uniqueText();
+    const std::string zpl = "^XA^PW812^LL406^FO60,60^A0N,40,40^FD" + marker + "^FS^XZ";
+    EXPECT_EQ(m_printer.printLabel(zpl, zebraQueue, documentQueue), "Label sent to " + zebraQueue + ".");
+    const std::string expected = "^XA^POI^PW812^LL406^FO60,60^A0N,40,40^FD" + marker + "^FS^XZ";
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("zebra"), expected)) << "no job holding " << expected;
+    EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintZPL_LongLabel_ArrivesClamped)
+{
+    m_settings.setValue("printer.rotate180", true);
+    const std::string marker = uniqueText();
+    const std::string zpl = "^XA^LL1800^FD" + marker + "^FS^LL01500\r\n^XZ";
+    m_printer.printZPL(zpl, zebraQueue);
+    const std::string expected = "^XA^LL1218^FD" + marker + "^FS^LL1218\r\n^XZ";
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("zebra"), expected)) << "no job holding " << expected;
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintLabel_InvoicePdf_ArrivesOnDocumentQueue)
+{
+    const CommercialInvoice invoice(CommercialInvoice::Letterhead{"Spooler Test Co", {uniqueText()}});
+    CommercialInvoice::Data data;
+    data.invoiceNumber = uniqueText();
+    data.recipient.name = "Ada Lovelace";
+    data.recipient.country = "GB";
+    const auto pdf = invoice.pdf(data);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(m_printer.printLabel(*pdf, zebraQueue, documentQueue),
+              "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".");
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("office"), *pdf));
+    EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintZPL_PausedQueue_ResumedAndPrinted)
+{
+    const auto disabled = m_runner.run("/usr/sbin/cupsdisable", {pauseQueue});
+    ASSERT_EQ(disabled.exitStatus, 0) << disabled.standardError;
+    ASSERT_THAT(queueState(pauseQueue), HasSubstr("disabled"));
+
+    const std::string zpl = "^XA^FD" + uniqueText() + "^FS^XZ";
+    m_printer.printZPL(zpl, pauseQueue);
+
+    EXPECT_THAT(queueState(pauseQueue), Not(HasSubstr("disabled")));
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("pause"), LabelPrinter::rotated(zpl)));
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintZPL_UnknownQueue_LprStatusAndText)
+{
+    try {
+        m_printer.printZPL("^XA^XZ", "No_Such_Queue");
+        FAIL() << "no error";
+    }
+    catch (const PostwickError& error) {
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_THAT(error.what(), StartsWith("lpr failed: "));
+        EXPECT_THAT(error.what(), HasSubstr("does not exist"));
+    }
+    EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
+}
+
+} // namespace
+} // namespace postwick::printing

@@ -1,0 +1,170 @@
+#include "core/shipping/ShippoKeys.h"
+
+#include "core/platform/MemorySecretStore.h"
+#include "core/platform/MemorySettings.h"
+#include "core/shipping/Keychain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace postwick::shipping {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ShippoKeysTest : public ::testing::Test {
+protected:
+    [[nodiscard]] std::vector<std::string> names() const
+    {
+        return settings.stringListValue("shippo.keyNames").value_or(std::vector<std::string>{});
+    }
+    [[nodiscard]] std::optional<std::string> activeName() const { return settings.stringValue("shippo.activeKeyName"); }
+
+    platform::MemorySecretStore secrets;
+    platform::MemorySettings settings;
+    Keychain keychain{secrets};
+    ShippoKeys keys{keychain, settings};
+};
+
+TEST_F(ShippoKeysTest, KeychainSet_EmptyOrRepeatedValue_RemovesOrReplaces)
+{
+    keychain.set("first", "account");
+    keychain.set("second", "account");
+    EXPECT_EQ(keychain.get("account"), "second");
+    keychain.set("", "account");
+    EXPECT_EQ(keychain.get("account"), std::nullopt);
+    EXPECT_EQ(secrets.read("account"), std::nullopt);
+}
+
+TEST_F(ShippoKeysTest, KeychainGet_InvalidUtf8_GivesNothing)
+{
+    secrets.write("account", std::string("\xff\xfe", 2));
+    EXPECT_EQ(keychain.get("account"), std::nullopt);
+}
+
+TEST_F(ShippoKeysTest, Set_FirstAndSecondKey_FirstStaysActive)
+{
+    keys.set("shippo_test_aaa", "Test");
+    keys.set("shippo_live_bbb", "Live");
+    EXPECT_THAT(names(), ElementsAre("Test", "Live"));
+    EXPECT_EQ(activeName(), "Test");
+    EXPECT_EQ(keys.activeToken(), "shippo_test_aaa");
+    EXPECT_EQ(secrets.read("shippo.token.Live"), "shippo_live_bbb");
+}
+
+TEST_F(ShippoKeysTest, Set_ExistingName_ReplacesTokenKeepsList)
+{
+    keys.set("shippo_test_aaa", "Test");
+    keys.set("shippo_test_ccc", "Test");
+    EXPECT_THAT(names(), ElementsAre("Test"));
+    EXPECT_EQ(keys.activeToken(), "shippo_test_ccc");
+}
+
+TEST_F(ShippoKeysTest, Set_EmptyToken_RegistersNameWithoutItem)
+{
+    keys.set("", "Blank");
+    EXPECT_THAT(names(), ElementsAre("Blank"));
+    EXPECT_EQ(activeName(), "Blank");
+    EXPECT_EQ(keys.activeToken(), std::nullopt);
+    EXPECT_TRUE(keys.isTestMode());
+}
+
+TEST_F(ShippoKeysTest, DeleteKey_Active_FirstRemainingBecomesActive)
+{
+    keys.set("shippo_test_a", "A");
+    keys.set("shippo_live_b", "B");
+    keys.set("shippo_live_c", "C");
+    keys.deleteKey("A");
+    EXPECT_THAT(names(), ElementsAre("B", "C"));
+    EXPECT_EQ(activeName(), "B");
+    EXPECT_EQ(secrets.read("shippo.token.A"), std::nullopt);
+}
+
+TEST_F(ShippoKeysTest, DeleteKey_NotActive_ActiveNameUnchanged)
+{
+    keys.set("shippo_test_a", "A");
+    keys.set("shippo_live_b", "B");
+    keys.deleteKey("B");
+    EXPECT_EQ(activeName(), "A");
+}
+
+TEST_F(ShippoKeysTest, DeleteKey_Last_NoActiveTokenAndTestMode)
+{
+    keys.set("shippo_live_a", "A");
+    EXPECT_FALSE(keys.isTestMode());
+    keys.deleteKey("A");
+    EXPECT_THAT(names(), IsEmpty());
+    EXPECT_EQ(activeName(), "");
+    EXPECT_EQ(keys.activeToken(), std::nullopt);
+    EXPECT_TRUE(keys.isTestMode());
+}
+
+TEST_F(ShippoKeysTest, DeleteKey_NameListedTwice_RemovesBoth)
+{
+    settings.setValue("shippo.keyNames", std::vector<std::string>{"A", "B", "A"});
+    settings.setValue("shippo.activeKeyName", std::string("B"));
+    keys.deleteKey("A");
+    EXPECT_THAT(names(), ElementsAre("B"));
+    EXPECT_EQ(activeName(), "B");
+}
+
+TEST_F(ShippoKeysTest, ActiveToken_ActiveItemMissing_GivesNothing)
+{
+    keys.set("shippo_live_a", "A");
+    secrets.remove("shippo.token.A");
+    EXPECT_EQ(keys.activeToken(), std::nullopt);
+    EXPECT_TRUE(keys.isTestMode());
+}
+
+TEST_F(ShippoKeysTest, ActiveToken_LegacyTestToken_MigratesOnceAndKeepsLegacyItem)
+{
+    secrets.write("shippo.token", "shippo_test_legacy");
+    settings.setValue("shippo.activeKeyName", std::string("Old"));
+
+    EXPECT_EQ(keys.activeToken(), "shippo_test_legacy");
+    EXPECT_THAT(names(), ElementsAre("Test Mode"));
+    EXPECT_EQ(activeName(), "Test Mode");
+    EXPECT_EQ(secrets.read("shippo.token.Test Mode"), "shippo_test_legacy");
+    EXPECT_EQ(secrets.read("shippo.token"), "shippo_test_legacy");
+
+    // Once a name exists the legacy item is left alone.
+    keys.set("shippo_live_new", "Live");
+    keys.deleteKey("Test Mode");
+    EXPECT_EQ(keys.activeToken(), "shippo_live_new");
+    EXPECT_THAT(names(), ElementsAre("Live"));
+}
+
+TEST_F(ShippoKeysTest, MigrateIfNeeded_LegacyLiveTokenAfterAllKeysDeleted_MigratesAgain)
+{
+    secrets.write("shippo.token", "shippo_live_legacy");
+    keys.migrateIfNeeded();
+    EXPECT_THAT(names(), ElementsAre("Live Mode"));
+    keys.deleteKey("Live Mode");
+    EXPECT_EQ(keys.activeToken(), "shippo_live_legacy");
+    EXPECT_THAT(names(), ElementsAre("Live Mode"));
+    EXPECT_FALSE(keys.isTestMode());
+}
+
+TEST_F(ShippoKeysTest, MigrateIfNeeded_NoOrEmptyLegacyToken_DoesNothing)
+{
+    keys.migrateIfNeeded();
+    EXPECT_EQ(settings.value("shippo.keyNames"), std::nullopt);
+    EXPECT_EQ(activeName(), std::nullopt);
+}
+
+TEST(ShippoKeysRuleTest, IsTestToken_PrefixCaseSensitiveAtStartOnly)
+{
+    struct Case {
+        const char* token;
+        bool test;
+    };
+    for (const Case& c : {Case{"shippo_test_831a7a04", true}, Case{"shippo_test_", true},
+                          Case{"SHIPPO_TEST_831a7a04", false}, Case{"Shippo_test_1", false},
+                          Case{"shippo_live_831a7a04", false}, Case{"x shippo_test_1", false}, Case{"", false}}) {
+        EXPECT_EQ(ShippoKeys::isTestToken(c.token), c.test) << c.token;
+    }
+}
+
+} // namespace
+} // namespace postwick::shipping

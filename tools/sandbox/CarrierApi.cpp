@@ -1,0 +1,428 @@
+#include "CarrierApi.h"
+
+#include <iostream>
+#include <thread>
+
+namespace postwick::sandbox {
+
+namespace {
+
+using nlohmann::json;
+
+// Accepts "/x" and "/x/" alike, as the real service does.
+std::string route(const std::string& path)
+{
+    return path + "/?";
+}
+
+std::string htmlNotFound(const std::string& path)
+{
+    std::string escaped;
+    for (char c : path) {
+        switch (c) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return "<h1>Not Found</h1><p>The requested URL " + escaped + " was not found on this server.</p>";
+}
+
+json parseBody(const httplib::Request& req)
+{
+    if (req.body.empty()) {
+        return json::object();
+    }
+    return json::parse(req.body, nullptr, false);
+}
+
+ServiceRegistration registration("carrier-api", [](const Options& options) {
+    // Lives until the process ends; the sandbox leaves by _Exit.
+    static CarrierApi api(options);
+    return api.start();
+});
+
+} // namespace
+
+CarrierApi::CarrierApi(const Options& options)
+    : m_options(options)
+    , m_random(std::random_device{}())
+    , m_scenario(defaultScenario())
+    , m_uspsAccountId(newId())
+    , m_fedexAccountId(newId())
+{
+    if (auto initial = options.get("carrier-api-scenario"); !initial.empty()) {
+        m_scenario.merge_patch(json::parse(initial));
+    }
+    if (auto latency = options.get("carrier-api-latency"); !latency.empty()) {
+        m_scenario["latencyMs"] = std::stoi(latency);
+    }
+}
+
+json CarrierApi::defaultScenario()
+{
+    return {
+        {"latencyMs", 0},
+        // valid | corrected | no_street2 | invalid | invalid_many
+        {"validation", "valid"},
+        // mixed | usps | fedex | none_with_message | none | token_only
+        {"rates", "mixed"},
+        // echo | rewritten: the shipment's address_to as the carrier will print it
+        {"shipmentAddressTo", "echo"},
+        // success | settle | never | error | error_later | no_label_url | pdf_for_zpl | lowercase
+        {"purchase", "success"},
+        {"settleAfter", 3},
+        {"purchaseMessages", json::array({{{"source", "USPS"},
+                                           {"code", ""},
+                                           {"text", "The selected shipment date must be within 7 days of today."}}})},
+        // SUCCESS | QUEUED | PENDING | ERROR | absent
+        {"refund", "QUEUED"},
+        {"refundSettleAfter", 1},
+        {"refundOutcome", "REFUNDED"},
+        // tracking number -> DELIVERED | TRANSIT | ... | null | no_details
+        {"trackStatuses", json::object()},
+        // success | queued | never | error | no_status | lowercase | no_documents | nothing
+        {"manifest", "success"},
+        {"manifestAfter", 3},
+        // actual | absent | empty
+        {"manifestTransactions", "actual"},
+        // json | html: the body of a 404 for an unknown object
+        {"notFoundStyle", "json"},
+        // origin written into paging links instead of the stand-in's own (a foreign host)
+        {"nextOrigin", nullptr},
+        // ok | empty: document bodies
+        {"documents", "ok"},
+    };
+}
+
+int CarrierApi::start()
+{
+    routes();
+    control();
+    m_server.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return preRouting(req, res); });
+    // An unknown route answers like the real service's web server: an HTML page.
+    m_server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 404 && res.body.empty()) {
+            res.set_content(htmlNotFound(req.path), "text/html");
+        }
+    });
+    m_server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+            std::rethrow_exception(ep);
+        }
+        catch (const std::exception& e) {
+            what = e.what();
+        }
+        catch (...) {
+        }
+        std::cerr << "carrier-api: " << what << '\n';
+        res.status = 500;
+        res.set_content("<h1>Server Error (500)</h1>", "text/html");
+    });
+    const int port = m_server.bind_to_any_port(m_options.host);
+    if (port <= 0) {
+        return port;
+    }
+    const bool v6 = m_options.host.find(':') != std::string::npos;
+    m_origin = "http://" + (v6 ? "[" + m_options.host + "]" : m_options.host) + ":" + std::to_string(port);
+    std::thread([this] { m_server.listen_after_bind(); }).detach();
+    return port;
+}
+
+httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.path.starts_with("/__control/")) {
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    int latency = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requestCounts[req.method + " " + req.path];
+        latency = m_scenario.value("latencyMs", 0);
+        for (auto& fault : m_faults) {
+            const bool prefix = fault.path.ends_with('*');
+            const std::string path = prefix ? fault.path.substr(0, fault.path.size() - 1) : fault.path;
+            const bool pathMatches = prefix ? req.path.starts_with(path) : req.path == path;
+            if (!pathMatches || (!fault.method.empty() && fault.method != req.method) || fault.times == 0) {
+                continue;
+            }
+            if (fault.skip > 0) {
+                --fault.skip;
+                continue;
+            }
+            if (fault.times > 0) {
+                --fault.times;
+            }
+            res.status = fault.status;
+            for (const auto& [name, value] : fault.headers) {
+                res.set_header(name, value);
+            }
+            res.set_content(fault.body, fault.contentType);
+            m_requests.push_back({{"method", req.method}, {"path", req.path}, {"fault", fault.status}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+    }
+    if (latency > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+std::optional<bool> CarrierApi::authorize(const httplib::Request& req, httplib::Response& res)
+{
+    static const std::string scheme = "ShippoToken ";
+    const std::string header = req.get_header_value("Authorization");
+    if (!header.starts_with(scheme)) {
+        reply(res, 401, {{"detail", "Authentication credentials were not provided."}});
+        return std::nullopt;
+    }
+    const std::string token = header.substr(scheme.size());
+    for (const auto& [prefix, test] : {std::pair{std::string("shippo_test_"), true}, {"shippo_live_", false}}) {
+        if (token.size() > prefix.size() && token.starts_with(prefix)) {
+            return test;
+        }
+    }
+    reply(res, 401, {{"detail", "Token does not exist"}});
+    return std::nullopt;
+}
+
+void CarrierApi::routes()
+{
+    // Every API route: record the request, check the token, answer under the lock.
+    auto api = [this](auto handler) {
+        return [this, handler](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            json record = {{"method", req.method}, {"path", req.path}, {"query", json::object()}};
+            for (const auto& [name, value] : req.params) {
+                record["query"][name] = value;
+            }
+            if (!req.body.empty()) {
+                record["body"] = parseBody(req);
+            }
+            const std::string header = req.get_header_value("Authorization");
+            // Test tokens are no secret; a live token is never echoed back.
+            record["authorization"] = header.find("shippo_live_") == std::string::npos ? header : "<live token>";
+            record["contentType"] = req.get_header_value("Content-Type");
+            m_requests.push_back(record);
+            const auto test = authorize(req, res);
+            if (!test) {
+                return;
+            }
+            json body;
+            if (req.method == "POST") {
+                body = parseBody(req);
+                if (body.is_discarded() || !body.is_object()) {
+                    reply(res, 400, {{"detail", "JSON parse error - Expecting value: line 1 column 1 (char 0)"}});
+                    return;
+                }
+            }
+            handler(req, res, body, *test);
+        };
+    };
+
+    m_server.Post(route("/addresses"),
+                  api([this](const auto&, auto& res, const json& body, bool test) { createAddress(body, test, res); }));
+    m_server.Post(route("/shipments"), api([this](const auto&, auto& res, const json& body, bool test) {
+                      createShipment(body, test, res);
+                  }));
+    m_server.Get(route("/shipments"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     std::vector<json> items;
+                     for (const auto& s : m_shipments) {
+                         if (s.test == test) {
+                             items.push_back(s.object);
+                         }
+                     }
+                     listPage("/shipments/", std::move(items), 25, true, req, res);
+                 }));
+    m_server.Post(route("/transactions"), api([this](const auto&, auto& res, const json& body, bool test) {
+                      createTransaction(body, test, res);
+                  }));
+    m_server.Get(route("/transactions"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     std::vector<json> items;
+                     for (auto& t : m_transactions) {
+                         if (t.test == test) {
+                             items.push_back(t.object);
+                         }
+                     }
+                     listPage("/transactions/", std::move(items), 25, true, req, res);
+                 }));
+    m_server.Get(route(R"(/transactions/([^/]+))"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     readTransaction(req.matches[1], test, res);
+                 }));
+    m_server.Post(route("/refunds"),
+                  api([this](const auto&, auto& res, const json& body, bool test) { createRefund(body, test, res); }));
+    m_server.Get(route(R"(/tracks/([^/]+)/([^/]+))"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     readTrack(req.matches[1], req.matches[2], test, res);
+                 }));
+    m_server.Get(route("/carrier_accounts"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     const json accounts = carrierAccounts(test);
+                     listPage("/carrier_accounts/", std::vector<json>(accounts.begin(), accounts.end()), 5, false, req,
+                              res);
+                 }));
+    m_server.Post(route("/manifests"), api([this](const auto&, auto& res, const json& body, bool test) {
+                      createManifest(body, test, res);
+                  }));
+    m_server.Get(route(R"(/manifests/([^/]+))"), api([this](const auto& req, auto& res, const json&, bool test) {
+                     readManifest(req.matches[1], test, res);
+                 }));
+    // Documents carry their own signature in the query; no token is asked for.
+    m_server.Get(R"(/documents/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({{"method", req.method},
+                              {"path", req.path},
+                              {"authorization", req.has_header("Authorization") ? "<sent>" : ""}});
+        document(req.matches[1], res);
+    });
+}
+
+void CarrierApi::control()
+{
+    auto withBody = [this](auto handler) {
+        return [this, handler](const httplib::Request& req, httplib::Response& res) {
+            const json body = parseBody(req);
+            if (body.is_discarded()) {
+                reply(res, 400, {{"detail", "control body is not JSON"}});
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            handler(body, res);
+        };
+    };
+    m_server.Post("/__control/scenario", withBody([this](const json& body, httplib::Response& res) {
+                      m_scenario.merge_patch(body);
+                      reply(res, 200, m_scenario);
+                  }));
+    m_server.Post(
+        "/__control/faults", withBody([this](const json& body, httplib::Response& res) {
+            for (const auto& f : body.is_array() ? body : json::array({body})) {
+                Fault fault;
+                fault.method = f.value("method", "");
+                fault.path = f.value("path", "");
+                fault.status = f.value("status", 500);
+                const json& given = f.contains("body") ? f["body"] : json("");
+                fault.body = given.is_string() ? given.get<std::string>() : given.dump();
+                fault.contentType = f.value("contentType", given.is_string() ? "text/plain" : "application/json");
+                for (const auto& [name, value] : f.value("headers", json::object()).items()) {
+                    fault.headers.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
+                }
+                fault.skip = f.value("skip", 0);
+                fault.times = f.value("times", -1);
+                m_faults.push_back(fault);
+            }
+            reply(res, 200, {{"faults", m_faults.size()}});
+        }));
+    m_server.Post("/__control/transactions", withBody([this](const json& body, httplib::Response& res) {
+                      json stored = json::array();
+                      for (const auto& given : body) {
+                          Transaction t;
+                          t.test = given.value("test", true);
+                          const auto now = timestamp();
+                          t.object = {{"object_state", "VALID"},
+                                      {"status", "SUCCESS"},
+                                      {"object_created", now},
+                                      {"object_updated", now},
+                                      {"object_id", newId()},
+                                      {"object_owner", "desk@example.com"},
+                                      {"test", t.test},
+                                      {"rate", newId()},
+                                      {"tracking_number", trackingNumber(true)},
+                                      {"tracking_status", "UNKNOWN"},
+                                      {"eta", nullptr},
+                                      {"tracking_url_provider", ""},
+                                      {"label_url", ""},
+                                      {"commercial_invoice_url", nullptr},
+                                      {"messages", json::array()},
+                                      {"metadata", ""}};
+                          t.object.merge_patch(given);
+                          t.finalStatus = t.object.value("status", "");
+                          stored.push_back(t.object);
+                          m_transactions.push_back(std::move(t));
+                      }
+                      reply(res, 200, stored);
+                  }));
+    m_server.Post("/__control/shipments", withBody([this](const json& body, httplib::Response& res) {
+                      json stored = json::array();
+                      for (const auto& given : body) {
+                          Shipment s;
+                          s.test = given.value("test", true);
+                          const auto now = timestamp();
+                          s.object = {{"object_id", newId()},   {"object_created", now},
+                                      {"object_updated", now},  {"object_owner", "desk@example.com"},
+                                      {"status", "SUCCESS"},    {"test", s.test},
+                                      {"rates", json::array()}, {"messages", json::array()}};
+                          s.object.merge_patch(given);
+                          stored.push_back(s.object);
+                          m_shipments.push_back(std::move(s));
+                      }
+                      reply(res, 200, stored);
+                  }));
+    m_server.Put("/__control/carrier_accounts", withBody([this](const json& body, httplib::Response& res) {
+                     m_carrierAccounts = body;
+                     reply(res, 200, body);
+                 }));
+    m_server.Post("/__control/reset", withBody([this](const json&, httplib::Response& res) {
+                      m_scenario = defaultScenario();
+                      m_faults.clear();
+                      m_requestCounts.clear();
+                      m_requests = json::array();
+                      m_transactions.clear();
+                      m_shipments.clear();
+                      m_manifests.clear();
+                      m_carrierAccounts.reset();
+                      m_refunds.clear();
+                      reply(res, 200, json::object());
+                  }));
+    m_server.Get("/__control/stats", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(m_mutex);
+        reply(res, 200, {{"requests", m_requestCounts}});
+    });
+    m_server.Get("/__control/requests", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(m_mutex);
+        reply(res, 200, m_requests);
+    });
+}
+
+void CarrierApi::reply(httplib::Response& res, int status, const nlohmann::json& body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void CarrierApi::fieldError(httplib::Response& res, const std::string& field, const std::string& message)
+{
+    reply(res, 400, {{field, nlohmann::json::array({message})}});
+}
+
+void CarrierApi::notFound(httplib::Response& res, const std::string& path) const
+{
+    res.status = 404;
+    if (m_scenario.value("notFoundStyle", "json") == "html") {
+        res.set_content(htmlNotFound(path), "text/html");
+        return;
+    }
+    res.set_content(R"({"detail":"Not found."})", "application/json");
+}
+
+std::string CarrierApi::scenarioText(const char* key) const
+{
+    const auto& value = m_scenario[key];
+    return value.is_string() ? value.get<std::string>() : std::string{};
+}
+
+int CarrierApi::scenarioInt(const char* key) const
+{
+    const auto& value = m_scenario[key];
+    return value.is_number_integer() ? value.get<int>() : 0;
+}
+
+} // namespace postwick::sandbox

@@ -1,0 +1,82 @@
+#include "core/stores/BoxStore.h"
+
+#include "core/platform/AppPaths.h"
+#include "core/shipping/JsonRecordReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace postwick::stores {
+
+using shipping::BoxProfile;
+
+BoxStore::BoxStore(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+    try {
+        if (const auto bytes = platform::AppPaths::readFile(m_file)) {
+            m_profiles = shipping::JsonRecordReader::parse<std::vector<BoxProfile>>(*bytes, "the box list");
+        }
+    }
+    catch (const Error&) {
+        m_profiles.clear();
+        m_fileUnreadable = true;
+    }
+}
+
+const BoxProfile* BoxStore::find(std::string_view id) const
+{
+    const auto it =
+        std::find_if(m_profiles.begin(), m_profiles.end(), [&](const BoxProfile& box) { return box.id == id; });
+    return it == m_profiles.end() ? nullptr : &*it;
+}
+
+void BoxStore::setProfiles(std::vector<BoxProfile> profiles)
+{
+    m_profiles = std::move(profiles);
+    changed();
+    save();
+}
+
+BoxProfile BoxStore::add()
+{
+    BoxProfile box = BoxProfile::newBox();
+    m_profiles.push_back(box);
+    changed();
+    save();
+    return box;
+}
+
+void BoxStore::remove(std::string_view id)
+{
+    std::erase_if(m_profiles, [&](const BoxProfile& box) { return box.id == id; });
+    changed();
+    save();
+}
+
+void BoxStore::changed()
+{
+    if (m_changed) {
+        m_changed();
+    }
+}
+
+void BoxStore::save()
+{
+    try {
+        if (m_fileUnreadable) {
+            platform::AppPaths::moveAside(m_file);
+            m_fileUnreadable = false;
+        }
+        platform::AppPaths::writeAtomically(
+            m_file, nlohmann::json(m_profiles).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    catch (const Error& error) {
+        if (m_saveFailed) {
+            m_saveFailed(error);
+        }
+    }
+}
+
+} // namespace postwick::stores

@@ -1,0 +1,58 @@
+#include "core/shipping/CountryCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using postwick::shipping::CountryCode;
+
+TEST(CountryCodeTest, Alpha2_NamesCodesAndAliases)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"\n", ""},
+        {"us", "US"},
+        {" US ", "US"},
+        {"U.S.", "US"},
+        {"usa", "US"},
+        {"U.S.A.", "US"},
+        {"United States of America", "US"},
+        {"  united   states\t", "US"},
+        {"america", "US"},
+        {"de", "DE"},
+        {"Germany", "DE"},
+        {"United Kingdom", "GB"},
+        {"UK", "GB"},
+        {"England", "GB"},
+        {"Northern Ireland", "GB"},
+        {"Holland", "NL"},
+        {"Korea, Republic of", "KR"},
+        {"Korea,  Republic of", "KR"},
+        {"Japan", "JP"},
+        {"japan.", "JP"},
+        {"Côte d’Ivoire", "CI"},
+        {"Ivory Coast", "CI"},
+        {"Bosnia & Herzegovina", "BA"},
+        // Not a region: the text comes back trimmed and upper-cased, punctuation and all.
+        {"xx", "XX"},
+        {"Netherlands, The", "NETHERLANDS, THE"},
+        {" Atlantis, Lost City of ", "ATLANTIS, LOST CITY OF"},
+        {"straße", "STRASSE"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(CountryCode::alpha2(input), expected) << '"' << input << '"';
+    }
+}
+
+TEST(CountryCodeTest, Alpha2_EveryEnglishRegionNameGivesACode)
+{
+    // A sample across the alphabet of names as ICU writes them.
+    const std::pair<std::string, std::string> cases[] = {
+        {"Canada", "CA"},      {"Mexico", "MX"},      {"France", "FR"},       {"Australia", "AU"},
+        {"New Zealand", "NZ"}, {"Switzerland", "CH"}, {"South Africa", "ZA"}, {"Israel", "IL"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(CountryCode::alpha2(input), expected) << input;
+    }
+}

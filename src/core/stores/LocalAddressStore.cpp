@@ -103,10 +103,10 @@ std::vector<std::string> words(const std::string& text)
     return result;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::size_t count, std::string_view separator)
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
 {
     std::string result;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             result += separator;
         }
@@ -373,7 +373,7 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
         for (std::size_t take = std::min<std::size_t>(3, headWords.size()); take > 0; --take) {
             const std::size_t first = headWords.size() - take;
             std::vector<std::string> candidate(headWords.begin() + static_cast<std::ptrdiff_t>(first), headWords.end());
-            const auto found = names.find(text::lower(joined(candidate, candidate.size(), " ")));
+            const auto found = names.find(text::lower(joined(candidate, " ")));
             if (found != names.end()) {
                 state = found->second;
                 headWords.resize(first);
@@ -385,7 +385,7 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
         }
     }
 
-    std::string city = joined(headWords, headWords.size(), " ");
+    std::string city = joined(headWords, " ");
     if (city.empty()) {
         if (pieces.size() < 2) {
             return contact;
@@ -393,7 +393,7 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
         city = pieces.back();
         pieces.pop_back();
     }
-    contact.street1 = joined(pieces, pieces.size(), ", ");
+    contact.street1 = joined(pieces, ", ");
     contact.city = std::move(city);
     contact.state = std::move(state);
     contact.zip = zip;

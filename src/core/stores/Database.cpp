@@ -35,7 +35,7 @@ Database::Database(const std::filesystem::path& file)
     const int result = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         throw DatabaseError(message);
     }
     m_db = db;
@@ -45,7 +45,7 @@ Database::Database(const std::filesystem::path& file)
         exec("SELECT count(*) FROM sqlite_schema;");
     }
     catch (...) {
-        sqlite3_close(m_db);
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw;
     }
@@ -53,7 +53,7 @@ Database::Database(const std::filesystem::path& file)
 
 Database::~Database()
 {
-    sqlite3_close(m_db);
+    sqlite3_close_v2(m_db);
 }
 
 Database::Database(Database&& other) noexcept
@@ -64,7 +64,7 @@ Database::Database(Database&& other) noexcept
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_close(m_db);
+        sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
     }
     return *this;
@@ -82,7 +82,7 @@ void Database::exec(const std::string& sql)
     sqlite3_free(message);
 }
 
-Statement Database::prepare(std::string_view sql)
+Statement Database::prepare(std::string_view sql) const
 {
     return Statement(*this, sql);
 }

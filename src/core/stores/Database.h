@@ -26,7 +26,7 @@ public:
 
     // Runs a script of fixed statements (no outside values: those go through prepare()).
     void exec(const std::string& sql);
-    [[nodiscard]] Statement prepare(std::string_view sql);
+    [[nodiscard]] Statement prepare(std::string_view sql) const;
 
     [[nodiscard]] std::int64_t lastInsertRowId() const noexcept;
     // True while a transaction is open (SQLite may end one itself after an I/O error).

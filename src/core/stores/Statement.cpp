@@ -9,7 +9,7 @@
 
 namespace postwick::stores {
 
-Statement::Statement(Database& database, std::string_view sql)
+Statement::Statement(const Database& database, std::string_view sql)
     : m_db(database.handle())
 {
     if (sql.size() > static_cast<std::size_t>(INT_MAX)) {

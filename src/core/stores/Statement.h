@@ -16,7 +16,7 @@ class Database;
 // (indexes from 1); columns are read by index from 0. Failures throw DatabaseError.
 class Statement final {
 public:
-    Statement(Database& database, std::string_view sql);
+    Statement(const Database& database, std::string_view sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;

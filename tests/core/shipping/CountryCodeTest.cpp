@@ -1,5 +1,8 @@
 #include "core/shipping/CountryCode.h"
 
+#include "core/text/Case.h"
+#include "core/text/RegionNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,14 +48,12 @@ TEST(CountryCodeTest, Alpha2_NamesCodesAndAliases)
     }
 }
 
-TEST(CountryCodeTest, Alpha2_EveryEnglishRegionNameGivesACode)
+TEST(CountryCodeTest, Alpha2_EveryEnglishRegionNameAndCodeGivesTheCode)
 {
-    // A sample across the alphabet of names as ICU writes them.
-    const std::pair<std::string, std::string> cases[] = {
-        {"Canada", "CA"},      {"Mexico", "MX"},      {"France", "FR"},       {"Australia", "AU"},
-        {"New Zealand", "NZ"}, {"Switzerland", "CH"}, {"South Africa", "ZA"}, {"Israel", "IL"},
-    };
-    for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(CountryCode::alpha2(input), expected) << input;
+    const auto regions = postwick::text::englishRegionNames();
+    ASSERT_GT(regions.size(), 240U);
+    for (const auto& [code, name] : regions) {
+        EXPECT_EQ(CountryCode::alpha2(name), code) << name;
+        EXPECT_EQ(CountryCode::alpha2(postwick::text::lower(code)), code);
     }
 }

@@ -1,0 +1,242 @@
+// The local stores at the sizes a busy desk reaches: a mailing log of 100,000 labels of
+// about 3 KB each, a 50,000-line Endicia mail log, a 20,000-entry address import.
+#include "core/platform/AppPaths.h"
+#include "core/platform/CapturingSystemLog.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/stores/Database.h"
+#include "core/stores/EndiciaMailLog.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/stores/ShipmentLog.h"
+#include "core/stores/Statement.h"
+#include "core/stores/Transaction.h"
+#include "core/text/Dates.h"
+#include "core/text/Uuid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace postwick;
+
+constexpr int kLogRows = 100'000;
+constexpr std::size_t kLabelBytes = 3 * 1024;
+constexpr int kImportLines = 50'000;
+constexpr int kContacts = 20'000;
+
+// A folder of its own under $TMPDIR, removed at exit.
+class Scratch {
+public:
+    Scratch()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/postwick-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        m_path = pattern;
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    [[nodiscard]] const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+struct Services {
+    platform::ManualExecutor mainQueue;
+    platform::CapturingSystemLog systemLog;
+    platform::FakeClock clock{text::fromUnixSeconds(1'700'000'000)};
+};
+
+stores::ShipmentRecord labelRecord(int i)
+{
+    stores::ShipmentRecord record;
+    record.createdAt = text::fromUnixSeconds(1'600'000'000.0 + 60.0 * i);
+    record.service = "Priority Mail";
+    record.postage = 9.85;
+    record.recipient =
+        "Customer " + std::to_string(i) + ", " + std::to_string(i % 900 + 100) + " Main St, Springfield IL";
+    record.tracking = "9400" + std::to_string(1'000'000'000 + i);
+    record.weight = "1 lb 4 oz";
+    record.weightOz = 20;
+    record.descriptionText = "Coins";
+    record.reference = "INV-" + std::to_string(500'000 + i);
+    record.zpl = std::string(kLabelBytes, 'Z');
+    return record;
+}
+
+// The 100,000-row mailing log, built once for all benchmarks that read it.
+const fs::path& fullLogFolder()
+{
+    static Scratch scratch;
+    static bool built = false;
+    if (!built) {
+        Services services;
+        const platform::AppPaths paths(scratch.path(), scratch.path() / "tmp");
+        {
+            stores::ShipmentLog create(paths, services.mainQueue, services.systemLog, services.clock);
+        }
+        stores::Database db(paths.dataFile("mailing_log.sqlite"));
+        stores::Transaction transaction(db);
+        // The store's own insert, one row at a time, is what the desk does; here only the size matters.
+        auto insert = db.prepare("INSERT INTO shipments (created_at, carrier, service, postage, recipient, tracking, "
+                                 "weight, weight_oz, description, reference, status, test_mode, zpl) "
+                                 "VALUES (?, 'USPS', ?, ?, ?, ?, ?, ?, ?, ?, 'PRINTED', 0, ?)");
+        for (int i = 0; i < kLogRows; ++i) {
+            const auto record = labelRecord(i);
+            insert.reset();
+            insert.bindDouble(1, text::toUnixSeconds(record.createdAt))
+                .bindText(2, record.service)
+                .bindDouble(3, record.postage)
+                .bindText(4, record.recipient)
+                .bindText(5, record.tracking)
+                .bindText(6, record.weight)
+                .bindDouble(7, record.weightOz)
+                .bindText(8, record.descriptionText)
+                .bindText(9, record.reference)
+                .bindBlob(10, record.zpl);
+            insert.execute();
+        }
+        transaction.commit();
+        built = true;
+    }
+    return scratch.path();
+}
+
+void BM_OpenAndLoadNewest1000(benchmark::State& state)
+{
+    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    for (auto _ : state) {
+        Services services;
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        services.mainQueue.runAll();
+        if (log.records().size() != 1000) {
+            state.SkipWithError("the log did not load 1000 rows");
+        }
+    }
+}
+BENCHMARK(BM_OpenAndLoadNewest1000)->Unit(benchmark::kMillisecond);
+
+void searchBenchmark(benchmark::State& state, const std::string& search)
+{
+    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    Services services;
+    stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = log.rows(search, stores::ShipmentLog::screenLimit).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+void BM_SearchMatchingMany(benchmark::State& state)
+{
+    searchBenchmark(state, "Main St");
+}
+BENCHMARK(BM_SearchMatchingMany)->Unit(benchmark::kMillisecond);
+
+void BM_SearchMatchingNone(benchmark::State& state)
+{
+    searchBenchmark(state, "no such recipient");
+}
+BENCHMARK(BM_SearchMatchingNone)->Unit(benchmark::kMillisecond);
+
+void BM_ImportEndicia50000Lines(benchmark::State& state)
+{
+    Scratch scratch;
+    const fs::path file = scratch.path() / "maillog.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << stores::EndiciaMailLog::header() << '\n';
+        for (int i = 0; i < kImportLines; ++i) {
+            out << stores::EndiciaMailLog::line(labelRecord(i)) << '\n';
+        }
+    }
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path root = scratch.path() / ("round" + std::to_string(round++));
+        const platform::AppPaths paths(root, root / "tmp");
+        auto services = std::make_unique<Services>();
+        auto log =
+            std::make_unique<stores::ShipmentLog>(paths, services->mainQueue, services->systemLog, services->clock);
+        state.ResumeTiming();
+
+        const auto result = log->importEndiciaCSV(file);
+
+        state.PauseTiming();
+        if (result.added != kImportLines) {
+            state.SkipWithError("not every line was imported");
+        }
+        log.reset();
+        services.reset();
+        fs::remove_all(root);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportEndicia50000Lines)->Unit(benchmark::kMillisecond);
+
+void BM_MergeContacts20000(benchmark::State& state)
+{
+    std::vector<stores::PostalContact> contacts;
+    contacts.reserve(kContacts);
+    for (int i = 0; i < kContacts; ++i) {
+        stores::PostalContact contact;
+        contact.id = text::newUuid();
+        contact.name = "Contact " + std::to_string(i);
+        contact.label = "endicia";
+        if (i % 2 == 0) {
+            contact.street1 = std::to_string(i) + " Oak St, Springfield, Illinois 62701";
+        }
+        else {
+            contact.street1 = std::to_string(i) + " Elm St";
+            contact.city = "Chicago";
+            contact.state = "IL";
+            contact.zip = "60601";
+        }
+        contacts.push_back(std::move(contact));
+    }
+    Scratch scratch;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path root = scratch.path() / ("round" + std::to_string(round++));
+        const platform::AppPaths paths(root, root / "tmp");
+        auto services = std::make_unique<Services>();
+        auto store = std::make_unique<stores::LocalAddressStore>(paths, services->mainQueue, services->systemLog);
+        services->mainQueue.runAll();
+        state.ResumeTiming();
+
+        const auto result = store->merge(contacts);
+        services->mainQueue.runAll();
+
+        state.PauseTiming();
+        if (result.imported != kContacts || store->count() != kContacts) {
+            state.SkipWithError("not every contact was imported");
+        }
+        store.reset();
+        services.reset();
+        fs::remove_all(root);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergeContacts20000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

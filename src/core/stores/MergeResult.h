@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/stores/ImportFailure.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace postwick::stores {
+
+// What a bulk address import did: stored contacts, duplicates left out, and rows the
+// database refused (neither stored nor counted as imported).
+struct MergeResult {
+    std::size_t imported = 0;
+    std::size_t skipped = 0;
+    std::vector<ImportFailure> failures;
+};
+
+} // namespace postwick::stores

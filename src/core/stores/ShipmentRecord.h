@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postwick::stores {
+
+// One row of the mailing log: a bought label with what is needed to reprint, track and
+// refund it. Whoever makes a new record sets `createdAt` (from the Clock).
+struct ShipmentRecord {
+    std::int64_t id = 0; // given by the database
+    std::chrono::system_clock::time_point createdAt{};
+    std::string carrier = "USPS";
+    std::string service;
+    double postage = 0; // dollars
+    std::string recipient;
+    std::string services; // the extra services
+    std::string tracking;
+    std::string trackingURL;
+    std::string weight; // as shown to the user
+    double weightOz = 0;
+    std::string descriptionText;
+    std::string reference;
+    std::string transactionID;
+    std::string labelURL;
+    std::string status = "PRINTED";
+    bool testMode = false; // bought with a test key, or with no active key
+    std::string zip11;
+    std::string declaredValue;
+    std::string groupCode; // only from an imported mail log
+    std::string email;
+    std::string balance;            // only from an imported mail log
+    std::optional<std::string> zpl; // the label file as downloaded (ZPL or PDF); never in lists
+    bool isIntl = false;
+    std::string customsDocURL;
+    std::optional<std::string> customsPDF; // never in lists
+    bool hasCustomsPDF = false;            // set by list queries only
+
+    static constexpr std::string_view statusPrinted = "PRINTED";
+    static constexpr std::string_view statusRefundPending = "REFUND_PENDING";
+    static constexpr std::string_view statusRefunded = "REFUNDED";
+    static constexpr std::string_view statusRefundError = "REFUND_ERROR";
+    static constexpr std::string_view statusDelivered = "DELIVERED";
+};
+
+} // namespace postwick::stores

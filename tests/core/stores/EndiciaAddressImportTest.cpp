@@ -1,0 +1,179 @@
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/text/Uuid.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <fstream>
+#include <map>
+
+namespace postwick::stores {
+namespace {
+
+using ::testing::IsEmpty;
+
+enum class Format { Xml, Binary };
+
+using Entry = std::map<std::string, std::string>;
+
+plist_t dictionaryOf(const Entry& entry)
+{
+    plist_t dictionary = plist_new_dict();
+    for (const auto& [key, value] : entry) {
+        plist_dict_set_item(dictionary, key.c_str(), plist_new_string(value.c_str()));
+    }
+    return dictionary;
+}
+
+class EndiciaAddressImportTest : public ::testing::TestWithParam<Format> {
+protected:
+    // Writes the property list in the format under test and frees it.
+    std::filesystem::path write(plist_t root)
+    {
+        char* bytes = nullptr;
+        std::uint32_t length = 0;
+        if (GetParam() == Format::Xml) {
+            plist_to_xml(root, &bytes, &length);
+        }
+        else {
+            plist_to_bin(root, &bytes, &length);
+        }
+        plist_free(root);
+        const auto path = m_folder / "importedAddresses.plist";
+        std::ofstream(path, std::ios::binary).write(bytes, length);
+        GetParam() == Format::Xml ? plist_to_xml_free(bytes) : plist_to_bin_free(bytes);
+        return path;
+    }
+
+    std::filesystem::path writeEntries(const std::vector<Entry>& entries)
+    {
+        plist_t array = plist_new_array();
+        for (const auto& entry : entries) {
+            plist_array_append_item(array, dictionaryOf(entry));
+        }
+        return write(array);
+    }
+
+    test::TemporaryDirectory m_folder;
+};
+
+TEST_P(EndiciaAddressImportTest, Import_MapsKeysAndSkipsEntriesWithoutNameOrSuite)
+{
+    const Entry full{
+        {"SFAddressNameKey", "Ann Lee"},     {"SFAddressCompanyKey", "Acme"},
+        {"SFAddressSuiteAptKey", "Apt 2"},   {"SFAddressStreetKey", "1 Main St"},
+        {"SFAddressCityKey", "Springfield"}, {"SFAddressStateKey", "IL"},
+        {"SFAddressZIP5Key", "10001"},       {"SFAddressCountryKey", "United States"},
+        {"SFAddressPhoneKey", "555"},        {"SFAddressEmailKey", "ann@example.com"},
+        {"SFAddressOtherKey", "ignored"},
+    };
+    const auto contacts = LocalAddressStore::importEndicia(writeEntries({
+        full,
+        {{"SFAddressNameKey", "Street Only"}, {"SFAddressStreetKey", "9 Elm St"}},
+        {{"SFAddressStreetKey", "Nameless St"}},
+        {{"SFAddressCompanyKey", "Company Only"}, {"SFAddressStreetKey", "3 Oak St"}},
+        {{"SFAddressSuiteAptKey", "Suite 5"}},
+    }));
+    ASSERT_EQ(contacts.size(), 3U);
+    const PostalContact& ann = contacts[0];
+    EXPECT_TRUE(text::parseUuid(ann.id));
+    EXPECT_EQ(ann.name, "Ann Lee");
+    EXPECT_EQ(ann.company, "Acme");
+    EXPECT_EQ(ann.street1, "Apt 2");
+    EXPECT_EQ(ann.street2, "1 Main St");
+    EXPECT_EQ(ann.city, "Springfield");
+    EXPECT_EQ(ann.state, "IL");
+    EXPECT_EQ(ann.zip, "10001");
+    EXPECT_EQ(ann.country, "US");
+    EXPECT_EQ(ann.label, "endicia");
+    EXPECT_EQ(ann.phone, "555");
+    EXPECT_EQ(ann.email, "ann@example.com");
+    EXPECT_EQ(contacts[1].street1, "");
+    EXPECT_EQ(contacts[1].street2, "9 Elm St");
+    EXPECT_EQ(contacts[2].street1, "Suite 5");
+    EXPECT_NE(contacts[0].id, contacts[1].id);
+}
+
+TEST_P(EndiciaAddressImportTest, Import_CountryRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"United States", "US"},
+        {"UNITED STATES OF AMERICA", "US"},
+        {"", "US"},
+        {"USA", "USA"},
+        {"Canada", "Canada"},
+        {"CA", "CA"},
+    };
+    std::vector<Entry> entries;
+    for (const auto& [country, expected] : cases) {
+        entries.push_back({{"SFAddressNameKey", "N"}, {"SFAddressCountryKey", country}});
+    }
+    const auto contacts = LocalAddressStore::importEndicia(writeEntries(entries));
+    ASSERT_EQ(contacts.size(), std::size(cases));
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        EXPECT_EQ(contacts[i].country, cases[i].second) << cases[i].first;
+    }
+}
+
+TEST_P(EndiciaAddressImportTest, Import_ValueOfAnotherType_ReadsEmpty)
+{
+    plist_t entry = dictionaryOf({{"SFAddressNameKey", "Ann"}});
+    plist_dict_set_item(entry, "SFAddressZIP5Key", plist_new_uint(10001));
+    plist_dict_set_item(entry, "SFAddressCityKey", plist_new_bool(1));
+    plist_t array = plist_new_array();
+    plist_array_append_item(array, entry);
+    const auto contacts = LocalAddressStore::importEndicia(write(array));
+    ASSERT_EQ(contacts.size(), 1U);
+    EXPECT_EQ(contacts[0].zip, "");
+    EXPECT_EQ(contacts[0].city, "");
+}
+
+TEST_P(EndiciaAddressImportTest, Import_WrongShapes_FailWithCodeThree)
+{
+    EXPECT_THAT(LocalAddressStore::importEndicia(writeEntries({})), IsEmpty());
+
+    const auto expectCodeThree = [](const std::filesystem::path& file) {
+        try {
+            (void)LocalAddressStore::importEndicia(file);
+            ADD_FAILURE() << "accepted a file that is no address list";
+        }
+        catch (const PostwickError& error) {
+            EXPECT_EQ(error.code(), 3);
+            EXPECT_STREQ(error.what(), "That file isn't an Endicia address plist.");
+        }
+    };
+    expectCodeThree(write(dictionaryOf({{"SFAddressNameKey", "Ann"}})));
+    plist_t mixed = plist_new_array();
+    plist_array_append_item(mixed, dictionaryOf({{"SFAddressNameKey", "Ann"}}));
+    plist_array_append_item(mixed, plist_new_string("stray"));
+    expectCodeThree(write(mixed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EndiciaAddressImportTest, ::testing::Values(Format::Xml, Format::Binary),
+                         [](const auto& param) { return param.param == Format::Xml ? "Xml" : "Binary"; });
+
+TEST(EndiciaAddressFileTest, Import_NoPropertyListOrNoFile_Throws)
+{
+    test::TemporaryDirectory folder;
+    const auto text = folder / "notes.plist";
+    std::ofstream(text) << "name,street\nAnn,1 Main St\n";
+    EXPECT_THROW((void)LocalAddressStore::importEndicia(text), DecodingError);
+    EXPECT_THROW((void)LocalAddressStore::importEndicia(folder / "missing.plist"), SystemError);
+}
+
+TEST(EndiciaAddressFileTest, PlistPath_FoundOnlyWhenTheFileExists)
+{
+    test::TemporaryDirectory folder;
+    const platform::AppPaths paths(folder.path(), folder / "tmp");
+    EXPECT_EQ(LocalAddressStore::endiciaPlistPath(paths), std::nullopt);
+    std::filesystem::create_directories(folder / "Endicia");
+    std::ofstream(folder / "Endicia" / "importedAddresses.plist") << "x";
+    EXPECT_EQ(LocalAddressStore::endiciaPlistPath(paths), folder / "Endicia" / "importedAddresses.plist");
+}
+
+} // namespace
+} // namespace postwick::stores

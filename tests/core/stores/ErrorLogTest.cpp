@@ -1,0 +1,203 @@
+#include "core/stores/ErrorLog.h"
+
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/shipping/ShippoError.h"
+#include "core/text/Dates.h"
+#include "support/RecordingPrompter.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace postwick::stores {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    ErrorLogTest() { m_config.supportContact = "Pat Doe: 555-0100"; }
+
+    std::unique_ptr<ErrorLog> open()
+    {
+        return std::make_unique<ErrorLog>(m_paths, m_mainQueue, m_prompter, m_clock, m_config);
+    }
+
+    std::filesystem::path file() const { return m_folder.path() / "Postwick" / "error_log.json"; }
+
+    std::string fileText() const
+    {
+        std::ifstream in(file());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void writeEntries(std::size_t count)
+    {
+        nlohmann::json entries = nlohmann::json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            char id[37];
+            std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+            entries.push_back({{"id", id}, {"date", 1000.0 + double(i)}, {"context", "Old"}, {"detail", "d"}});
+        }
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file()) << entries.dump();
+    }
+
+    test::TemporaryDirectory m_folder;
+    platform::AppPaths m_paths{m_folder.path(), m_folder.path() / "tmp"};
+    platform::ManualExecutor m_mainQueue;
+    test::RecordingPrompter m_prompter;
+    platform::FakeClock m_clock{text::fromReferenceSeconds(700'000'000)};
+    platform::DeploymentConfig m_config;
+};
+
+TEST_F(ErrorLogTest, Record_AppliesOnTheMainQueueNewestFirst_AndSavesPrivately)
+{
+    auto log = open();
+    int notices = 0;
+    log->addObserver([&] { ++notices; });
+    log->record("Get Rates", PostwickError(1, "first"), false);
+    EXPECT_THAT(log->entries(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    m_clock.advance(std::chrono::seconds(5));
+    log->record("Get Rates", PostwickError(1, "first"), false);
+    m_mainQueue.runAll();
+
+    ASSERT_EQ(log->entries().size(), 2U);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(log->entries()[0].date, m_clock.now());
+    EXPECT_EQ(log->entries()[0].detail, "first");
+    EXPECT_EQ(log->entries()[0].context, "Get Rates");
+    EXPECT_NE(log->entries()[0].id, log->entries()[1].id);
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    auto reread = open();
+    ASSERT_EQ(reread->entries().size(), 2U);
+    EXPECT_EQ(reread->entries()[0].id, log->entries()[0].id);
+    EXPECT_EQ(reread->entries()[0].date, log->entries()[0].date);
+    EXPECT_EQ(reread->entries()[1].id, log->entries()[1].id);
+    const auto json = nlohmann::json::parse(fileText());
+    EXPECT_EQ(json[0]["date"], 700'000'005.0);
+}
+
+TEST_F(ErrorLogTest, Record_BeyondCapacity_DropsTheOldest)
+{
+    writeEntries(1200);
+    auto log = open();
+    EXPECT_EQ(log->entries().size(), 1200U);
+    log->record("Refund", PostwickError(1, "new"), false);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->entries().size(), 1000U);
+    EXPECT_EQ(log->entries().front().detail, "new");
+    EXPECT_EQ(log->entries().back().id, "00000000-0000-4000-8000-000000000998");
+    EXPECT_EQ(nlohmann::json::parse(fileText()).size(), 1000U);
+}
+
+TEST_F(ErrorLogTest, Record_Popup_QueuesOneAlertPerReportExceptValidation)
+{
+    auto log = open();
+    log->record("Buy & Print", PostwickError(2, "The label printer is paused."), true);
+    log->record("Validate Address", shipping::ShippoError::validation("Street not found"), true);
+    log->record("Print Label", PostwickError(1, "quiet"), false);
+    log->record("Get Rates", PostwickError(2, "second"), true);
+    EXPECT_THAT(m_prompter.alerts(), IsEmpty());
+    m_mainQueue.runAll();
+
+    EXPECT_EQ(log->entries().size(), 4U);
+    const auto alerts = m_prompter.alerts();
+    ASSERT_EQ(alerts.size(), 2U);
+    EXPECT_EQ(alerts[0].style, platform::AlertStyle::Warning);
+    EXPECT_EQ(alerts[0].title, "Bad API response, contact Pat Doe: 555-0100");
+    EXPECT_EQ(alerts[0].message, "Buy & Print: The label printer is paused.\n\nFull history: Window \u25B8 Error Log");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_THAT(alerts[1].message, StartsWith("Get Rates: second"));
+}
+
+TEST_F(ErrorLogTest, Record_FromOtherThreads_AppliedInTheOrderMade)
+{
+    auto log = open();
+    std::thread worker([&] {
+        log->record("Master Log", PostwickError(1, "one"), true);
+        log->record("Master Log", PostwickError(1, "two"), true);
+    });
+    worker.join();
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->entries().size(), 2U);
+    EXPECT_EQ(log->entries()[0].detail, "two");
+    EXPECT_EQ(log->entries()[1].detail, "one");
+    ASSERT_EQ(m_prompter.alerts().size(), 2U);
+    EXPECT_THAT(m_prompter.alerts()[0].message, StartsWith("Master Log: one"));
+}
+
+TEST_F(ErrorLogTest, Open_FileThatDoesNotDecode_IsMovedAsideBeforeTheNextSave)
+{
+    for (const std::string content : {"not json", R"([{"id": "x", "date": 1, "context": "c", "detail": "d"}])",
+                                      R"([{"id": "00000000-0000-4000-8000-000000000001", "context": "c"}])"}) {
+        std::filesystem::remove_all(m_folder / "Postwick");
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file()) << content;
+        auto log = open();
+        EXPECT_THAT(log->entries(), IsEmpty());
+        log->record("Import CSV", PostwickError(1, "fresh"), false);
+        m_mainQueue.runAll();
+        EXPECT_EQ(nlohmann::json::parse(fileText()).size(), 1U);
+        std::vector<std::string> asideContents;
+        for (const auto& item : std::filesystem::directory_iterator(file().parent_path())) {
+            if (item.path().filename().string().starts_with("error_log.json.corrupt-")) {
+                std::ifstream in(item.path());
+                asideContents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        EXPECT_EQ(asideContents, std::vector<std::string>{content});
+    }
+}
+
+TEST_F(ErrorLogTest, Clear_EmptiesTheLogAndTheFile)
+{
+    auto log = open();
+    log->record("SCAN Form", PostwickError(1, "x"), false);
+    m_mainQueue.runAll();
+    log->clear();
+    EXPECT_THAT(log->entries(), IsEmpty());
+    EXPECT_EQ(fileText(), "[]");
+    log->record("SCAN Form", PostwickError(1, "after"), false);
+    m_mainQueue.runAll();
+    EXPECT_EQ(log->entries().size(), 1U);
+}
+
+TEST_F(ErrorLogTest, Record_DetailThatIsNotUtf8_IsStillSaved)
+{
+    auto log = open();
+    log->record("Get Rates", PostwickError(1, "bad \xC3\x28 byte"), false);
+    m_mainQueue.runAll();
+    auto reread = open();
+    ASSERT_EQ(reread->entries().size(), 1U);
+    EXPECT_EQ(reread->entries()[0].detail, "bad \xEF\xBF\xBD( byte");
+}
+
+TEST_F(ErrorLogTest, Destroyed_BeforeQueuedReportRuns_QueuedWorkDoesNothing)
+{
+    auto log = open();
+    log->record("x", PostwickError(1, "y"), true);
+    log.reset();
+    m_mainQueue.runAll();
+    EXPECT_THAT(m_prompter.alerts(), IsEmpty());
+}
+
+} // namespace
+} // namespace postwick::stores

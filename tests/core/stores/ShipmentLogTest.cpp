@@ -1,0 +1,387 @@
+#include "core/stores/ShipmentLog.h"
+
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/CapturingSystemLog.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/stores/EndiciaMailLog.h"
+#include "core/stores/Statement.h"
+#include "core/text/Dates.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace postwick::stores {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const std::vector<std::string> kAllColumns{
+    "id",       "created_at",   "carrier", "service",         "postage",     "recipient",      "services",
+    "tracking", "tracking_url", "weight",  "description",     "reference",   "transaction_id", "label_url",
+    "status",   "test_mode",    "zpl",     "weight_oz",       "zip11",       "declared_value", "group_code",
+    "email",    "balance",      "is_intl", "customs_doc_url", "customs_pdf",
+};
+
+// The table as the first release created it: the first 17 columns.
+constexpr const char* kFirstSchema =
+    "CREATE TABLE shipments (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at REAL NOT NULL, carrier TEXT, "
+    "service TEXT, postage REAL, recipient TEXT, services TEXT, tracking TEXT, tracking_url TEXT, weight TEXT, "
+    "description TEXT, reference TEXT, transaction_id TEXT, label_url TEXT, status TEXT, test_mode INTEGER, "
+    "zpl BLOB);";
+
+class ShipmentLogTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ShipmentLog> open()
+    {
+        auto log = std::make_unique<ShipmentLog>(m_paths, m_mainQueue, m_systemLog, m_clock);
+        m_mainQueue.runAll();
+        return log;
+    }
+
+    std::filesystem::path file() const { return m_folder.path() / "Postwick" / "mailing_log.sqlite"; }
+
+    // A second connection on the same file, to set up and inspect what the log cannot.
+    Database raw()
+    {
+        std::filesystem::create_directories(file().parent_path());
+        return Database(file());
+    }
+
+    std::vector<std::string> columns()
+    {
+        auto db = raw();
+        auto statement = db.prepare("PRAGMA table_info(shipments)");
+        std::vector<std::string> names;
+        while (statement.step()) {
+            names.push_back(statement.columnText(1));
+        }
+        return names;
+    }
+
+    static ShipmentRecord sample(std::string recipient, double createdAt)
+    {
+        ShipmentRecord record;
+        record.createdAt = text::fromUnixSeconds(createdAt);
+        record.recipient = std::move(recipient);
+        return record;
+    }
+
+    test::TemporaryDirectory m_folder;
+    platform::AppPaths m_paths{m_folder.path(), m_folder.path() / "tmp"};
+    platform::ManualExecutor m_mainQueue;
+    platform::CapturingSystemLog m_systemLog;
+    platform::FakeClock m_clock{text::fromUnixSeconds(1'700'000'000)};
+};
+
+TEST_F(ShipmentLogTest, Open_NewFile_CreatesPrivateTableWithEveryColumn)
+{
+    auto log = open();
+    EXPECT_TRUE(log->isUsable());
+    EXPECT_EQ(columns(), kAllColumns);
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+    EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+}
+
+TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows)
+{
+    // Databases left by each earlier release: the first table plus the first n added columns.
+    const std::pair<std::size_t, const char*> releases[] = {
+        {0, ""},
+        {4, "ALTER TABLE shipments ADD COLUMN weight_oz REAL DEFAULT 0;"
+            "ALTER TABLE shipments ADD COLUMN zip11 TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN declared_value TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN group_code TEXT DEFAULT '';"},
+        {8, "ALTER TABLE shipments ADD COLUMN weight_oz REAL DEFAULT 0;"
+            "ALTER TABLE shipments ADD COLUMN zip11 TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN declared_value TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN group_code TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN email TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN balance TEXT DEFAULT '';"
+            "ALTER TABLE shipments ADD COLUMN is_intl INTEGER DEFAULT 0;"
+            "ALTER TABLE shipments ADD COLUMN customs_doc_url TEXT DEFAULT '';"},
+    };
+    for (const auto& [added, script] : releases) {
+        SCOPED_TRACE(added);
+        std::filesystem::remove(file());
+        {
+            auto db = raw();
+            db.exec(kFirstSchema);
+            db.exec(script);
+            db.exec("INSERT INTO shipments (created_at, carrier, recipient, status, test_mode, zpl) "
+                    "VALUES (1600000000, 'USPS', 'Ann Old', 'PRINTED', 1, x'5E5841');");
+        }
+        auto log = open();
+        EXPECT_EQ(columns(), kAllColumns);
+        ASSERT_EQ(log->records().size(), 1U);
+        const ShipmentRecord& old = log->records().front();
+        EXPECT_EQ(old.recipient, "Ann Old");
+        EXPECT_TRUE(old.testMode);
+        EXPECT_EQ(old.weightOz, 0);
+        EXPECT_EQ(old.zip11, "");
+        EXPECT_EQ(old.customsDocURL, "");
+        EXPECT_FALSE(old.isIntl);
+        EXPECT_FALSE(old.hasCustomsPDF);
+        EXPECT_EQ(log->zpl(old.id), "^XA");
+        EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+    }
+}
+
+TEST_F(ShipmentLogTest, Open_UpToDateDatabase_ChangesNothing)
+{
+    open().reset();
+    auto before = raw();
+    auto version = before.prepare("PRAGMA schema_version");
+    ASSERT_TRUE(version.step());
+    const auto schemaVersion = version.columnInt64(0);
+    open().reset();
+    auto after = raw();
+    auto again = after.prepare("PRAGMA schema_version");
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.columnInt64(0), schemaVersion);
+    EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+}
+
+TEST_F(ShipmentLogTest, InsertAndLoad_EveryFieldRoundTrips_WithoutBytesInTheList)
+{
+    auto log = open();
+    ShipmentRecord record;
+    record.createdAt = text::fromUnixSeconds(1'700'000'123.5);
+    record.carrier = "FedEx";
+    record.service = "FedEx Ground";
+    record.postage = 12.34;
+    record.recipient = "Zoë Müller, 1 Main St";
+    record.services = "Signature";
+    record.tracking = "9400";
+    record.trackingURL = "https://track.example/9400";
+    record.weight = "1 lb 4 oz";
+    record.weightOz = 20;
+    record.descriptionText = "Coins";
+    record.reference = "INV-1";
+    record.transactionID = "tx1";
+    record.labelURL = "https://labels.example/1.zpl";
+    record.status = "DELIVERED";
+    record.testMode = true;
+    record.zip11 = "10001-1234";
+    record.declaredValue = "25";
+    record.groupCode = "G";
+    record.email = "z@example.com";
+    record.balance = "100.00";
+    record.zpl = std::string("^XA\0^XZ", 7);
+    record.isIntl = true;
+    record.customsDocURL = "https://docs.example/ci.pdf";
+    record.customsPDF = "%PDF-1.4";
+    record.id = 999;
+    log->insert(record, true);
+    m_mainQueue.runAll();
+
+    ASSERT_EQ(log->records().size(), 1U);
+    const ShipmentRecord& read = log->records().front();
+    EXPECT_NE(read.id, 999);
+    EXPECT_EQ(text::toUnixSeconds(read.createdAt), 1'700'000'123.5);
+    EXPECT_EQ(read.carrier, "FedEx");
+    EXPECT_EQ(read.service, "FedEx Ground");
+    EXPECT_EQ(read.postage, 12.34);
+    EXPECT_EQ(read.recipient, record.recipient);
+    EXPECT_EQ(read.services, "Signature");
+    EXPECT_EQ(read.tracking, "9400");
+    EXPECT_EQ(read.trackingURL, record.trackingURL);
+    EXPECT_EQ(read.weight, "1 lb 4 oz");
+    EXPECT_EQ(read.weightOz, 20);
+    EXPECT_EQ(read.descriptionText, "Coins");
+    EXPECT_EQ(read.reference, "INV-1");
+    EXPECT_EQ(read.transactionID, "tx1");
+    EXPECT_EQ(read.labelURL, record.labelURL);
+    EXPECT_EQ(read.status, "DELIVERED");
+    EXPECT_TRUE(read.testMode);
+    EXPECT_EQ(read.zip11, "10001-1234");
+    EXPECT_EQ(read.declaredValue, "25");
+    EXPECT_EQ(read.groupCode, "G");
+    EXPECT_EQ(read.email, "z@example.com");
+    EXPECT_EQ(read.balance, "100.00");
+    EXPECT_TRUE(read.isIntl);
+    EXPECT_EQ(read.customsDocURL, record.customsDocURL);
+    EXPECT_TRUE(read.hasCustomsPDF);
+    EXPECT_FALSE(read.zpl);
+    EXPECT_FALSE(read.customsPDF);
+    EXPECT_EQ(log->zpl(read.id), record.zpl);
+    EXPECT_EQ(log->customsPDF(read.id), "%PDF-1.4");
+    EXPECT_EQ(log->zpl(read.id + 1), std::nullopt);
+}
+
+TEST_F(ShipmentLogTest, StoredBytes_EmptyOrAbsent_ReadAsNothingButEmptyCustomsCounts)
+{
+    auto log = open();
+    ShipmentRecord empty = sample("empty", 1);
+    empty.zpl = "";
+    empty.customsPDF = "";
+    log->insert(empty, false);
+    log->insert(sample("absent", 2), true);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 2U);
+    const ShipmentRecord absent = log->records()[0];
+    const ShipmentRecord zeroLength = log->records()[1];
+    EXPECT_TRUE(zeroLength.hasCustomsPDF);
+    EXPECT_EQ(log->customsPDF(zeroLength.id), std::nullopt);
+    EXPECT_EQ(log->zpl(zeroLength.id), std::nullopt);
+    EXPECT_FALSE(absent.hasCustomsPDF);
+
+    log->storeCustomsPDF(absent.id, "%PDF-later");
+    m_mainQueue.runAll();
+    EXPECT_TRUE(log->records()[0].hasCustomsPDF);
+    EXPECT_EQ(log->customsPDF(absent.id), "%PDF-later");
+}
+
+TEST_F(ShipmentLogTest, Flags_StoredAsOtherIntegers_ReadFalse)
+{
+    auto log = open();
+    log->insert(sample("a", 1), false);
+    raw().exec("UPDATE shipments SET test_mode = 2, is_intl = -1, carrier = NULL, status = NULL;");
+    log->reload("");
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 1U);
+    EXPECT_FALSE(log->records()[0].testMode);
+    EXPECT_FALSE(log->records()[0].isIntl);
+    EXPECT_EQ(log->records()[0].carrier, "");
+    EXPECT_EQ(log->records()[0].status, "");
+}
+
+TEST_F(ShipmentLogTest, Rows_Search_MatchesFourColumnsWithLikeWildcards)
+{
+    auto log = open();
+    ShipmentRecord a = sample("Alice Jones", 10);
+    ShipmentRecord b = sample("Bob", 20);
+    b.tracking = "9400150";
+    ShipmentRecord c = sample("Carol", 30);
+    c.descriptionText = "Silver bar";
+    ShipmentRecord d = sample("Dan", 40);
+    d.reference = "INV-5077";
+    ShipmentRecord e = sample("Eve", 50);
+    e.services = "alice"; // not a searched column
+    for (const auto& record : {a, b, c, d, e}) {
+        log->insert(record, false);
+    }
+    const auto recipients = [&](std::string_view search) {
+        std::vector<std::string> names;
+        for (const auto& row : log->rows(search, 1000)) {
+            names.push_back(row.recipient);
+        }
+        return names;
+    };
+    EXPECT_THAT(recipients(""), ElementsAre("Eve", "Dan", "Carol", "Bob", "Alice Jones"));
+    EXPECT_THAT(recipients("ALICE"), ElementsAre("Alice Jones"));
+    EXPECT_THAT(recipients("50%"), ElementsAre("Dan", "Bob"));
+    EXPECT_THAT(recipients("s_lver"), ElementsAre("Carol"));
+    EXPECT_THAT(recipients("'; DROP TABLE shipments; --"), IsEmpty());
+    EXPECT_THAT(recipients("nobody"), IsEmpty());
+    EXPECT_EQ(log->rows("", 2).size(), 2U);
+}
+
+TEST_F(ShipmentLogTest, Reload_ManyRows_PublishesNewestThousand)
+{
+    {
+        open().reset();
+        auto db = raw();
+        db.exec("BEGIN;");
+        auto insert = db.prepare("INSERT INTO shipments (created_at, recipient) VALUES (?, ?)");
+        for (int i = 0; i < 1001; ++i) {
+            insert.bindDouble(1, 1000.0 + i).bindText(2, "r" + std::to_string(i));
+            insert.execute();
+            insert.reset();
+        }
+        db.exec("COMMIT;");
+    }
+    auto log = open();
+    ASSERT_EQ(log->records().size(), 1000U);
+    EXPECT_EQ(log->records().front().recipient, "r1000");
+    EXPECT_EQ(log->records().back().recipient, "r1");
+}
+
+TEST_F(ShipmentLogTest, Writes_PublishOnlyAfterTheCallerReturns)
+{
+    auto log = open();
+    int notices = 0;
+    log->addObserver([&] { ++notices; });
+
+    log->insert(sample("new", 1), true);
+    EXPECT_THAT(log->records(), IsEmpty());
+    EXPECT_EQ(notices, 0);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 1U);
+    EXPECT_EQ(notices, 1);
+
+    const auto id = log->records()[0].id;
+    log->updateStatus(id, "REFUND_PENDING");
+    EXPECT_EQ(log->records()[0].status, "PRINTED");
+    m_mainQueue.runAll();
+    EXPECT_EQ(log->records()[0].status, "REFUND_PENDING");
+
+    log->insert(sample("quiet", 2), false);
+    EXPECT_EQ(m_mainQueue.pending(), 0U);
+
+    // An unknown id changes nothing, and the list is still refreshed.
+    log->updateStatus(id + 100, "REFUNDED");
+    EXPECT_EQ(m_mainQueue.runAll(), 1U);
+    EXPECT_EQ(log->records().size(), 2U);
+}
+
+TEST_F(ShipmentLogTest, Writes_DatabaseRefuses_ThrowWithoutPublishing)
+{
+    auto log = open();
+    log->insert(sample("kept", 1), true);
+    m_mainQueue.runAll();
+    const auto id = log->records()[0].id;
+    raw().exec("CREATE TRIGGER full_insert BEFORE INSERT ON shipments BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+               "CREATE TRIGGER full_update BEFORE UPDATE ON shipments BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+    try {
+        log->insert(sample("lost", 2), true);
+        FAIL() << "a failed insert was taken as saved";
+    }
+    catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(), "disk full");
+    }
+    EXPECT_THROW(log->updateStatus(id, "REFUNDED"), DatabaseError);
+    EXPECT_THROW(log->storeCustomsPDF(id, "%PDF"), DatabaseError);
+    EXPECT_EQ(m_mainQueue.pending(), 0U);
+    const auto rows = log->rows("", 10);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].status, "PRINTED");
+    EXPECT_FALSE(rows[0].hasCustomsPDF);
+}
+
+TEST_F(ShipmentLogTest, Open_FileIsNoDatabase_LogsAndReportsUnusable)
+{
+    std::filesystem::create_directories(file().parent_path());
+    {
+        std::ofstream garbage(file());
+        garbage << std::string(2048, 'x');
+    }
+    auto log = open();
+    EXPECT_FALSE(log->isUsable());
+    EXPECT_THAT(m_systemLog.lines(), ElementsAre("Postwick: cannot open mailing log at " + file().string()));
+    EXPECT_THAT(log->records(), IsEmpty());
+    EXPECT_THROW(log->insert(sample("x", 1), true), DatabaseError);
+    EXPECT_EQ(log->zpl(1), std::nullopt);
+    EXPECT_EQ(log->exportEndiciaCSV(), EndiciaMailLog::header() + "\n");
+}
+
+TEST_F(ShipmentLogTest, Destroyed_BeforeQueuedReloadRuns_QueuedWorkDoesNothing)
+{
+    auto log = open();
+    log->insert(sample("x", 1), true);
+    log.reset();
+    EXPECT_EQ(m_mainQueue.runAll(), 1U);
+}
+
+} // namespace
+} // namespace postwick::stores

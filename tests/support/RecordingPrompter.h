@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/platform/Prompter.h"
+
+#include <mutex>
+#include <vector>
+
+namespace postwick::test {
+
+// Keeps every alert shown, in order; answers none of them.
+class RecordingPrompter final : public platform::Prompter {
+public:
+    void show(const platform::Alert& alert, std::function<void(int button)> done = {}) override;
+    [[nodiscard]] std::vector<platform::Alert> alerts() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<platform::Alert> m_alerts;
+};
+
+} // namespace postwick::test

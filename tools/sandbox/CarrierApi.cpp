@@ -36,6 +36,33 @@ std::string htmlNotFound(const std::string& path)
     return "<h1>Not Found</h1><p>The requested URL " + escaped + " was not found on this server.</p>";
 }
 
+// The objects of one mode, newest first by creation time (undated last).
+template <class Stored>
+std::vector<const json*> newestFirst(const std::vector<Stored>& stored, std::vector<std::size_t>& order, bool test)
+{
+    if (order.size() != stored.size()) {
+        static const std::string undated;
+        auto created = [&](std::size_t i) -> const std::string& {
+            const auto it = stored[i].object.find("object_created");
+            return it != stored[i].object.end() && it->is_string() ? it->template get_ref<const std::string&>()
+                                                                   : undated;
+        };
+        order.resize(stored.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return created(a) > created(b); });
+    }
+    std::vector<const json*> items;
+    for (const std::size_t i : order) {
+        if (stored[i].test == test) {
+            items.push_back(&stored[i].object);
+        }
+    }
+    return items;
+}
+
 json parseBody(const httplib::Request& req)
 {
     if (req.body.empty()) {
@@ -236,25 +263,13 @@ void CarrierApi::routes()
                       createShipment(body, test, res);
                   }));
     m_server.Get(route("/shipments"), api([this](const auto& req, auto& res, const json&, bool test) {
-                     std::vector<json> items;
-                     for (const auto& s : m_shipments) {
-                         if (s.test == test) {
-                             items.push_back(s.object);
-                         }
-                     }
-                     listPage("/shipments/", std::move(items), 25, true, req, res);
+                     listPage("/shipments/", newestFirst(m_shipments, m_shipmentOrder, test), 25, req, res);
                  }));
     m_server.Post(route("/transactions"), api([this](const auto&, auto& res, const json& body, bool test) {
                       createTransaction(body, test, res);
                   }));
     m_server.Get(route("/transactions"), api([this](const auto& req, auto& res, const json&, bool test) {
-                     std::vector<json> items;
-                     for (auto& t : m_transactions) {
-                         if (t.test == test) {
-                             items.push_back(t.object);
-                         }
-                     }
-                     listPage("/transactions/", std::move(items), 25, true, req, res);
+                     listPage("/transactions/", newestFirst(m_transactions, m_transactionOrder, test), 25, req, res);
                  }));
     m_server.Get(route(R"(/transactions/([^/]+))"), api([this](const auto& req, auto& res, const json&, bool test) {
                      readTransaction(req.matches[1], test, res);
@@ -266,8 +281,11 @@ void CarrierApi::routes()
                  }));
     m_server.Get(route("/carrier_accounts"), api([this](const auto& req, auto& res, const json&, bool test) {
                      const json accounts = carrierAccounts(test);
-                     listPage("/carrier_accounts/", std::vector<json>(accounts.begin(), accounts.end()), 5, false, req,
-                              res);
+                     std::vector<const json*> items;
+                     for (const auto& account : accounts) {
+                         items.push_back(&account);
+                     }
+                     listPage("/carrier_accounts/", items, 5, req, res);
                  }));
     m_server.Post(route("/manifests"), api([this](const auto&, auto& res, const json& body, bool test) {
                       createManifest(body, test, res);
@@ -309,10 +327,11 @@ void CarrierApi::control()
                 fault.method = f.value("method", "");
                 fault.path = f.value("path", "");
                 fault.status = f.value("status", 500);
-                const json& given = f.contains("body") ? f["body"] : json("");
+                const json given = f.contains("body") ? f["body"] : json("");
                 fault.body = given.is_string() ? given.get<std::string>() : given.dump();
                 fault.contentType = f.value("contentType", given.is_string() ? "text/plain" : "application/json");
-                for (const auto& [name, value] : f.value("headers", json::object()).items()) {
+                const json headers = f.value("headers", json::object());
+                for (const auto& [name, value] : headers.items()) {
                     fault.headers.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
                 }
                 fault.skip = f.value("skip", 0);
@@ -377,6 +396,8 @@ void CarrierApi::control()
                       m_requests = json::array();
                       m_transactions.clear();
                       m_shipments.clear();
+                      m_transactionOrder.clear();
+                      m_shipmentOrder.clear();
                       m_manifests.clear();
                       m_carrierAccounts.reset();
                       m_refunds.clear();

@@ -98,7 +98,7 @@ private:
     void readTrack(const std::string& carrier, const std::string& number, bool test, httplib::Response& res);
     void createManifest(const nlohmann::json& body, bool test, httplib::Response& res);
     void readManifest(const std::string& id, bool test, httplib::Response& res);
-    void listPage(const std::string& path, std::vector<nlohmann::json> items, int defaultSize, bool newestFirst,
+    void listPage(const std::string& path, const std::vector<const nlohmann::json*>& items, int defaultSize,
                   const httplib::Request& req, httplib::Response& res);
     void document(const std::string& name, httplib::Response& res);
 
@@ -135,6 +135,10 @@ private:
     nlohmann::json m_requests = nlohmann::json::array();
     std::vector<Transaction> m_transactions;
     std::vector<Shipment> m_shipments;
+    // Newest-first orders of the two lists, kept while nothing is added (objects never change
+    // their creation time).
+    std::vector<std::size_t> m_transactionOrder;
+    std::vector<std::size_t> m_shipmentOrder;
     std::vector<Manifest> m_manifests;
     std::string m_uspsAccountId;
     std::string m_fedexAccountId;

@@ -863,19 +863,9 @@ void CarrierApi::readManifest(const std::string& id, bool test, httplib::Respons
     notFound(res, "/manifests/" + id);
 }
 
-void CarrierApi::listPage(const std::string& path, std::vector<json> items, int defaultSize, bool newestFirst,
+void CarrierApi::listPage(const std::string& path, const std::vector<const json*>& items, int defaultSize,
                           const httplib::Request& req, httplib::Response& res)
 {
-    if (newestFirst) {
-        std::stable_sort(items.begin(), items.end(), [](const json& a, const json& b) {
-            auto created = [](const json& o) {
-                return o.contains("object_created") && o["object_created"].is_string()
-                           ? o["object_created"].get<std::string>()
-                           : std::string{};
-            };
-            return created(a) > created(b);
-        });
-    }
     auto integer = [&](const char* name, int fallback) -> std::optional<int> {
         if (!req.has_param(name)) {
             return fallback;
@@ -908,7 +898,7 @@ void CarrierApi::listPage(const std::string& path, std::vector<json> items, int 
                    {"previous", *page > 1 ? json(link(*page - 1)) : json(nullptr)},
                    {"results", json::array()}};
     for (std::size_t i = begin; i < end; ++i) {
-        answer["results"].push_back(items[i]);
+        answer["results"].push_back(*items[i]);
     }
     reply(res, 200, answer);
 }

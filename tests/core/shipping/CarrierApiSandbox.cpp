@@ -61,7 +61,8 @@ int CarrierApiSandbox::count(const std::string& methodAndPath)
 int CarrierApiSandbox::totalRequests()
 {
     int total = 0;
-    for (const auto& [key, n] : call("GET", "/__control/stats")["requests"].items()) {
+    const nlohmann::json stats = call("GET", "/__control/stats");
+    for (const auto& [key, n] : stats["requests"].items()) {
         total += n.get<int>();
     }
     return total;

@@ -1,0 +1,578 @@
+// The carrier client against the sandbox's carrier-API stand-in over real HTTP on 127.0.0.1.
+#include "core/shipping/ShippoClient.h"
+
+#include "CarrierApiSandbox.h"
+#include "core/Error.h"
+#include "core/platform/CancellationToken.h"
+#include "core/platform/CurlHttpTransport.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/MemorySecretStore.h"
+#include "core/platform/MemorySettings.h"
+#include "core/platform/TransportError.h"
+#include "core/shipping/Keychain.h"
+#include "core/shipping/PurchaseIncomplete.h"
+#include "core/shipping/ShippoError.h"
+#include "core/shipping/ShippoKeys.h"
+#include "core/shipping/ShippoRatesRequest.h"
+#include "core/text/Dates.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace postwick::shipping {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+const std::string testToken = "shippo_test_831a7a042784f523b95db65444e6e084b636764b";
+
+// Runs the call and gives the ShippoError it throws; fails the test when it throws none.
+template <class Call>
+ShippoError shippoErrorOf(Call&& call)
+{
+    try {
+        call();
+    }
+    catch (const ShippoError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no ShippoError thrown";
+    return ShippoError::api("none");
+}
+
+TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_FlattenedSortedAtMostFourLines)
+{
+    struct Case {
+        const char* body;
+        std::optional<std::string> lines;
+    };
+    const Case cases[] = {
+        {R"({"address_to": {"zip": ["Bad zip."]}, "parcels": ["Required."]})",
+         "address_to zip: Bad zip.\nparcels: Required."},
+        {R"({"address_from": [{"__all__": ["A street is required."]}]})",
+         "address_from __all__: A street is required."},
+        {R"(["first", ["second"], {"b": "x", "a": "y"}, 7, null, "third"])", "first\nsecond\na: y\nb: x"},
+        {R"({"detail": "Not found."})", "detail: Not found."},
+        {R"({"count": 3, "ok": true, "none": null, "list": [1, 2]})", std::nullopt},
+        {R"("a bare text")", std::nullopt},
+        {"<h1>Not Found</h1>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShippoClient::prettyFieldErrors(c.body), c.lines) << c.body;
+    }
+}
+
+class ShippoClientTest : public ::testing::Test {
+protected:
+    ShippoClientTest() { keys.set(testToken, "Test"); }
+
+    [[nodiscard]] platform::DeploymentConfig config() const
+    {
+        auto config = platform::DeploymentConfig::defaults();
+        config.apiRoot = sandbox.apiRoot();
+        return config;
+    }
+
+    [[nodiscard]] static ShippoAddress address(std::string name, std::string company = "")
+    {
+        ShippoAddress a;
+        a.name = std::move(name);
+        a.company = std::move(company);
+        a.street1 = "215 Clayton St.";
+        a.city = "San Francisco";
+        a.state = "CA";
+        a.zip = "94117";
+        a.country = "US";
+        return a;
+    }
+
+    [[nodiscard]] static ShippoRatesRequest ratesRequest()
+    {
+        ShippoRatesRequest r;
+        r.from = address("Desk", "Gold Coins Inc.");
+        r.to = address("Jane Roe", "Gold Coins Inc.");
+        r.parcel = {"10", "8", "4", "in", "2.500", "lb"};
+        r.shipDate = std::chrono::system_clock::now();
+        return r;
+    }
+
+    // A rate of a fresh shipment, the first USPS one.
+    [[nodiscard]] std::string uspsRate() const
+    {
+        const auto shipment = client.rates(ratesRequest());
+        for (const auto& rate : shipment.rates) {
+            if (rate.provider == "USPS") {
+                return rate.objectId;
+            }
+        }
+        ADD_FAILURE() << "no USPS rate";
+        return {};
+    }
+
+    [[nodiscard]] json lastBody() { return sandbox.requests().back().value("body", json()); }
+
+    test::CarrierApiSandbox sandbox;
+    platform::MemorySecretStore secrets;
+    platform::MemorySettings settings;
+    Keychain keychain{secrets};
+    ShippoKeys keys{keychain, settings};
+    platform::CurlHttpTransport transport;
+    platform::FakeSleeper sleeper;
+    ShippoClient client{config(), transport, keys, sleeper};
+};
+
+TEST_F(ShippoClientTest, ValidateAddress_Valid_SendsAddressWithTokenAndDecodes)
+{
+    auto given = address("Jane Roe");
+    given.country = "";
+    const auto validated = client.validateAddress(given);
+
+    ASSERT_TRUE(validated.validationResults && validated.validationResults->isValid);
+    EXPECT_TRUE(*validated.validationResults->isValid);
+    EXPECT_THAT(validated.zip.value_or(""), HasSubstr("94117-"));
+    const auto request = sandbox.requests().back();
+    EXPECT_EQ(request["path"], "/addresses/");
+    EXPECT_EQ(request["authorization"], "ShippoToken " + testToken);
+    EXPECT_EQ(request["contentType"], "application/json");
+    EXPECT_EQ(request["body"]["validate"], true);
+    EXPECT_EQ(request["body"]["country"], "US");
+    EXPECT_EQ(request["body"].size(), 11U);
+}
+
+TEST_F(ShippoClientTest, ValidateAddress_Invalid_ReturnedNotThrown)
+{
+    sandbox.scenario({{"validation", "invalid_many"}});
+    const auto validated = client.validateAddress(address("Jane Roe"));
+    ASSERT_TRUE(validated.validationResults && validated.validationResults->messages);
+    EXPECT_EQ(validated.validationResults->isValid, false);
+    EXPECT_THAT(*validated.validationResults->messages, SizeIs(2));
+    EXPECT_FALSE(validated.validationResults->messages->at(1).text.has_value());
+}
+
+TEST_F(ShippoClientTest, Rates_RecipientCompanyShortenedAndOptionalPartsLeftOut)
+{
+    const auto shipment = client.rates(ratesRequest());
+    EXPECT_FALSE(shipment.rates.empty());
+
+    const json body = lastBody();
+    EXPECT_EQ(body["address_to"]["company"], "G C Inc.");
+    EXPECT_EQ(body["address_from"]["company"], "Gold Coins Inc.");
+    EXPECT_EQ(body["address_to"].size(), 10U);
+    EXPECT_FALSE(body.contains("extra"));
+    EXPECT_FALSE(body.contains("customs_declaration"));
+    EXPECT_EQ(body["async"], false);
+    EXPECT_EQ(body["parcels"], json::array({{{"weight", "2.500"},
+                                             {"mass_unit", "lb"},
+                                             {"length", "10"},
+                                             {"width", "8"},
+                                             {"height", "4"},
+                                             {"distance_unit", "in"}}}));
+    EXPECT_TRUE(text::parseIso8601(body["shipment_date"].get<std::string>()).has_value());
+}
+
+TEST_F(ShippoClientTest, Rates_ResidentialInsuranceAndCustoms_AllSent)
+{
+    auto request = ratesRequest();
+    request.to.country = "Germany";
+    request.isResidential = false;
+    request.signatureConfirmation = "ADULT";
+    request.insuranceAmount = "50";
+    request.customs = CustomsInfo{};
+    const auto shipment = client.rates(request);
+    EXPECT_FALSE(shipment.rates.empty());
+
+    const json body = lastBody();
+    EXPECT_EQ(body["address_to"]["is_residential"], false);
+    EXPECT_EQ(body["address_to"]["country"], "DE");
+    EXPECT_EQ(body["extra"],
+              json({{"signature_confirmation", "ADULT"}, {"insurance", {{"amount", "50"}, {"currency", "USD"}}}}));
+    EXPECT_EQ(body["customs_declaration"]["certify_signer"], "Desk");
+    EXPECT_EQ(body["customs_declaration"]["items"][0]["quantity"], 1);
+}
+
+TEST_F(ShippoClientTest, Rates_RejectedParcel_NestedFieldErrorFlattened)
+{
+    auto request = ratesRequest();
+    request.parcel.height = "";
+    const auto error = shippoErrorOf([&] { (void)client.rates(request); });
+    EXPECT_EQ(error.kind(), ShippoError::Kind::Validation);
+    EXPECT_EQ(std::string(error.what()),
+              "parcels __all__: A parcel needs a template or all of length, width, height and distance_unit.");
+}
+
+TEST_F(ShippoClientTest, Purchase_ImmediateSuccess_NoPolling)
+{
+    const auto rate = uspsRate();
+    const auto transaction = client.purchase(rate, "ZPLII", "PW|JANE ROE|San Francisco CA|USPS Priority Mail|8.19");
+    EXPECT_EQ(transaction.status, "SUCCESS");
+    EXPECT_EQ(transaction.rate, rate);
+    EXPECT_EQ(sandbox.count("GET /transactions/" + transaction.objectId), 0);
+    EXPECT_TRUE(sleeper.pauses().empty());
+    EXPECT_EQ(lastBody(), json({{"rate", rate},
+                                {"label_file_type", "ZPLII"},
+                                {"async", false},
+                                {"metadata", "PW|JANE ROE|San Francisco CA|USPS Priority Mail|8.19"}}));
+}
+
+TEST_F(ShippoClientTest, Purchase_SettlesOnThirdRead_ThreeReadsThreePauses)
+{
+    sandbox.scenario({{"purchase", "settle"}, {"settleAfter", 3}});
+    const auto transaction = client.purchase(uspsRate(), "ZPLII", std::nullopt);
+    EXPECT_EQ(transaction.status, "SUCCESS");
+    EXPECT_TRUE(transaction.labelUrl && !transaction.labelUrl->empty());
+    EXPECT_EQ(sandbox.count("GET /transactions/" + transaction.objectId), 3);
+    EXPECT_THAT(sleeper.pauses(), ElementsAre(1500ms, 1500ms, 1500ms));
+    EXPECT_FALSE(lastBody().contains("metadata"));
+}
+
+TEST_F(ShippoClientTest, Purchase_NeverSettles_ReturnsQueuedAfterTenReads)
+{
+    sandbox.scenario({{"purchase", "never"}});
+    const auto transaction = client.purchase(uspsRate(), "PDF", "");
+    EXPECT_EQ(transaction.status, "QUEUED");
+    EXPECT_EQ(sandbox.count("GET /transactions/" + transaction.objectId), 10);
+    EXPECT_THAT(sleeper.pauses(), SizeIs(10));
+    EXPECT_THAT(sleeper.pauses(), Each(1500ms));
+}
+
+TEST_F(ShippoClientTest, Purchase_ErrorStatus_ThrowsMessagesJoined)
+{
+    struct Case {
+        const char* mode;
+        json messages;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"error", json::array({{{"text", "A"}}, {{"source", "USPS"}}, {{"text", "B"}}}), "A • B"},
+        {"error", nullptr, "Label purchase failed."},
+        {"error", json::array({{{"code", "x"}}}), ""},
+        {"error_later", json::array({{{"text", "Carrier timed out."}}}), "Carrier timed out."},
+    };
+    for (const Case& c : cases) {
+        sandbox.scenario({{"purchase", c.mode}, {"settleAfter", 2}, {"purchaseMessages", c.messages}});
+        const auto error = shippoErrorOf([&] { (void)client.purchase(uspsRate(), "ZPLII", std::nullopt); });
+        EXPECT_EQ(error.kind(), ShippoError::Kind::Api) << c.expected;
+        EXPECT_EQ(std::string(error.what()), c.expected);
+    }
+}
+
+TEST_F(ShippoClientTest, Purchase_LowerCaseStatusOrLongMetadata_ReturnedAtOnceMetadataCut)
+{
+    sandbox.scenario({{"purchase", "lowercase"}});
+    const std::string metadata(140, 'x');
+    const auto transaction = client.purchase(uspsRate(), "ZPLII", metadata);
+    EXPECT_EQ(transaction.status, "success");
+    EXPECT_TRUE(sleeper.pauses().empty());
+    EXPECT_EQ(lastBody()["metadata"], std::string(100, 'x'));
+}
+
+TEST_F(ShippoClientTest, Purchase_ReReadFailsAfterTransactionExists_KeepsTheLabel)
+{
+    sandbox.scenario({{"purchase", "settle"}, {"settleAfter", 5}});
+    sandbox.fault({{"method", "GET"}, {"path", "/transactions/*"}, {"skip", 1}, {"status", 502}, {"body", "gateway"}});
+    const auto rate = uspsRate();
+    try {
+        (void)client.purchase(rate, "ZPLII", std::nullopt);
+        FAIL() << "no error";
+    }
+    catch (const PurchaseIncomplete& e) {
+        EXPECT_EQ(e.lastStatus(), "WAITING");
+        EXPECT_EQ(std::string(e.what()), "Shippo HTTP 502: gateway");
+        EXPECT_EQ(sandbox.count("GET /transactions/" + e.transactionId()), 2);
+        try {
+            std::rethrow_exception(e.original());
+        }
+        catch (const ShippoError& original) {
+            EXPECT_EQ(original.kind(), ShippoError::Kind::Http);
+            EXPECT_EQ(original.status(), 502);
+        }
+    }
+}
+
+TEST_F(ShippoClientTest, Purchase_CancelledDuringPoll_KeepsTheLabel)
+{
+    sandbox.scenario({{"purchase", "never"}});
+    platform::CancellationToken cancel;
+    const auto rate = uspsRate();
+    cancel.cancel();
+    // Cancelled before the POST: nothing is bought, the plain cancellation comes back.
+    EXPECT_THROW((void)client.purchase(rate, "ZPLII", std::nullopt, &cancel), CancelledError);
+    EXPECT_EQ(sandbox.count("POST /transactions/"), 0);
+
+    struct CancellingSleeper final : platform::Sleeper {
+        platform::CancellationToken token;
+        void sleep(std::chrono::milliseconds, const platform::CancellationToken* c) override
+        {
+            token.cancel();
+            c->throwIfCancelled();
+        }
+    } cancelling;
+    ShippoClient cancellingClient{config(), transport, keys, cancelling};
+    try {
+        (void)cancellingClient.purchase(rate, "ZPLII", std::nullopt, &cancelling.token);
+        FAIL() << "no error";
+    }
+    catch (const PurchaseIncomplete& e) {
+        EXPECT_EQ(e.lastStatus(), "QUEUED");
+        EXPECT_FALSE(e.transactionId().empty());
+        EXPECT_THROW(std::rethrow_exception(e.original()), CancelledError);
+    }
+}
+
+TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
+{
+    struct Case {
+        json fault;
+        ShippoError::Kind kind;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{{"status", 400}, {"body", {{"rate", {"This field is required."}}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "rate: This field is required."},
+        {{{"status", 400},
+          {"body",
+           {{"parcels", {"This field is required."}},
+            {"address_to", {{"zip", {"Bad zip."}}, {"city", {"Bad city."}}}},
+            {"customs_declaration", {"Not found."}},
+            {"rate", {"Cut off after four lines."}}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "address_to city: Bad city.\naddress_to zip: Bad zip.\ncustoms_declaration: Not found.\n"
+         "parcels: This field is required."},
+        {{{"status", 400}, {"body", {{"address_from", {{{"__all__", {"For an Address, a street is required."}}}}}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "address_from __all__: For an Address, a street is required."},
+        {{{"status", 401}, {"body", {{"detail", "Token does not exist"}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "detail: Token does not exist"},
+        {{{"status", 404},
+          {"contentType", "text/html"},
+          {"body", "<h1>Not Found</h1><p>The requested URL /transactions/x was not found on this server.</p>"}},
+         ShippoError::Kind::Validation,
+         0,
+         "Shippo rejected the request (404)."},
+        {{{"status", 429}, {"body", "Too Many Requests"}, {"headers", {{"X-RateLimit-Reset", "1767225600"}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "Shippo rejected the request (429)."},
+        {{{"status", 422}, {"body", {{"count", 3}, {"ok", true}}}},
+         ShippoError::Kind::Validation,
+         0,
+         "Shippo rejected the request (422)."},
+        {{{"status", 500}, {"body", "<h1>Server Error (500)</h1>"}},
+         ShippoError::Kind::Http,
+         500,
+         "Shippo HTTP 500: <h1>Server Error (500)</h1>"},
+        {{{"status", 302}, {"body", ""}}, ShippoError::Kind::Http, 302, "Shippo HTTP 302: "},
+    };
+    for (const Case& c : cases) {
+        json fault = c.fault;
+        fault["path"] = "/transactions/abc";
+        fault["times"] = 1;
+        sandbox.fault(fault);
+        const auto error = shippoErrorOf([&] { (void)client.transaction("abc"); });
+        EXPECT_EQ(error.kind(), c.kind) << c.text;
+        EXPECT_EQ(error.status(), c.status) << c.text;
+        EXPECT_EQ(std::string(error.what()), c.text);
+    }
+}
+
+TEST_F(ShippoClientTest, Request_UnknownTokenOrUndecodableAnswer_ValidationAndDecodingErrors)
+{
+    keys.set("shippo_test_", "Broken");
+    settings.setValue("shippo.activeKeyName", std::string("Broken"));
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.carrierAccounts(); }).what()),
+              "detail: Token does not exist");
+
+    settings.setValue("shippo.activeKeyName", std::string("Test"));
+    sandbox.fault({{"path", "/carrier_accounts"}, {"status", 200}, {"body", {{"results", {{{"carrier", "usps"}}}}}}});
+    EXPECT_THROW((void)client.carrierAccounts(), DecodingError);
+}
+
+TEST_F(ShippoClientTest, Request_NoActiveKey_NoRequestSent)
+{
+    keys.deleteKey("Test");
+    const auto error = shippoErrorOf([&] { (void)client.validateAddress(address("Jane Roe")); });
+    EXPECT_EQ(error.kind(), ShippoError::Kind::NoToken);
+    EXPECT_EQ(std::string(error.what()), "No Shippo API token set. Add one in Settings.");
+    EXPECT_EQ(sandbox.totalRequests(), 0);
+}
+
+TEST_F(ShippoClientTest, Request_RefusedConnection_TransportErrorUnchanged)
+{
+    auto closed = config();
+    closed.apiRoot = "http://127.0.0.1:1/";
+    ShippoClient unreachable{closed, transport, keys, sleeper};
+    EXPECT_THROW((void)unreachable.carrierAccounts(), platform::TransportError);
+}
+
+TEST_F(ShippoClientTest, PathSegments_FromOutside_BadOnesRejectedBeforeAnyTraffic)
+{
+    for (const std::string bad : {"9400 1", "94/00", "94?x", "94#x", "94%2F", ".", "..", "", "94\t", "94\n", "94\x7f",
+                                  "94\xc2\xa0", "94\xe2\x80\xa8", "\xff"}) {
+        const auto error = shippoErrorOf([&] { (void)client.track("usps", bad); });
+        EXPECT_EQ(error.kind(), ShippoError::Kind::Api);
+        EXPECT_EQ(std::string(error.what()), "Bad API path: tracks/usps/" + bad);
+    }
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.track("us ps", "1"); }).what()),
+              "Bad API path: tracks/us ps/1");
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.transaction("../refunds"); }).what()),
+              "Bad API path: transactions/../refunds");
+    EXPECT_EQ(sandbox.totalRequests(), 0);
+}
+
+TEST_F(ShippoClientTest, Track_KnownNumberAndUnknownCarrier)
+{
+    sandbox.scenario({{"trackStatuses", {{"9205590164917337534322", "DELIVERED"}}}});
+    const auto status = client.track("usps", "9205590164917337534322");
+    EXPECT_EQ(sandbox.requests().back()["path"], "/tracks/usps/9205590164917337534322");
+    ASSERT_TRUE(status.trackingStatus);
+    EXPECT_EQ(status.trackingStatus->status, "DELIVERED");
+
+    const auto unknown = client.track("usps", "9400100000000000000000");
+    EXPECT_FALSE(unknown.trackingStatus.has_value());
+
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.track("USPS", "1"); }).what()),
+              "detail: Carrier with name 'USPS' is not supported.");
+}
+
+TEST_F(ShippoClientTest, Refund_BoughtLabel_PendingThenRefundedAndDuplicateRejected)
+{
+    const auto bought = client.purchase(uspsRate(), "ZPLII", std::nullopt);
+    const auto refund = client.refund(bought.objectId);
+    EXPECT_EQ(refund.status, "QUEUED");
+    EXPECT_EQ(lastBody(), json({{"transaction", bought.objectId}, {"async", false}}));
+    sandbox.scenario({{"refundSettleAfter", 2}});
+    EXPECT_EQ(client.transaction(bought.objectId).status, "REFUNDPENDING");
+    EXPECT_EQ(client.transaction(bought.objectId).status, "REFUNDED");
+
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.refund(bought.objectId); }).what()),
+              "transaction: Refund with this Transaction already exists.");
+}
+
+TEST_F(ShippoClientTest, DownloadLabel_BoughtLabel_BytesWithoutToken)
+{
+    const auto bought = client.purchase(uspsRate(), "ZPLII", std::nullopt);
+    ASSERT_TRUE(bought.labelUrl);
+    const std::string zpl = client.downloadLabel(*bought.labelUrl);
+    EXPECT_TRUE(zpl.starts_with("^XA"));
+    const auto request = sandbox.requests().back();
+    EXPECT_THAT(request["path"].get<std::string>(), HasSubstr("/documents/"));
+    EXPECT_EQ(request["authorization"], "");
+}
+
+TEST_F(ShippoClientTest, DownloadLabel_FailedOrUnsafeAddress_Errors)
+{
+    sandbox.fault({{"path", "/documents/*"}, {"status", 403}, {"body", "<Error>AccessDenied</Error>"}});
+    const auto denied = shippoErrorOf([&] { (void)client.downloadLabel(sandbox.apiRoot() + "documents/x.pdf"); });
+    EXPECT_EQ(denied.kind(), ShippoError::Kind::Http);
+    EXPECT_EQ(std::string(denied.what()), "Shippo HTTP 403: label download");
+
+    for (const std::string bad : {"http://deliver.example.com/label.pdf", "ftp://127.0.0.1/label.pdf",
+                                  "file:///etc/passwd", "not a url", "/documents/x.pdf", ""}) {
+        const auto error = shippoErrorOf([&] { (void)client.downloadLabel(bad); });
+        EXPECT_EQ(error.kind(), ShippoError::Kind::Api) << bad;
+        EXPECT_EQ(std::string(error.what()), "Bad label URL") << bad;
+    }
+    EXPECT_EQ(sandbox.count("GET /documents/x.pdf"), 1);
+}
+
+TEST_F(ShippoClientTest, CarrierAccounts_MoreThanOnePage_FirstPageOnly)
+{
+    json accounts = json::array();
+    for (int i = 0; i < 120; ++i) {
+        accounts.push_back({{"object_id", "account" + std::to_string(i)}, {"carrier", i == 0 ? "USPS" : "fedex"}});
+    }
+    accounts[1] = {{"object_id", "account1"}, {"carrier", "usps"}, {"active", false}};
+    sandbox.carrierAccounts(accounts);
+    const auto listed = client.carrierAccounts();
+    ASSERT_THAT(listed, SizeIs(100));
+    EXPECT_EQ(listed[0].carrier, "USPS");
+    EXPECT_FALSE(listed[0].active.has_value());
+    EXPECT_EQ(listed[1].active, false);
+    EXPECT_EQ(sandbox.count("GET /carrier_accounts"), 1);
+}
+
+class ManifestTest : public ShippoClientTest {
+protected:
+    void SetUp() override { (void)client.purchase(uspsRate(), "ZPLII", std::nullopt); }
+
+    [[nodiscard]] std::string uspsAccount() const { return client.carrierAccounts().at(0).objectId; }
+};
+
+TEST_F(ManifestTest, CreateManifest_Success_ReturnedWithoutPolling)
+{
+    const auto date = std::chrono::system_clock::now();
+    const auto manifest = client.createManifest(uspsAccount(), address("Desk"), date);
+    EXPECT_EQ(manifest.status, "SUCCESS");
+    ASSERT_TRUE(manifest.documents && manifest.transactions);
+    EXPECT_THAT(*manifest.transactions, SizeIs(1));
+    EXPECT_TRUE(sleeper.pauses().empty());
+    const json body = lastBody();
+    EXPECT_EQ(body["shipment_date"], text::formatIso8601(date));
+    EXPECT_EQ(body["address_from"]["name"], "Desk");
+    EXPECT_EQ(body["async"], false);
+    EXPECT_TRUE(client.downloadLabel(manifest.documents->at(0)).starts_with("%PDF-"));
+}
+
+TEST_F(ManifestTest, CreateManifest_QueuedThenSuccessOnThirdRead)
+{
+    sandbox.scenario({{"manifest", "queued"}, {"manifestAfter", 3}});
+    const auto manifest = client.createManifest(uspsAccount(), address("Desk"), std::chrono::system_clock::now());
+    EXPECT_EQ(manifest.status, "SUCCESS");
+    EXPECT_EQ(sandbox.count("GET /manifests/" + manifest.objectId), 3);
+    EXPECT_THAT(sleeper.pauses(), ElementsAre(1500ms, 1500ms, 1500ms));
+}
+
+TEST_F(ManifestTest, CreateManifest_UnfinishedOrRefused_Messages)
+{
+    const std::string cannot = "Shippo couldn't create the SCAN form — usually this means today's labels were "
+                               "already manifested, or the carrier doesn't allow it for these labels.";
+    struct Case {
+        const char* mode;
+        std::string text;
+        std::size_t pauses;
+    };
+    const Case cases[] = {
+        {"error", cannot, 0},
+        {"no_status", "Shippo is still generating the SCAN form (status: unknown). Try again in a minute.", 0},
+        {"lowercase", "Shippo is still generating the SCAN form (status: success). Try again in a minute.", 0},
+        {"never", "Shippo is still generating the SCAN form (status: QUEUED). Try again in a minute.", 10},
+    };
+    for (const Case& c : cases) {
+        (void)client.purchase(uspsRate(), "ZPLII", std::nullopt);
+        sandbox.scenario({{"manifest", c.mode}});
+        const std::size_t before = sleeper.pauses().size();
+        const auto error = shippoErrorOf(
+            [&] { (void)client.createManifest(uspsAccount(), address("Desk"), std::chrono::system_clock::now()); });
+        EXPECT_EQ(error.kind(), ShippoError::Kind::Api) << c.mode;
+        EXPECT_EQ(std::string(error.what()), c.text);
+        EXPECT_EQ(sleeper.pauses().size() - before, c.pauses) << c.mode;
+    }
+}
+
+TEST_F(ManifestTest, CreateManifest_NothingToManifest_ValidationWithDetail)
+{
+    const auto account = uspsAccount();
+    (void)client.createManifest(account, address("Desk"), std::chrono::system_clock::now());
+    const auto error =
+        shippoErrorOf([&] { (void)client.createManifest(account, address("Desk"), std::chrono::system_clock::now()); });
+    EXPECT_EQ(error.kind(), ShippoError::Kind::Validation);
+    EXPECT_EQ(std::string(error.what()),
+              "detail: No transactions exist for Manifest request, or have already been assigned to an existing "
+              "Manifest. Check that zip code matches");
+}
+
+} // namespace
+} // namespace postwick::shipping

@@ -1,6 +1,7 @@
 #include "CarrierApi.h"
 
 #include <iostream>
+#include <set>
 #include <thread>
 
 namespace postwick::sandbox {
@@ -127,6 +128,8 @@ json CarrierApi::defaultScenario()
         {"nextOrigin", nullptr},
         // ok | empty: document bodies
         {"documents", "ok"},
+        // list GETs allowed per 60 s before a 429 (0: no limit), like a test key's 10
+        {"listGetsPerMinute", 0},
     };
 }
 
@@ -176,6 +179,9 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
         std::lock_guard lock(m_mutex);
         ++m_requestCounts[req.method + " " + req.path];
         latency = m_scenario.value("latencyMs", 0);
+        if (rateLimited(req, res)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
         for (auto& fault : m_faults) {
             const bool prefix = fault.path.ends_with('*');
             const std::string path = prefix ? fault.path.substr(0, fault.path.size() - 1) : fault.path;
@@ -203,6 +209,30 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
         std::this_thread::sleep_for(std::chrono::milliseconds(latency));
     }
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+bool CarrierApi::rateLimited(const httplib::Request& req, httplib::Response& res)
+{
+    static const std::set<std::string> lists = {"/transactions", "/transactions/",    "/shipments",
+                                                "/shipments/",   "/carrier_accounts", "/carrier_accounts/"};
+    const int limit = m_scenario.value("listGetsPerMinute", 0);
+    if (limit <= 0 || req.method != "GET" || lists.count(req.path) == 0) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_listGets, [&](auto t) { return now - t >= std::chrono::seconds(60); });
+    if (static_cast<int>(m_listGets.size()) < limit) {
+        m_listGets.push_back(now);
+        return false;
+    }
+    // The real service's 429 is not JSON; the reset is Unix seconds.
+    const auto reset = std::chrono::duration_cast<std::chrono::seconds>(
+                           (Clock::now() + (std::chrono::seconds(60) - (now - m_listGets.front()))).time_since_epoch())
+                           .count();
+    res.status = 429;
+    res.set_header("X-RateLimit-Reset", std::to_string(reset));
+    res.set_content("Too Many Requests", "text/plain");
+    return true;
 }
 
 std::optional<bool> CarrierApi::authorize(const httplib::Request& req, httplib::Response& res)
@@ -393,6 +423,7 @@ void CarrierApi::control()
                       m_scenario = defaultScenario();
                       m_faults.clear();
                       m_requestCounts.clear();
+                      m_listGets.clear();
                       m_requests = json::array();
                       m_transactions.clear();
                       m_shipments.clear();

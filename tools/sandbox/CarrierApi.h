@@ -4,6 +4,9 @@
 // token authentication, paging with absolute links to itself, label and SCAN-form
 // documents, and switches for the answers the client must survive.
 //
+// Start-up switches: --carrier-api-scenario=<JSON merged into the switches>,
+// --carrier-api-latency=<milliseconds before each answer>.
+//
 // Control endpoints (no token; loopback only, like the whole sandbox):
 //   POST /__control/scenario          merge-patch the switches (see defaultScenario())
 //   POST /__control/faults            append faults: [{method, path ("/x" exact, "/x*" prefix),
@@ -86,6 +89,8 @@ private:
     void routes();
     void control();
     httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
+    // Answers 429 when the list GETs of the last minute reached the scenario's limit.
+    bool rateLimited(const httplib::Request& req, httplib::Response& res);
     // The caller's mode (true: test token), or nothing after answering 401.
     std::optional<bool> authorize(const httplib::Request& req, httplib::Response& res);
 
@@ -132,6 +137,7 @@ private:
     nlohmann::json m_scenario;
     std::vector<Fault> m_faults;
     std::map<std::string, int> m_requestCounts;
+    std::vector<std::chrono::steady_clock::time_point> m_listGets;
     nlohmann::json m_requests = nlohmann::json::array();
     std::vector<Transaction> m_transactions;
     std::vector<Shipment> m_shipments;

@@ -124,5 +124,18 @@ TEST_F(MasterLogTest, MasterLog_EitherListFails_ThatErrorThrown)
     }
 }
 
+TEST_F(MasterLogTest, MasterLog_ListRateLimited_RejectedWithItsStatus)
+{
+    sandbox.scenario({{"listGetsPerMinute", 1}});
+    try {
+        (void)client.masterLog(day(), day());
+        FAIL() << "no error";
+    }
+    catch (const ShippoError& e) {
+        EXPECT_EQ(e.kind(), ShippoError::Kind::Validation);
+        EXPECT_EQ(std::string(e.what()), "Shippo rejected the request (429).");
+    }
+}
+
 } // namespace
 } // namespace postwick::shipping

@@ -272,6 +272,17 @@ TEST_F(ShippoClientTest, Purchase_LowerCaseStatusOrLongMetadata_ReturnedAtOnceMe
     EXPECT_EQ(lastBody()["metadata"], std::string(100, 'x'));
 }
 
+TEST_F(ShippoClientTest, Purchase_SuccessWithoutLabelOrWithPdfForZpl_ReturnedAsItCame)
+{
+    sandbox.scenario({{"purchase", "no_label_url"}});
+    EXPECT_EQ(client.purchase(uspsRate(), "ZPLII", std::nullopt).labelUrl, "");
+
+    sandbox.scenario({{"purchase", "pdf_for_zpl"}});
+    const auto fallback = client.purchase(uspsRate(), "ZPLII", std::nullopt);
+    ASSERT_TRUE(fallback.labelUrl);
+    EXPECT_TRUE(client.downloadLabel(*fallback.labelUrl).starts_with("%PDF-"));
+}
+
 TEST_F(ShippoClientTest, Purchase_ReReadFailsAfterTransactionExists_KeepsTheLabel)
 {
     sandbox.scenario({{"purchase", "settle"}, {"settleAfter", 5}});

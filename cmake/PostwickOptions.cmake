@@ -17,3 +17,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
+
+# With Ninja, AUTOMOC does not notice a header that a glob adds to an existing build
+# (its dependency file predates the header): make the target's moc step depend on the
+# list of its sources, a file rewritten only when the list changes.
+function(postwick_autogen_follows_sources target sources)
+  string(REPLACE ";" "\n" list "${sources}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${list}\n")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${file})
+endfunction()

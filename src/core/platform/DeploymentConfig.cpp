@@ -4,6 +4,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/ConfigError.h"
 #include "core/platform/UrlRules.h"
+#include "core/text/Case.h"
 
 #include <climits>
 #include <cstdint>
@@ -255,6 +256,9 @@ DeploymentConfig DeploymentConfig::load(const fs::path& file)
         }
         throw ConfigError(text);
     }
+    // Host names compare case-insensitively, and the web engine reports them in lower case.
+    config.portalHost = text::asciiLower(config.portalHost);
+    config.invoiceShortLinkHost = text::asciiLower(config.invoiceShortLinkHost);
     return config;
 }
 

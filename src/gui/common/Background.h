@@ -91,6 +91,8 @@ private:
 //     auto work = [=] { return client.rates(request); };
 //     const auto rates = co_await inBackground(work);
 // A temporary that captures only pointers, references and numbers is safe and accepted.
+// The same fault hits any other awaitable temporary with members to destroy
+// (co_await task(Record{...})): name such values before the co_await as well.
 template <typename Work>
 [[nodiscard]] auto inBackground(Work&& work)
 {

@@ -54,9 +54,12 @@ TEST_F(DeploymentConfigTest, LoadForInstallation_MissingFile_GivesDefaults)
 
 TEST_F(DeploymentConfigTest, LoadForInstallation_WithoutVariable_ReadsFileBesideProgram)
 {
-    write(R"({"portalHost": "portal.test"})");
+    // Host names are kept in lower case: the web engine reports them so.
+    write(R"({"portalHost": "Portal.TEST", "invoiceShortLinkHost": "NV.example"})");
     const postwick::test::ScopedEnvironment unset("POSTWICK_CONFIG", nullptr);
-    EXPECT_EQ(DeploymentConfig::loadForInstallation(m_dir.path()).portalHost, "portal.test");
+    const DeploymentConfig config = DeploymentConfig::loadForInstallation(m_dir.path());
+    EXPECT_EQ(config.portalHost, "portal.test");
+    EXPECT_EQ(config.invoiceShortLinkHost, "nv.example");
 }
 
 TEST_F(DeploymentConfigTest, Load_FileOverridesKeysItNames)

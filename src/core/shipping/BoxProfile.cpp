@@ -1,7 +1,7 @@
 #include "core/shipping/BoxProfile.h"
 
-#include "core/shipping/HashCombine.h"
 #include "core/shipping/JsonRecordReader.h"
+#include "core/shipping/TextFields.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
 
@@ -13,7 +13,7 @@ namespace postwick::shipping {
 
 namespace {
 
-std::array<const std::string*, 5> fields(const BoxProfile& box)
+TextFields<5> fields(const BoxProfile& box)
 {
     return {&box.id, &box.name, &box.length, &box.width, &box.height};
 }
@@ -50,14 +50,7 @@ BoxProfile BoxProfile::decode(const JsonRecordReader& reader)
 
 bool operator==(const BoxProfile& a, const BoxProfile& b)
 {
-    const auto left = fields(a);
-    const auto right = fields(b);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (!text::canonicalEquals(*left[i], *right[i])) {
-            return false;
-        }
-    }
-    return true;
+    return canonicalEquals(fields(a), fields(b));
 }
 
 void to_json(nlohmann::json& json, const BoxProfile& box)
@@ -71,9 +64,5 @@ void to_json(nlohmann::json& json, const BoxProfile& box)
 
 std::size_t std::hash<postwick::shipping::BoxProfile>::operator()(const postwick::shipping::BoxProfile& box) const
 {
-    std::size_t seed = 0;
-    for (const std::string* field : postwick::shipping::fields(box)) {
-        postwick::shipping::hashCombine(seed, postwick::text::canonicalHash(*field));
-    }
-    return seed;
+    return postwick::shipping::canonicalHash(postwick::shipping::fields(box));
 }

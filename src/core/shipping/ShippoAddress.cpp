@@ -1,7 +1,7 @@
 #include "core/shipping/ShippoAddress.h"
 
-#include "core/shipping/HashCombine.h"
 #include "core/shipping/JsonRecordReader.h"
+#include "core/shipping/TextFields.h"
 #include "core/text/Characters.h"
 #include "core/text/Trim.h"
 #include "core/text/Unicode.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t streetLineLength = 50;
 
-std::array<const std::string*, 10> fields(const ShippoAddress& a)
+TextFields<10> fields(const ShippoAddress& a)
 {
     return {&a.name, &a.company, &a.street1, &a.street2, &a.city, &a.state, &a.zip, &a.country, &a.phone, &a.email};
 }
@@ -91,14 +91,7 @@ ShippoAddress ShippoAddress::fromJson(const nlohmann::json& json)
 
 bool operator==(const ShippoAddress& a, const ShippoAddress& b)
 {
-    const auto left = fields(a);
-    const auto right = fields(b);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (!text::canonicalEquals(*left[i], *right[i])) {
-            return false;
-        }
-    }
-    return true;
+    return canonicalEquals(fields(a), fields(b));
 }
 
 void to_json(nlohmann::json& json, const ShippoAddress& address)
@@ -121,9 +114,5 @@ void from_json(const nlohmann::json& json, ShippoAddress& address)
 std::size_t
 std::hash<postwick::shipping::ShippoAddress>::operator()(const postwick::shipping::ShippoAddress& address) const
 {
-    std::size_t seed = 0;
-    for (const std::string* field : postwick::shipping::fields(address)) {
-        postwick::shipping::hashCombine(seed, postwick::text::canonicalHash(*field));
-    }
-    return seed;
+    return postwick::shipping::canonicalHash(postwick::shipping::fields(address));
 }

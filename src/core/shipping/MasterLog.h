@@ -13,7 +13,8 @@ struct ShippoShipmentListed;
 // The account's labels for a range of days, newest first.
 struct MasterLog {
     std::vector<MasterEntry> entries;
-    // The transaction list was cut by the page limit: older labels of the range may be missing.
+    // A list was cut by the page limit: older labels of the range may be missing, or lack
+    // the recipient and service that only the shipment list could give.
     bool truncated = false;
 
     // The rows of the transactions created from the start of from's local day up to the start

@@ -351,7 +351,7 @@ MasterLog ShippoClient::masterLog(TimePoint from, TimePoint to, const platform::
     const auto listed = shipments.get();
     return MasterLog{
         .entries = MasterLog::entriesFor(transactions.items, listed.items, from, to),
-        .truncated = transactions.truncated,
+        .truncated = transactions.truncated || listed.truncated,
     };
 }
 

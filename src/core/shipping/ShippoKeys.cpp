@@ -1,5 +1,6 @@
 #include "core/shipping/ShippoKeys.h"
 
+#include "core/Error.h"
 #include "core/platform/Settings.h"
 #include "core/shipping/Keychain.h"
 
@@ -66,7 +67,14 @@ void ShippoKeys::migrateIfNeeded()
         return;
     }
     const std::string name = isTestToken(*legacy) ? "Test Mode" : "Live Mode";
-    set(*legacy, name);
+    try {
+        set(*legacy, name);
+    }
+    catch (const Error&) {
+        // Readers of the active key run this: a keyring that cannot store leaves the old layout
+        // as it was (no name registered), and the next read tries again.
+        return;
+    }
     m_settings.setValue(std::string(activeKeyNameKey), name);
 }
 

@@ -90,6 +90,21 @@ TEST_F(MasterLogTest, MasterLog_MoreThanFortyPages_TruncatedAndSaysSo)
     EXPECT_EQ(sandbox.count("GET /transactions") + sandbox.count("GET /transactions/"), 40);
 }
 
+TEST_F(MasterLogTest, MasterLog_ShipmentListOverFortyPages_TruncatedAndSaysSo)
+{
+    const TimePoint start = day();
+    sandbox.seedTransactions(json::array({transactionAt(start + 1h, "t0")}));
+    json shipments = json::array();
+    for (int i = 0; i < 4100; ++i) {
+        shipments.push_back(
+            {{"object_created", stamp(start + 2h + std::chrono::seconds(i))}, {"rates", json::array()}});
+    }
+    sandbox.seedShipments(shipments);
+    const auto log = client.masterLog(start, start);
+    EXPECT_TRUE(log.truncated);
+    EXPECT_THAT(log.entries, SizeIs(1));
+}
+
 TEST_F(MasterLogTest, MasterLog_NextLinkToForeignHost_StopsWithBadPathBeforeFollowing)
 {
     const TimePoint start = day();

@@ -1,5 +1,6 @@
 #include "core/shipping/ShippoKeys.h"
 
+#include "core/Error.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
 #include "core/shipping/Keychain.h"
@@ -151,6 +152,29 @@ TEST_F(ShippoKeysTest, MigrateIfNeeded_NoOrEmptyLegacyToken_DoesNothing)
     keys.migrateIfNeeded();
     EXPECT_EQ(settings.value("shippo.keyNames"), std::nullopt);
     EXPECT_EQ(activeName(), std::nullopt);
+}
+
+TEST(ShippoKeysReadOnlyKeyringTest, ActiveToken_LegacyTokenKeyringCannotStore_NothingWithoutThrowing)
+{
+    // A keyring that reads but refuses to store, as a locked or broken one does.
+    class ReadOnlySecrets final : public platform::SecretStore {
+    public:
+        [[nodiscard]] std::optional<std::string> read(const std::string& account) const override
+        {
+            return account == "shippo.token" ? std::optional<std::string>("shippo_test_legacy") : std::nullopt;
+        }
+        void write(const std::string&, const std::string&) override { throw SystemError("keyring refused"); }
+        void remove(const std::string&) override { throw SystemError("keyring refused"); }
+    };
+    ReadOnlySecrets secrets;
+    platform::MemorySettings settings;
+    Keychain keychain{secrets};
+    ShippoKeys keys{keychain, settings};
+
+    EXPECT_EQ(keys.activeToken(), std::nullopt);
+    EXPECT_TRUE(keys.isTestMode());
+    EXPECT_EQ(settings.value("shippo.keyNames"), std::nullopt);
+    EXPECT_EQ(settings.value("shippo.activeKeyName"), std::nullopt);
 }
 
 TEST(ShippoKeysRuleTest, IsTestToken_PrefixCaseSensitiveAtStartOnly)

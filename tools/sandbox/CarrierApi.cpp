@@ -465,16 +465,17 @@ void CarrierApi::notFound(httplib::Response& res, const std::string& path) const
     res.set_content(R"({"detail":"Not found."})", "application/json");
 }
 
+// A switch set to null is removed by the merge; find() keeps a missing key from being read.
 std::string CarrierApi::scenarioText(const char* key) const
 {
-    const auto& value = m_scenario[key];
-    return value.is_string() ? value.get<std::string>() : std::string{};
+    const auto value = m_scenario.find(key);
+    return value != m_scenario.end() && value->is_string() ? value->get<std::string>() : std::string{};
 }
 
 int CarrierApi::scenarioInt(const char* key) const
 {
-    const auto& value = m_scenario[key];
-    return value.is_number_integer() ? value.get<int>() : 0;
+    const auto value = m_scenario.find(key);
+    return value != m_scenario.end() && value->is_number_integer() ? value->get<int>() : 0;
 }
 
 } // namespace postwick::sandbox

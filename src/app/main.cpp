@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 
 int main(int argc, char** argv)
@@ -25,6 +26,11 @@ int main(int argc, char** argv)
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setInformativeText(QString::fromStdString(error.what()));
+        // The informative text's format is guessed apart from the main text's; the error may
+        // quote a file name or a value from outside, which must never be read as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
         box.exec();
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
         const int port = service.start(options);
         if (port <= 0) {
             std::cerr << "postwick-sandbox: cannot start " << service.name << '\n';
-            return 1;
+            // Not a return: the running health server thread would end the process in std::terminate.
+            std::_Exit(1);
         }
         std::cout << service.name << ' ' << port << std::endl;
     }

@@ -50,15 +50,26 @@ void MemorySettings::removeObserver(ObserverId id)
 
 void MemorySettings::notify(const std::string& key)
 {
-    // Call observers outside the lock so they may read settings themselves.
-    std::vector<Observer> observers;
+    // Call observers outside the lock so they may read settings themselves. Each is looked
+    // up again just before its call: an earlier observer may have removed it, and its
+    // owner may be gone.
+    std::vector<ObserverId> ids;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& [id, observer] : m_observers) {
-            observers.push_back(observer);
+            ids.push_back(id);
         }
     }
-    for (const auto& observer : observers) {
+    for (const ObserverId id : ids) {
+        Observer observer;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto found = m_observers.find(id);
+            if (found == m_observers.end()) {
+                continue;
+            }
+            observer = found->second;
+        }
         observer(key);
     }
 }

@@ -29,14 +29,25 @@ struct QtSettingsState {
     void notify(const std::string& key)
     {
         // Called outside the lock so that observers may read settings or remove themselves.
-        std::vector<platform::Settings::Observer> current;
+        // Each is looked up again just before its call: an earlier observer may have removed
+        // it, and its owner may be gone.
+        std::vector<platform::Settings::ObserverId> ids;
         {
             std::lock_guard lock(mutex);
             for (const auto& [id, observer] : observers) {
-                current.push_back(observer);
+                ids.push_back(id);
             }
         }
-        for (const auto& observer : current) {
+        for (const auto id : ids) {
+            platform::Settings::Observer observer;
+            {
+                std::lock_guard lock(mutex);
+                const auto found = observers.find(id);
+                if (found == observers.end()) {
+                    continue;
+                }
+                observer = found->second;
+            }
             observer(key);
         }
     }

@@ -175,6 +175,22 @@ TEST_F(QtSettingsTest, Observers_ChangeThroughAnotherInstance_AreCalledWithKey)
     EXPECT_EQ(reader.stringValue("printer.zebraQueue"), "Other");
 }
 
+TEST_F(QtSettingsTest, Observers_RemovedByEarlierObserver_NotCalledAfterwards)
+{
+    QtSettings settings;
+    std::vector<std::string> heard;
+    platform::Settings::ObserverId second = 0;
+    // The first observer closes what owns the second, which removes its observer on the way.
+    settings.addObserver([&](const std::string&) {
+        heard.emplace_back("first");
+        settings.removeObserver(second);
+    });
+    second = settings.addObserver([&](const std::string&) { heard.emplace_back("second"); });
+
+    settings.setValue("printer.rotate180", true);
+    EXPECT_EQ(heard, StringList{"first"});
+}
+
 TEST_F(QtSettingsTest, Observers_ChangeOnWorkerThread_AreCalledOnMainThread)
 {
     QtSettings settings;

@@ -29,13 +29,17 @@ std::optional<std::int64_t> Settings::intValue(const std::string& key) const
 
 std::optional<double> Settings::doubleValue(const std::string& key) const
 {
-    auto stored = value(key);
-    if (stored) {
-        if (const auto* i = std::get_if<std::int64_t>(&*stored)) {
-            return static_cast<double>(*i);
-        }
+    const auto stored = value(key);
+    if (!stored) {
+        return std::nullopt;
     }
-    return typed<double>(*this, key);
+    if (const auto* i = std::get_if<std::int64_t>(&*stored)) {
+        return static_cast<double>(*i);
+    }
+    if (const auto* d = std::get_if<double>(&*stored)) {
+        return *d;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Settings::stringValue(const std::string& key) const

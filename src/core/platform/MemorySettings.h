@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/Settings.h"
+#include "core/platform/SettingsObservers.h"
 
 #include <map>
 #include <mutex>
@@ -17,12 +18,9 @@ public:
     void removeObserver(ObserverId id) override;
 
 private:
-    void notify(const std::string& key);
-
     mutable std::mutex m_mutex;
     std::map<std::string, SettingValue> m_values;
-    std::map<ObserverId, Observer> m_observers;
-    ObserverId m_nextObserver = 1;
+    SettingsObservers m_observers;
 };
 
 } // namespace postwick::platform

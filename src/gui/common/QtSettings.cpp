@@ -1,6 +1,7 @@
 #include "gui/common/QtSettings.h"
 
-#include <map>
+#include "core/platform/SettingsObservers.h"
+
 #include <mutex>
 #include <vector>
 
@@ -26,36 +27,8 @@ struct QtSettingsState {
     {
     }
 
-    void notify(const std::string& key)
-    {
-        // Called outside the lock so that observers may read settings or remove themselves.
-        // Each is looked up again just before its call: an earlier observer may have removed
-        // it, and its owner may be gone.
-        std::vector<platform::Settings::ObserverId> ids;
-        {
-            std::lock_guard lock(mutex);
-            for (const auto& [id, observer] : observers) {
-                ids.push_back(id);
-            }
-        }
-        for (const auto id : ids) {
-            platform::Settings::Observer observer;
-            {
-                std::lock_guard lock(mutex);
-                const auto found = observers.find(id);
-                if (found == observers.end()) {
-                    continue;
-                }
-                observer = found->second;
-            }
-            observer(key);
-        }
-    }
-
     const QString fileName;
-    std::mutex mutex;
-    std::map<platform::Settings::ObserverId, platform::Settings::Observer> observers;
-    platform::Settings::ObserverId nextObserver = 1;
+    platform::SettingsObservers observers;
 };
 
 } // namespace detail
@@ -111,7 +84,7 @@ void announce(const QString& fileName, const std::string& key)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread()) {
         for (const auto& state : states) {
-            state->notify(key);
+            state->observers.notify(key);
         }
         return;
     }
@@ -121,7 +94,7 @@ void announce(const QString& fileName, const std::string& key)
             app,
             [weak, key] {
                 if (auto alive = weak.lock()) {
-                    alive->notify(key);
+                    alive->observers.notify(key);
                 }
             },
             Qt::QueuedConnection);
@@ -308,16 +281,12 @@ void QtSettings::remove(const std::string& key)
 
 platform::Settings::ObserverId QtSettings::addObserver(Observer observer)
 {
-    std::lock_guard lock(m_state->mutex);
-    const ObserverId id = m_state->nextObserver++;
-    m_state->observers.emplace(id, std::move(observer));
-    return id;
+    return m_state->observers.add(std::move(observer));
 }
 
 void QtSettings::removeObserver(ObserverId id)
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->observers.erase(id);
+    m_state->observers.remove(id);
 }
 
 } // namespace postwick::gui

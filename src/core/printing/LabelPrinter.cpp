@@ -126,19 +126,14 @@ std::vector<std::string> LabelPrinter::zebraQueues() const
 
 std::vector<std::string> LabelPrinter::zebraQueuesIn(std::string_view deviceListing)
 {
-    constexpr std::string_view lead = "device for ";
     std::vector<std::string> found;
     for (const std::string& line : nonEmptyLines(deviceListing)) {
-        if (!deviceLine().matches(line)) {
+        const auto match = deviceLine().firstMatch(line);
+        if (!match) {
             continue;
         }
-        const std::string rest = line.substr(lead.size());
-        const std::size_t colon = rest.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        const std::string name = text::trimmed(rest.substr(0, colon));
-        const std::string described = text::lower(name + " " + rest.substr(colon + 1));
+        const std::string name = text::trimmed(match->group(1));
+        const std::string described = text::lower(name + " " + match->group(2));
         for (std::string_view marker : zebraMarkers) {
             if (described.find(marker) != std::string::npos) {
                 found.push_back(name);

@@ -12,10 +12,10 @@
 #include "core/stores/Transaction.h"
 #include "core/text/Dates.h"
 #include "core/text/Uuid.h"
+#include "support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,31 +30,6 @@ constexpr int kLogRows = 100'000;
 constexpr std::size_t kLabelBytes = 3 * 1024;
 constexpr int kImportLines = 50'000;
 constexpr int kContacts = 20'000;
-
-// A folder of its own under $TMPDIR, removed at exit.
-class Scratch {
-public:
-    Scratch()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/postwick-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_path = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    [[nodiscard]] const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 struct Services {
     platform::ManualExecutor mainQueue;
@@ -82,7 +57,7 @@ stores::ShipmentRecord labelRecord(int i)
 // The 100,000-row mailing log, built once for all benchmarks that read it.
 const fs::path& fullLogFolder()
 {
-    static Scratch scratch;
+    static test::TemporaryDirectory scratch;
     static bool built = false;
     if (!built) {
         Services services;
@@ -158,7 +133,7 @@ BENCHMARK(BM_SearchMatchingNone)->Unit(benchmark::kMillisecond);
 
 void BM_ImportEndicia50000Lines(benchmark::State& state)
 {
-    Scratch scratch;
+    test::TemporaryDirectory scratch;
     const fs::path file = scratch.path() / "maillog.csv";
     {
         std::ofstream out(file, std::ios::binary);
@@ -211,7 +186,7 @@ void BM_MergeContacts20000(benchmark::State& state)
         }
         contacts.push_back(std::move(contact));
     }
-    Scratch scratch;
+    test::TemporaryDirectory scratch;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -8,13 +8,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "core/platform/DeploymentConfig.h"
 #include "core/text/Case.h"
 #include "core/text/Dates.h"
 #include "core/text/Numbers.h"
+#include "core/text/RegionNames.h"
 #include "core/text/Trim.h"
 
 namespace postwick::printing {
@@ -294,16 +293,8 @@ std::string CommercialInvoice::countryName(std::string_view code)
     if (upperCode.empty() || upperCode == "US") {
         return {};
     }
-    for (const char* const* known = icu::Locale::getISOCountries(); *known != nullptr; ++known) {
-        if (upperCode == *known) {
-            icu::UnicodeString name;
-            icu::Locale("", *known).getDisplayCountry(icu::Locale::getDefault(), name);
-            std::string utf8;
-            name.toUTF8String(utf8);
-            return utf8.empty() ? upperCode : text::upper(utf8);
-        }
-    }
-    return upperCode;
+    const auto name = text::currentLocaleRegionName(upperCode);
+    return name ? text::upper(*name) : upperCode;
 }
 
 std::vector<std::string> CommercialInvoice::addressLines(const shipping::ShippoAddress& address)

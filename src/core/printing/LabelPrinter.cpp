@@ -71,16 +71,11 @@ std::vector<std::string> nonEmptyLines(std::string_view text)
     return lines;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A queue name is one argument of the spooler's tools; one that begins with "-" would be
 // read as an option.
 void requireUsableQueueName(const std::string& queue)
 {
-    if (startsWith(queue, "-")) {
+    if (queue.starts_with("-")) {
         throw Error("The printer queue name “" + queue + "” can’t be used: a queue name may not begin with “-”.");
     }
 }
@@ -126,19 +121,14 @@ std::vector<std::string> LabelPrinter::zebraQueues() const
 
 std::vector<std::string> LabelPrinter::zebraQueuesIn(std::string_view deviceListing)
 {
-    constexpr std::string_view lead = "device for ";
     std::vector<std::string> found;
     for (const std::string& line : nonEmptyLines(deviceListing)) {
-        if (!deviceLine().matches(line)) {
+        const auto match = deviceLine().firstMatch(line);
+        if (!match) {
             continue;
         }
-        const std::string rest = line.substr(lead.size());
-        const std::size_t colon = rest.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        const std::string name = text::trimmed(rest.substr(0, colon));
-        const std::string described = text::lower(name + " " + rest.substr(colon + 1));
+        const std::string name = text::trimmed(match->group(1));
+        const std::string described = text::lower(name + " " + match->group(2));
         for (std::string_view marker : zebraMarkers) {
             if (described.find(marker) != std::string::npos) {
                 found.push_back(name);
@@ -171,11 +161,11 @@ std::string LabelPrinter::rotated(std::string_view zpl)
         // The stream sets its own orientation: exchange the two commands in one pass.
         for (std::size_t i = 0; i < zpl.size();) {
             const std::string_view here = zpl.substr(i);
-            if (startsWith(here, inverted)) {
+            if (here.starts_with(inverted)) {
                 result += normal;
                 i += inverted.size();
             }
-            else if (startsWith(here, normal)) {
+            else if (here.starts_with(normal)) {
                 result += inverted;
                 i += normal.size();
             }
@@ -316,12 +306,12 @@ void LabelPrinter::printPDF(std::string_view pdf, const std::string& queue) cons
 std::string LabelPrinter::printLabel(std::string_view label, const std::string& zebraQueue,
                                      const std::string& documentQueue) const
 {
-    if (startsWith(label, "%PDF")) {
+    if (label.starts_with("%PDF")) {
         printPDF(label, documentQueue);
         return documentQueue.empty() ? "Shippo returned a PDF label (not ZPL) — opened in Preview."
                                      : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".";
     }
-    if (startsWith(label, "\x89PNG")) {
+    if (label.starts_with("\x89PNG")) {
         const fs::path file = writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label);
         (void)m_opener.open(file.string());
         return "Shippo returned a PNG label (not ZPL) — opened in Preview.";

@@ -63,28 +63,13 @@ std::vector<std::string> splitAtCommas(const std::string& text)
     }
 }
 
-std::string trimPunctuation(const std::string& word)
-{
-    std::u32string points = text::toUtf32(word);
-    const auto isPunctuation = [](char32_t c) { return u_ispunct(static_cast<UChar32>(c)) != 0; };
-    std::size_t begin = 0;
-    std::size_t end = points.size();
-    while (begin < end && isPunctuation(points[begin])) {
-        ++begin;
-    }
-    while (end > begin && isPunctuation(points[end - 1])) {
-        --end;
-    }
-    return text::toUtf8(std::u32string_view(points).substr(begin, end - begin));
-}
-
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> result;
     std::u32string current;
     const auto finish = [&] {
         if (!current.empty()) {
-            std::string word = trimPunctuation(text::toUtf8(current));
+            std::string word = text::trimmed(text::toUtf8(current), text::TrimSet::Punctuation);
             if (!word.empty()) {
                 result.push_back(std::move(word));
             }

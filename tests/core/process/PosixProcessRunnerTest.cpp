@@ -1,6 +1,5 @@
 #include "core/platform/PosixProcessRunner.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "support/ScopedEnvironment.h"
 
 namespace postwick::platform {
 namespace {
@@ -91,12 +91,13 @@ TEST(PosixProcessRunner, Run_ExitStatuses_CodeOrMinusOneForSignal)
 
 TEST(PosixProcessRunner, Run_Environment_InheritedWithLcAllC)
 {
-    ::setenv("POSTWICK_RUNNER_PROBE", "kept value", 1);
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    PosixProcessRunner runner;
-    const ProcessResult result = runner.run("/usr/bin/env", {});
-    ::unsetenv("LC_ALL");
-    ::unsetenv("POSTWICK_RUNNER_PROBE");
+    ProcessResult result;
+    {
+        const test::ScopedEnvironment probe("POSTWICK_RUNNER_PROBE", "kept value");
+        const test::ScopedEnvironment locale("LC_ALL", "de_DE.UTF-8");
+        PosixProcessRunner runner;
+        result = runner.run("/usr/bin/env", {});
+    }
 
     EXPECT_THAT(result.standardOutput, HasSubstr("POSTWICK_RUNNER_PROBE=kept value\n"));
     EXPECT_THAT(result.standardOutput, HasSubstr("LC_ALL=C\n"));

@@ -1,5 +1,6 @@
 #include "core/shipping/ShippoAddress.h"
 
+#include "RepeatText.h"
 #include "core/Error.h"
 #include "core/text/Characters.h"
 
@@ -10,20 +11,8 @@
 #include <string>
 
 using postwick::shipping::ShippoAddress;
+using postwick::shipping::testdata::repeat;
 using postwick::text::characterCount;
-
-namespace {
-
-std::string repeat(std::string_view piece, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
-} // namespace
 
 TEST(ShippoAddressTest, DefaultAddress_IsEmptyWithUsCountry)
 {

@@ -1,15 +1,9 @@
 // The master log against the carrier-API stand-in: paging cutoffs, the page limit and foreign links.
 #include "core/shipping/ShippoClient.h"
 
-#include "CarrierApiSandbox.h"
+#include "ShippoClientFixture.h"
 #include "TransactionJson.h"
-#include "core/platform/CurlHttpTransport.h"
-#include "core/platform/FakeTime.h"
-#include "core/platform/MemorySecretStore.h"
-#include "core/platform/MemorySettings.h"
-#include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoError.h"
-#include "core/shipping/ShippoKeys.h"
 #include "core/text/Dates.h"
 
 #include <gmock/gmock.h>
@@ -24,26 +18,7 @@ using ::testing::SizeIs;
 using TimePoint = std::chrono::system_clock::time_point;
 using namespace testdata;
 
-class MasterLogTest : public ::testing::Test {
-protected:
-    MasterLogTest() { keys.set("shippo_test_831a7a042784f523b95db65444e6e084b636764b", "Test"); }
-
-    [[nodiscard]] platform::DeploymentConfig config() const
-    {
-        auto config = platform::DeploymentConfig::defaults();
-        config.apiRoot = sandbox.apiRoot();
-        return config;
-    }
-
-    test::CarrierApiSandbox sandbox;
-    platform::MemorySecretStore secrets;
-    platform::MemorySettings settings;
-    Keychain keychain{secrets};
-    ShippoKeys keys{keychain, settings};
-    platform::CurlHttpTransport transport;
-    platform::FakeSleeper sleeper;
-    ShippoClient client{config(), transport, keys, sleeper};
-};
+using MasterLogTest = ShippoClientFixture;
 
 TEST_F(MasterLogTest, MasterLog_RangeStartsAfternoon_EveryLabelOfTheDayPresent)
 {

@@ -1,15 +1,12 @@
 // The carrier client against the sandbox's carrier-API stand-in over real HTTP on 127.0.0.1.
 #include "core/shipping/ShippoClient.h"
 
-#include "CarrierApiSandbox.h"
+#include "ShippoClientFixture.h"
 #include "core/Error.h"
 #include "core/platform/CancellationToken.h"
-#include "core/platform/CurlHttpTransport.h"
 #include "core/platform/FakeTime.h"
-#include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
 #include "core/platform/TransportError.h"
-#include "core/shipping/Keychain.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
 #include "core/shipping/ShippoKeys.h"
@@ -29,7 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
 
-const std::string testToken = "shippo_test_831a7a042784f523b95db65444e6e084b636764b";
+using testdata::testToken;
 
 // Runs the call and gives the ShippoError it throws; fails the test when it throws none.
 template <class Call>
@@ -68,17 +65,8 @@ TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_FlattenedSortedAtMostFourLin
     }
 }
 
-class ShippoClientTest : public ::testing::Test {
+class ShippoClientTest : public testdata::ShippoClientFixture {
 protected:
-    ShippoClientTest() { keys.set(testToken, "Test"); }
-
-    [[nodiscard]] platform::DeploymentConfig config() const
-    {
-        auto config = platform::DeploymentConfig::defaults();
-        config.apiRoot = sandbox.apiRoot();
-        return config;
-    }
-
     [[nodiscard]] static ShippoAddress address(std::string name, std::string company = "")
     {
         ShippoAddress a;
@@ -116,15 +104,6 @@ protected:
     }
 
     [[nodiscard]] json lastBody() { return sandbox.requests().back().value("body", json()); }
-
-    test::CarrierApiSandbox sandbox;
-    platform::MemorySecretStore secrets;
-    platform::MemorySettings settings;
-    Keychain keychain{secrets};
-    ShippoKeys keys{keychain, settings};
-    platform::CurlHttpTransport transport;
-    platform::FakeSleeper sleeper;
-    ShippoClient client{config(), transport, keys, sleeper};
 };
 
 TEST_F(ShippoClientTest, ValidateAddress_Valid_SendsAddressWithTokenAndDecodes)

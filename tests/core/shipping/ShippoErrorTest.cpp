@@ -1,23 +1,13 @@
 #include "core/shipping/ShippoError.h"
 
+#include "RepeatText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using postwick::shipping::ShippoError;
-
-namespace {
-
-std::string repeat(std::string_view piece, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
-} // namespace
+using postwick::shipping::testdata::repeat;
 
 TEST(ShippoErrorTest, Description_MatchesEachCase)
 {

@@ -20,6 +20,7 @@
 #include <QWebEngineView>
 
 #include <coroutine>
+#include <string_view>
 
 namespace postwick::gui {
 namespace {
@@ -78,7 +79,7 @@ QCoro::Task<void> timerPause(std::chrono::milliseconds duration)
     co_await QCoro::sleepFor(duration);
 }
 
-QString fromUtf8(const std::string& text)
+QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -231,9 +232,7 @@ QCoro::Task<bool> QuillonAuth::waitFor(QString condition, std::chrono::milliseco
 
 QCoro::Task<bool> QuillonAuth::waitForSignedIn(std::chrono::milliseconds timeout, std::chrono::milliseconds interval)
 {
-    return poll(QString::fromUtf8(portal::PortalScripts::SignedInProbe.data(),
-                                  static_cast<qsizetype>(portal::PortalScripts::SignedInProbe.size())),
-                true, timeout, interval);
+    return poll(fromUtf8(portal::PortalScripts::SignedInProbe), true, timeout, interval);
 }
 
 QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)

@@ -2,6 +2,9 @@
 // (six rates each), merged into rows; half the labels carry their own metadata, the rest are
 // described from the shipment that offered their rate.
 
+#include <string>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -10,9 +13,6 @@
 #include "core/shipping/ShippoShipmentListed.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/text/Dates.h"
-
-#include <string>
-#include <vector>
 
 namespace {
 

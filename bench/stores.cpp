@@ -1,5 +1,12 @@
 // The local stores at the sizes a busy desk reaches: a mailing log of 100,000 labels of
 // about 3 KB each, a 50,000-line Endicia mail log, a 20,000-entry address import.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
@@ -13,13 +20,6 @@
 #include "core/text/Dates.h"
 #include "core/text/Uuid.h"
 #include "support/TemporaryDirectory.h"
-
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/CompositionRoot.h"
 
-#include "core/platform/ConfigError.h"
-
 #include <QCoreApplication>
 #include <QMainWindow>
+
+#include "core/platform/ConfigError.h"
 
 namespace postwick::app {
 

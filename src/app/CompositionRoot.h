@@ -1,16 +1,16 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/platform/AppPaths.h"
 #include "core/platform/DeploymentConfig.h"
 #include "gui/common/QtExecutor.h"
 #include "gui/common/QtFileOpener.h"
 #include "gui/common/QtPrompter.h"
 #include "gui/common/QtSettings.h"
-
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 class QMainWindow;
 

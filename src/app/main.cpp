@@ -1,5 +1,3 @@
-#include "app/CompositionRoot.h"
-
 #include <exception>
 #include <memory>
 
@@ -7,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+
+#include "app/CompositionRoot.h"
 
 int main(int argc, char** argv)
 {

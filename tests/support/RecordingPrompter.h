@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/platform/Prompter.h"
-
 #include <mutex>
 #include <vector>
+
+#include "core/platform/Prompter.h"
 
 namespace postwick::test {
 

@@ -18,11 +18,6 @@
 //   GET  /__control/stats             {"requests": {"GET /transactions/<id>": n, ...}}
 //   GET  /__control/requests          the requests received, oldest first
 
-#include "Sandbox.h"
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -30,6 +25,11 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "Sandbox.h"
 
 namespace postwick::sandbox {
 

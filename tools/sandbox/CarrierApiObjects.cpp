@@ -1,11 +1,11 @@
 // The carrier-API stand-in's endpoints and the objects it answers with.
-#include "CarrierApi.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <set>
+
+#include "CarrierApi.h"
 
 namespace postwick::sandbox {
 

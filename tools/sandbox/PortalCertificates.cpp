@@ -1,5 +1,9 @@
 #include "PortalCertificates.h"
 
+#include <memory>
+#include <stdexcept>
+
+#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -7,10 +11,6 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <fcntl.h>
-#include <memory>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 

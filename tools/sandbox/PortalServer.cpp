@@ -6,13 +6,6 @@
 // other-ca.pem are written; a fresh temporary folder otherwise), --portal-host=NAME
 // (the name in the server certificate), --portal-user=, --portal-password= (the one
 // account), --portal-slow-ms= (delay of the "slow" variant).
-#include "PortalCertificates.h"
-#include "Sandbox.h"
-
-#include <httplib.h>
-#include <openssl/rand.h>
-
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -20,11 +13,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/rand.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include "PortalCertificates.h"
+#include "Sandbox.h"
 
 namespace postwick::sandbox {
 namespace {

@@ -1,15 +1,15 @@
 // postwick-sandbox: local stand-ins on 127.0.0.1 for tests and scripts/run.
 // Prints one line "<service> <port>" for each stand-in, then "ready", and serves
 // until it is stopped (SIGTERM/SIGINT) or its standard input closes with --exit-on-eof.
-#include "Sandbox.h"
-
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+
+#include <httplib.h>
 #include <unistd.h>
+
+#include "Sandbox.h"
 
 namespace postwick::sandbox {
 

@@ -1,7 +1,5 @@
 #include "core/platform/AppPaths.h"
 
-#include "core/Error.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +12,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/Error.h"
 
 namespace postwick::platform {
 

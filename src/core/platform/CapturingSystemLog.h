@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/platform/SystemLog.h"
-
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/platform/SystemLog.h"
 
 namespace postwick::platform {
 

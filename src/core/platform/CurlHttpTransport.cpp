@@ -1,15 +1,15 @@
 #include "core/platform/CurlHttpTransport.h"
 
-#include "core/Error.h"
-#include "core/platform/CancellationToken.h"
-#include "core/platform/TransportError.h"
-#include "core/platform/UrlRules.h"
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
+
+#include "core/Error.h"
+#include "core/platform/CancellationToken.h"
+#include "core/platform/TransportError.h"
+#include "core/platform/UrlRules.h"
 
 namespace postwick::platform {
 

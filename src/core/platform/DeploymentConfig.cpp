@@ -1,17 +1,17 @@
 #include "core/platform/DeploymentConfig.h"
 
-#include "core/Error.h"
-#include "core/platform/AppPaths.h"
-#include "core/platform/ConfigError.h"
-#include "core/platform/UrlRules.h"
-#include "core/text/Case.h"
-
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 
 #include <nlohmann/json.hpp>
+
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/ConfigError.h"
+#include "core/platform/UrlRules.h"
+#include "core/text/Case.h"
 
 namespace postwick::platform {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/platform/Clock.h"
-#include "core/platform/Sleeper.h"
-
 #include <mutex>
 #include <vector>
+
+#include "core/platform/Clock.h"
+#include "core/platform/Sleeper.h"
 
 namespace postwick::platform {
 

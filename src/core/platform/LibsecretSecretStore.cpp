@@ -1,8 +1,8 @@
 #include "core/platform/LibsecretSecretStore.h"
 
-#include "core/Error.h"
-
 #include <libsecret/secret.h>
+
+#include "core/Error.h"
 
 namespace postwick::platform {
 

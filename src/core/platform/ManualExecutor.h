@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/platform/Executor.h"
-
 #include <deque>
 #include <mutex>
+
+#include "core/platform/Executor.h"
 
 namespace postwick::platform {
 

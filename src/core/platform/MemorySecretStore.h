@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/platform/SecretStore.h"
-
 #include <map>
 #include <mutex>
+
+#include "core/platform/SecretStore.h"
 
 namespace postwick::platform {
 

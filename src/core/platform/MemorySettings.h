@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/platform/Settings.h"
-#include "core/platform/SettingsObservers.h"
-
 #include <map>
 #include <mutex>
+
+#include "core/platform/Settings.h"
+#include "core/platform/SettingsObservers.h"
 
 namespace postwick::platform {
 

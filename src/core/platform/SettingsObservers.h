@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/platform/Settings.h"
-
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "core/platform/Settings.h"
 
 namespace postwick::platform {
 

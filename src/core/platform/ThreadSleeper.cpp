@@ -1,9 +1,9 @@
 #include "core/platform/ThreadSleeper.h"
 
-#include "core/platform/CancellationToken.h"
-
 #include <algorithm>
 #include <thread>
+
+#include "core/platform/CancellationToken.h"
 
 namespace postwick::platform {
 

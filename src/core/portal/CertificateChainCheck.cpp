@@ -1,10 +1,10 @@
 #include "core/portal/CertificateChainCheck.h"
 
+#include <memory>
+
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-
-#include <memory>
 
 namespace postwick::portal {
 namespace {

@@ -1,11 +1,11 @@
 #include "core/portal/PortalScripts.h"
 
-#include "core/portal/PortalSite.h"
+#include <algorithm>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <stdexcept>
+#include "core/portal/PortalSite.h"
 
 namespace postwick::portal {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/portal/PageAddress.h"
-
 #include <string>
+
+#include "core/portal/PageAddress.h"
 
 namespace postwick::platform {
 struct DeploymentConfig;

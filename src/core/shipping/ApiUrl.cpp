@@ -1,8 +1,8 @@
 #include "core/shipping/ApiUrl.h"
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include <curl/curl.h>
 
 namespace postwick::shipping {
 

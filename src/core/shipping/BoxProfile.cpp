@@ -1,13 +1,13 @@
 #include "core/shipping/BoxProfile.h"
 
+#include <array>
+
+#include <nlohmann/json.hpp>
+
 #include "core/shipping/JsonRecordReader.h"
 #include "core/shipping/TextFields.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
-
-#include <array>
 
 namespace postwick::shipping {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace postwick::shipping {
 

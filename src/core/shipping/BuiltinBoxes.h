@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/shipping/PresetBox.h"
-
 #include <string_view>
 #include <vector>
+
+#include "core/shipping/PresetBox.h"
 
 namespace postwick::shipping {
 

@@ -1,10 +1,10 @@
 #include "core/shipping/CompanySanitizer.h"
 
+#include <array>
+
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
 #include "core/text/Trim.h"
-
-#include <array>
 
 namespace postwick::shipping {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/platform/DeploymentConfig.h"
-
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/platform/DeploymentConfig.h"
 
 namespace postwick::shipping {
 

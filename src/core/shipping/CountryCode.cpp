@@ -1,15 +1,15 @@
 #include "core/shipping/CountryCode.h"
 
-#include "core/text/Case.h"
-#include "core/text/Characters.h"
-#include "core/text/RegionNames.h"
-#include "core/text/Trim.h"
-
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "core/text/Case.h"
+#include "core/text/Characters.h"
+#include "core/text/RegionNames.h"
+#include "core/text/Trim.h"
 
 namespace postwick::shipping {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/shipping/CustomsItemType.h"
-
 #include <string>
+
+#include "core/shipping/CustomsItemType.h"
 
 namespace postwick::shipping {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/shipping/BuiltinMailpiece.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "core/shipping/BuiltinMailpiece.h"
 
 namespace postwick::shipping {
 

@@ -1,14 +1,14 @@
 #include "core/shipping/MasterLog.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
 #include "core/shipping/ShippoShipmentListed.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/text/Case.h"
 #include "core/text/Dates.h"
 #include "core/text/Numbers.h"
-
-#include <algorithm>
-#include <string_view>
-#include <unordered_map>
 
 namespace postwick::shipping {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/shipping/MasterEntry.h"
-
 #include <chrono>
 #include <vector>
+
+#include "core/shipping/MasterEntry.h"
 
 namespace postwick::shipping {
 

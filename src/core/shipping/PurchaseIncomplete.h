@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Error.h"
-
 #include <exception>
 #include <string>
+
+#include "core/Error.h"
 
 namespace postwick::shipping {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/shipping/Carrier.h"
-
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "core/shipping/Carrier.h"
 
 namespace postwick::shipping {
 

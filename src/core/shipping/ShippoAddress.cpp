@@ -1,14 +1,14 @@
 #include "core/shipping/ShippoAddress.h"
 
+#include <array>
+
+#include <nlohmann/json.hpp>
+
 #include "core/shipping/JsonRecordReader.h"
 #include "core/shipping/TextFields.h"
 #include "core/text/Characters.h"
 #include "core/text/Trim.h"
 #include "core/text/Unicode.h"
-
-#include <nlohmann/json.hpp>
-
-#include <array>
 
 namespace postwick::shipping {
 

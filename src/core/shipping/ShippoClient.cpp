@@ -1,5 +1,9 @@
 #include "core/shipping/ShippoClient.h"
 
+#include <future>
+
+#include <nlohmann/json.hpp>
+
 #include "core/platform/CancellationToken.h"
 #include "core/platform/HttpTransport.h"
 #include "core/platform/Sleeper.h"
@@ -15,10 +19,6 @@
 #include "core/shipping/ShippoShipmentListed.h"
 #include "core/text/Characters.h"
 #include "core/text/Dates.h"
-
-#include <nlohmann/json.hpp>
-
-#include <future>
 
 namespace postwick::shipping {
 

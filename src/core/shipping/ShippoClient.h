@@ -1,5 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/platform/DeploymentConfig.h"
 #include "core/shipping/ApiUrl.h"
 #include "core/shipping/MasterLog.h"
@@ -10,15 +19,6 @@
 #include "core/shipping/ShippoTrackStatus.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/shipping/ShippoValidatedAddress.h"
-
-#include <nlohmann/json_fwd.hpp>
-
-#include <chrono>
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace postwick::platform {
 class CancellationToken;

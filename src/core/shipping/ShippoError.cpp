@@ -1,8 +1,8 @@
 #include "core/shipping/ShippoError.h"
 
-#include "core/text/Characters.h"
-
 #include <utility>
+
+#include "core/text/Characters.h"
 
 namespace postwick::shipping {
 

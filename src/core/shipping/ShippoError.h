@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Error.h"
-
 #include <string>
+
+#include "core/Error.h"
 
 namespace postwick::shipping {
 

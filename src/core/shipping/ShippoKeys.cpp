@@ -1,10 +1,10 @@
 #include "core/shipping/ShippoKeys.h"
 
+#include <algorithm>
+
 #include "core/Error.h"
 #include "core/platform/Settings.h"
 #include "core/shipping/Keychain.h"
-
-#include <algorithm>
 
 namespace postwick::shipping {
 

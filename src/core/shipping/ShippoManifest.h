@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/shipping/JsonRecordReader.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/JsonRecordReader.h"
 
 namespace postwick::shipping {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/shipping/JsonRecordReader.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/JsonRecordReader.h"
 
 namespace postwick::shipping {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/shipping/CustomsInfo.h"
-#include "core/shipping/ShippoAddress.h"
-#include "core/shipping/ShippoParcel.h"
-
 #include <chrono>
 #include <optional>
 #include <string>
+
+#include "core/shipping/CustomsInfo.h"
+#include "core/shipping/ShippoAddress.h"
+#include "core/shipping/ShippoParcel.h"
 
 namespace postwick::shipping {
 

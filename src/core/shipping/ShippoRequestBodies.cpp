@@ -1,5 +1,7 @@
 #include "core/shipping/ShippoRequestBodies.h"
 
+#include <charconv>
+
 #include "core/shipping/CompanySanitizer.h"
 #include "core/shipping/CountryCode.h"
 #include "core/shipping/CustomsInfo.h"
@@ -11,8 +13,6 @@
 #include "core/text/Dates.h"
 #include "core/text/Numbers.h"
 #include "core/text/Regex.h"
-
-#include <charconv>
 
 namespace postwick::shipping {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/platform/DeploymentConfig.h"
-
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <span>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/platform/DeploymentConfig.h"
 
 namespace postwick::shipping {
 

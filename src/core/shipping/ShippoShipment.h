@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/shipping/JsonRecordReader.h"
-#include "core/shipping/ShippoMessage.h"
-#include "core/shipping/ShippoRate.h"
-#include "core/shipping/ShippoShipmentListed.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/JsonRecordReader.h"
+#include "core/shipping/ShippoMessage.h"
+#include "core/shipping/ShippoRate.h"
+#include "core/shipping/ShippoShipmentListed.h"
 
 namespace postwick::shipping {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/shipping/JsonRecordReader.h"
-#include "core/shipping/ShippoRate.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/JsonRecordReader.h"
+#include "core/shipping/ShippoRate.h"
 
 namespace postwick::shipping {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/shipping/JsonRecordReader.h"
-#include "core/shipping/ShippoValidationResults.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/JsonRecordReader.h"
+#include "core/shipping/ShippoValidationResults.h"
 
 namespace postwick::shipping {
 

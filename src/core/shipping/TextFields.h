@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/shipping/HashCombine.h"
-#include "core/text/Unicode.h"
-
 #include <array>
 #include <cstddef>
 #include <string>
+
+#include "core/shipping/HashCombine.h"
+#include "core/text/Unicode.h"
 
 namespace postwick::shipping {
 

@@ -1,10 +1,10 @@
 #include "core/stores/APIErrorEntry.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/Error.h"
 #include "core/text/Dates.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
 
 namespace postwick::stores {
 

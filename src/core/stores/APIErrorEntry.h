@@ -1,9 +1,9 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <chrono>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace postwick::stores {
 

@@ -1,11 +1,11 @@
 #include "core/stores/BoxStore.h"
 
-#include "core/platform/AppPaths.h"
-#include "core/shipping/JsonRecordReader.h"
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include "core/platform/AppPaths.h"
+#include "core/shipping/JsonRecordReader.h"
 
 namespace postwick::stores {
 

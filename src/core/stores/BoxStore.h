@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/shipping/BoxProfile.h"
-
 #include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "core/Error.h"
+#include "core/shipping/BoxProfile.h"
 
 namespace postwick::stores {
 

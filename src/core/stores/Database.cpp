@@ -1,14 +1,15 @@
 #include "core/stores/Database.h"
 
-#include "core/Error.h"
-#include "core/stores/Statement.h"
-
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <utility>
+
+#include "core/Error.h"
+#include "core/stores/Statement.h"
 
 namespace postwick::stores {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/stores/ImportFailure.h"
-
 #include <cstddef>
 #include <vector>
+
+#include "core/stores/ImportFailure.h"
 
 namespace postwick::stores {
 

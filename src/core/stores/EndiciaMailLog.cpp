@@ -1,13 +1,13 @@
 #include "core/stores/EndiciaMailLog.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "core/text/Characters.h"
 #include "core/text/Dates.h"
 #include "core/text/Numbers.h"
 #include "core/text/Trim.h"
-
-#include <array>
-#include <cmath>
-#include <vector>
 
 namespace postwick::stores {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/stores/ShipmentRecord.h"
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/stores/ShipmentRecord.h"
 
 namespace postwick::stores {
 

@@ -1,5 +1,7 @@
 #include "core/stores/ErrorLog.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
@@ -8,8 +10,6 @@
 #include "core/platform/Prompter.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
 
 namespace postwick::stores {
 

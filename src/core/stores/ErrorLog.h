@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/stores/APIErrorEntry.h"
-#include "core/stores/ChangeNotifier.h"
-#include "core/stores/JsonStoreFile.h"
-
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/stores/APIErrorEntry.h"
+#include "core/stores/ChangeNotifier.h"
+#include "core/stores/JsonStoreFile.h"
 
 namespace postwick::platform {
 class AppPaths;

@@ -1,9 +1,9 @@
 #include "core/stores/JsonStoreFile.h"
 
+#include <utility>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
-
-#include <utility>
 
 namespace postwick::stores {
 

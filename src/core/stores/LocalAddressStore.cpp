@@ -1,5 +1,12 @@
 #include "core/stores/LocalAddressStore.h"
 
+#include <cstdint>
+#include <limits>
+#include <unordered_set>
+
+#include <plist/plist.h>
+#include <unicode/uchar.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Executor.h"
@@ -12,13 +19,6 @@
 #include "core/text/Regex.h"
 #include "core/text/Trim.h"
 #include "core/text/Uuid.h"
-
-#include <plist/plist.h>
-#include <unicode/uchar.h>
-
-#include <cstdint>
-#include <limits>
-#include <unordered_set>
 
 namespace postwick::stores {
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "core/stores/AddressProvider.h"
-#include "core/stores/ChangeNotifier.h"
-#include "core/stores/Database.h"
-#include "core/stores/MergeResult.h"
-#include "core/stores/PostalContact.h"
-
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/stores/AddressProvider.h"
+#include "core/stores/ChangeNotifier.h"
+#include "core/stores/Database.h"
+#include "core/stores/MergeResult.h"
+#include "core/stores/PostalContact.h"
 
 namespace postwick::platform {
 class AppPaths;

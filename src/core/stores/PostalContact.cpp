@@ -1,10 +1,10 @@
 #include "core/stores/PostalContact.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/shipping/JsonRecordReader.h"
 #include "core/text/Trim.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
 
 namespace postwick::stores {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/shipping/ShippoAddress.h"
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <string>
+#include "core/shipping/ShippoAddress.h"
 
 namespace postwick::shipping {
 class JsonRecordReader;

@@ -1,11 +1,11 @@
 #include "core/stores/SenderProfile.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/shipping/HashCombine.h"
 #include "core/shipping/JsonRecordReader.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
 
 namespace postwick::stores {
 

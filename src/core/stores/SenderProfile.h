@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/shipping/ShippoAddress.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/shipping/ShippoAddress.h"
 
 namespace postwick::shipping {
 class JsonRecordReader;

@@ -1,15 +1,15 @@
 #include "core/stores/SenderStore.h"
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/Settings.h"
 #include "core/shipping/JsonRecordReader.h"
 #include "core/text/Uuid.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace postwick::stores {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/shipping/ShippoAddress.h"
 #include "core/stores/ChangeNotifier.h"
 #include "core/stores/JsonStoreFile.h"
 #include "core/stores/SenderProfile.h"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace postwick::platform {
 class AppPaths;

@@ -1,5 +1,10 @@
 #include "core/stores/ShipmentLog.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
@@ -10,11 +15,6 @@
 #include "core/stores/Transaction.h"
 #include "core/text/Characters.h"
 #include "core/text/Dates.h"
-
-#include <algorithm>
-#include <array>
-#include <set>
-#include <utility>
 
 namespace postwick::stores {
 

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "core/stores/ChangeNotifier.h"
-#include "core/stores/Database.h"
-#include "core/stores/EndiciaImportResult.h"
-#include "core/stores/ShipmentRecord.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +7,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/stores/ChangeNotifier.h"
+#include "core/stores/Database.h"
+#include "core/stores/EndiciaImportResult.h"
+#include "core/stores/ShipmentRecord.h"
 
 namespace postwick::platform {
 class AppPaths;

@@ -1,11 +1,12 @@
 #include "core/stores/Statement.h"
 
+#include <climits>
+#include <utility>
+
+#include <sqlite3.h>
+
 #include "core/Error.h"
 #include "core/stores/Database.h"
-
-#include <climits>
-#include <sqlite3.h>
-#include <utility>
 
 namespace postwick::stores {
 

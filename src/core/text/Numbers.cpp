@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
 #include <locale.h>
 
 #include "core/Error.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/platform/Executor.h"
-
 #include <QObject>
+
+#include "core/platform/Executor.h"
 
 namespace postwick::gui {
 

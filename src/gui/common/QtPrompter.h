@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/platform/Prompter.h"
-
 #include <deque>
 #include <functional>
 
 #include <QObject>
 #include <QPointer>
+
+#include "core/platform/Prompter.h"
 
 class QMessageBox;
 

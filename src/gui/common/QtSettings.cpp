@@ -1,7 +1,5 @@
 #include "gui/common/QtSettings.h"
 
-#include "core/platform/SettingsObservers.h"
-
 #include <mutex>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include <QStringList>
 #include <QThread>
 #include <QtDebug>
+
+#include "core/platform/SettingsObservers.h"
 
 namespace postwick::gui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/platform/Settings.h"
-
 #include <memory>
+
+#include "core/platform/Settings.h"
 
 namespace postwick::gui {
 

@@ -1,10 +1,10 @@
 #include "gui/portal/PortalConversions.h"
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 
-portal::PageAddress pageAddressOf(const QUrl& url)
+postwick::portal::PageAddress pageAddressOf(const QUrl& url)
 {
-    portal::PageAddress address;
+    postwick::portal::PageAddress address;
     if (!url.isValid()) {
         return address;
     }
@@ -22,28 +22,28 @@ portal::PageAddress pageAddressOf(const QUrl& url)
     return address;
 }
 
-portal::ScriptValue scriptValueOf(const QVariant& value)
+postwick::portal::ScriptValue scriptValueOf(const QVariant& value)
 {
     if (!value.isValid()) {
         return {};
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return portal::ScriptValue::boolean(value.toBool());
+        return postwick::portal::ScriptValue::boolean(value.toBool());
     case QMetaType::QString:
-        return portal::ScriptValue::text(value.toString().toStdString());
+        return postwick::portal::ScriptValue::text(value.toString().toStdString());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-        return portal::ScriptValue::number(value.toDouble());
+        return postwick::portal::ScriptValue::number(value.toDouble());
     case QMetaType::Nullptr:
         return {};
     default:
-        return portal::ScriptValue::other();
+        return postwick::portal::ScriptValue::other();
     }
 }
 
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

@@ -8,7 +8,7 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 
 PortalPage::PortalPage(QWebEngineProfile* profile, NavigationDecision navigation, CertificateDecision certificate,
                        QObject* parent)
@@ -77,4 +77,4 @@ bool PortalPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, Q
 // Page messages may carry anything the page holds; they are not written anywhere.
 void PortalPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
 
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWebEnginePage>
-
 #include <functional>
+
+#include <QWebEnginePage>
 
 class QWebEngineCertificateError;
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 
 // The hidden portal page: asks its owner about every navigation and a certificate the
 // engine could not verify, and answers every other request of the page (dialogs, sign-in
@@ -39,4 +39,4 @@ private:
     CertificateDecision m_certificate;
 };
 
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

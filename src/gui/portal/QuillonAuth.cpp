@@ -1,15 +1,10 @@
 #include "gui/portal/QuillonAuth.h"
 
-#include "core/platform/Clock.h"
-#include "core/platform/DeploymentConfig.h"
-#include "core/platform/HttpTransport.h"
-#include "core/portal/CertificateChainCheck.h"
-#include "core/portal/PortalScripts.h"
-#include "gui/common/Background.h"
-#include "gui/portal/PortalConversions.h"
-#include "gui/portal/PortalPage.h"
+#include <coroutine>
+#include <string_view>
 
 #include <QCoro/QCoroTimer>
+
 #include <QMetaObject>
 #include <QSslCertificate>
 #include <QWebEngineCertificateError>
@@ -19,10 +14,16 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include <coroutine>
-#include <string_view>
+#include "core/platform/Clock.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/HttpTransport.h"
+#include "core/portal/CertificateChainCheck.h"
+#include "core/portal/PortalScripts.h"
+#include "gui/common/Background.h"
+#include "gui/portal/PortalConversions.h"
+#include "gui/portal/PortalPage.h"
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 namespace {
 
 struct EvaluationState {
@@ -89,7 +90,7 @@ QString fromUtf8(std::string_view text)
 QuillonAuth::QuillonAuth(const platform::DeploymentConfig& config, const std::filesystem::path& storageFolder,
                          platform::HttpTransport& transport, const platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_site(portal::PortalSite::fromConfig(config))
+    , m_site(postwick::portal::PortalSite::fromConfig(config))
     , m_caFile(config.portalCaFile)
     , m_transport(transport)
     , m_clock(clock)
@@ -177,27 +178,27 @@ QCoro::Task<bool> QuillonAuth::isReachable(std::chrono::milliseconds timeout) co
     co_return co_await inBackground(probe);
 }
 
-QCoro::Task<portal::ScriptValue> QuillonAuth::evaluate(QString script)
+QCoro::Task<postwick::portal::ScriptValue> QuillonAuth::evaluate(QString script)
 {
     const auto alive = m_alive;
     // Named: g++ 12 destroys the members of an awaitable temporary in a co_await expression twice.
     ScriptEvaluation evaluation(*m_page, std::move(script));
     const QVariant value = co_await evaluation;
     if (!*alive) {
-        co_return portal::ScriptValue();
+        co_return postwick::portal::ScriptValue();
     }
     co_return scriptValueOf(value);
 }
 
 QCoro::Task<QString> QuillonAuth::evalString(QString script)
 {
-    const portal::ScriptValue value = co_await evaluate(std::move(script));
+    const postwick::portal::ScriptValue value = co_await evaluate(std::move(script));
     co_return fromUtf8(value.asText());
 }
 
 QCoro::Task<bool> QuillonAuth::evalBool(QString script)
 {
-    const portal::ScriptValue value = co_await evaluate(std::move(script));
+    const postwick::portal::ScriptValue value = co_await evaluate(std::move(script));
     co_return value.asBool();
 }
 
@@ -232,7 +233,7 @@ QCoro::Task<bool> QuillonAuth::waitFor(QString condition, std::chrono::milliseco
 
 QCoro::Task<bool> QuillonAuth::waitForSignedIn(std::chrono::milliseconds timeout, std::chrono::milliseconds interval)
 {
-    return poll(fromUtf8(portal::PortalScripts::SignedInProbe), true, timeout, interval);
+    return poll(fromUtf8(postwick::portal::PortalScripts::SignedInProbe), true, timeout, interval);
 }
 
 QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)
@@ -240,7 +241,8 @@ QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)
     if (!m_site.isLoginPage(pageAddressOf(m_page->url()))) {
         co_return QString();
     }
-    const std::string script = portal::PortalScripts::fillLogin(user.toStdString(), pass.toStdString(), m_site);
+    const std::string script =
+        postwick::portal::PortalScripts::fillLogin(user.toStdString(), pass.toStdString(), m_site);
     co_return co_await evalString(fromUtf8(script));
 }
 
@@ -253,7 +255,7 @@ void QuillonAuth::signOut()
 
 bool QuillonAuth::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
-    const portal::PageAddress address = pageAddressOf(url);
+    const postwick::portal::PageAddress address = pageAddressOf(url);
     if (!m_site.allowsNavigation(address)) {
         Q_EMIT navigationRefused(url);
         return false;
@@ -301,7 +303,7 @@ bool QuillonAuth::trustCertificate(const QWebEngineCertificateError& error) cons
         const QByteArray der = certificate.toDer();
         chain.emplace_back(der.constData(), static_cast<size_t>(der.size()));
     }
-    return portal::CertificateChainCheck(m_caFile).problem(chain, m_site.host()).empty();
+    return postwick::portal::CertificateChainCheck(m_caFile).problem(chain, m_site.host()).empty();
 }
 
 void QuillonAuth::pageFinished(bool ok)
@@ -316,4 +318,4 @@ void QuillonAuth::pageFinished(bool ok)
     }
 }
 
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "core/portal/PortalSite.h"
-#include "core/portal/ScriptValue.h"
-
-#include <QCoro/QCoroTask>
-#include <QObject>
-#include <QString>
-#include <QUrl>
-#include <QWebEnginePage>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include "core/portal/PortalSite.h"
+#include "core/portal/ScriptValue.h"
 
 class QWebEngineCertificateError;
 class QWebEngineProfile;
@@ -26,7 +27,7 @@ struct DeploymentConfig;
 class HttpTransport;
 } // namespace postwick::platform
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 
 class PortalPage;
 
@@ -51,7 +52,7 @@ public:
 
     // The hidden view; never shown.
     [[nodiscard]] QWebEngineView& webView() const;
-    [[nodiscard]] const portal::PortalSite& site() const noexcept { return m_site; }
+    [[nodiscard]] const postwick::portal::PortalSite& site() const noexcept { return m_site; }
     [[nodiscard]] QUrl loginUrl() const;
     // The address of the last page that finished loading, "" before the first.
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
@@ -101,14 +102,14 @@ Q_SIGNALS:
 private:
     enum class LoginLoad { None, Requested, Started, RetryRequested, RetryStarted };
 
-    [[nodiscard]] QCoro::Task<portal::ScriptValue> evaluate(QString script);
+    [[nodiscard]] QCoro::Task<postwick::portal::ScriptValue> evaluate(QString script);
     [[nodiscard]] QCoro::Task<bool> poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds interval);
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     [[nodiscard]] bool trustCertificate(const QWebEngineCertificateError& error) const;
     void pageFinished(bool ok);
 
-    portal::PortalSite m_site;
+    postwick::portal::PortalSite m_site;
     std::filesystem::path m_caFile;
     platform::HttpTransport& m_transport;
     const platform::Clock& m_clock;
@@ -124,4 +125,4 @@ private:
     std::unique_ptr<QWebEngineView> m_view;
 };
 
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

@@ -1,17 +1,16 @@
 #include "core/platform/AppPaths.h"
 
-#include "core/Error.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <set>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/Error.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::platform {
 namespace {

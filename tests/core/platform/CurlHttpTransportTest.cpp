@@ -1,20 +1,19 @@
 #include "core/platform/CurlHttpTransport.h"
 
-#include "TestCertificate.h"
-#include "core/Error.h"
-#include "core/platform/CancellationToken.h"
-#include "core/platform/TransportError.h"
-#include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
+
+#include "TestCertificate.h"
+#include "core/Error.h"
+#include "core/platform/CancellationToken.h"
+#include "core/platform/TransportError.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::platform {
 namespace {

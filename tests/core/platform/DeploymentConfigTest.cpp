@@ -1,15 +1,15 @@
 #include "core/platform/DeploymentConfig.h"
 
-#include "core/platform/ConfigError.h"
-#include "core/platform/UrlRules.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TemporaryDirectory.h"
+#include <cstdlib>
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include "core/platform/ConfigError.h"
+#include "core/platform/UrlRules.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::platform {
 namespace {

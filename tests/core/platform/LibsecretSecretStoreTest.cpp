@@ -1,18 +1,17 @@
 #include "core/platform/LibsecretSecretStore.h"
 
-#include "core/Error.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <libsecret/secret.h>
+
+#include "core/Error.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::platform {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/platform/MemorySettings.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace postwick::platform {
 namespace {

@@ -1,12 +1,12 @@
 #include "core/platform/ThreadSleeper.h"
 
-#include "core/Error.h"
-#include "core/platform/CancellationToken.h"
-#include "core/platform/SyslogSystemLog.h"
+#include <future>
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include "core/Error.h"
+#include "core/platform/CancellationToken.h"
+#include "core/platform/SyslogSystemLog.h"
 
 namespace postwick::platform {
 namespace {

@@ -1,13 +1,13 @@
 #include "core/portal/CertificateChainCheck.h"
 
-#include "PortalCertificates.h"
-#include "support/TemporaryDirectory.h"
+#include <cstdio>
 
+#include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
-#include <gtest/gtest.h>
+#include "PortalCertificates.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::portal {
 namespace {

@@ -1,10 +1,9 @@
 #include "core/portal/PortalScripts.h"
 
-#include "core/portal/PortalSite.h"
-
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <gtest/gtest.h>
+#include "core/portal/PortalSite.h"
 
 namespace postwick::portal {
 namespace {

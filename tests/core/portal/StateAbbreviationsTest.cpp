@@ -1,8 +1,8 @@
 #include "core/portal/StateAbbreviations.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 namespace postwick::portal {
 namespace {

@@ -1,7 +1,5 @@
 // Printing against the test run's own cupsd (started by the cups fixture), whose queues
 // hand every job to a backend that writes it to a file.
-#include "core/printing/LabelPrinter.h"
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -16,6 +14,7 @@
 #include "core/platform/MemorySettings.h"
 #include "core/platform/PosixProcessRunner.h"
 #include "core/printing/CommercialInvoice.h"
+#include "core/printing/LabelPrinter.h"
 #include "support/TemporaryDirectory.h"
 
 namespace postwick::printing {

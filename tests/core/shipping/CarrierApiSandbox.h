@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/SandboxProcess.h"
+#include <string>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <string>
+#include "support/SandboxProcess.h"
 
 namespace postwick::test {
 

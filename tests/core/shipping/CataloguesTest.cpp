@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "core/shipping/BuiltinBoxes.h"
 #include "core/shipping/BuiltinMailpiece.h"
 #include "core/shipping/Carrier.h"
@@ -5,13 +12,6 @@
 #include "core/shipping/ServiceClass.h"
 #include "core/shipping/ServiceOption.h"
 #include "core/text/Characters.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
-#include <string>
 
 using namespace postwick::shipping;
 using testing::ElementsAre;

@@ -1,9 +1,9 @@
 #include "core/shipping/CompanySanitizer.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using postwick::platform::StoreNameConversion;
 using postwick::shipping::CompanySanitizer;

@@ -1,11 +1,11 @@
 #include "core/shipping/CountryCode.h"
 
-#include "core/text/Case.h"
-#include "core/text/RegionNames.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/text/Case.h"
+#include "core/text/RegionNames.h"
 
 using postwick::shipping::CountryCode;
 

@@ -1,8 +1,8 @@
-#include "core/shipping/CustomsInfo.h"
-#include "core/shipping/CustomsItemType.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "core/shipping/CustomsInfo.h"
+#include "core/shipping/CustomsItemType.h"
 
 using namespace postwick::shipping;
 

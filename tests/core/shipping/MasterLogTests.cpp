@@ -1,12 +1,12 @@
 #include "core/shipping/MasterLog.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "core/shipping/ShippoShipmentListed.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/shipping/TransactionJson.h"
 #include "core/text/Dates.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace postwick::shipping {
 namespace {

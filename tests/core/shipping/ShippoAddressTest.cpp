@@ -1,14 +1,14 @@
 #include "core/shipping/ShippoAddress.h"
 
-#include "RepeatText.h"
-#include "core/Error.h"
-#include "core/text/Characters.h"
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <random>
-#include <string>
+#include "RepeatText.h"
+#include "core/Error.h"
+#include "core/text/Characters.h"
 
 using postwick::shipping::ShippoAddress;
 using postwick::shipping::testdata::repeat;

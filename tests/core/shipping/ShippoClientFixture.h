@@ -2,6 +2,10 @@
 
 // A carrier client with a test token, talking to a sandbox of its own over real HTTP.
 
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "CarrierApiSandbox.h"
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
@@ -11,10 +15,6 @@
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoKeys.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 namespace postwick::shipping::testdata {
 

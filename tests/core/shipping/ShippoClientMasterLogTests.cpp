@@ -1,13 +1,12 @@
 // The master log against the carrier-API stand-in: paging cutoffs, the page limit and foreign links.
-#include "core/shipping/ShippoClient.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "ShippoClientFixture.h"
 #include "TransactionJson.h"
+#include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Dates.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace postwick::shipping {
 namespace {

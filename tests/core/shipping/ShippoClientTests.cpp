@@ -1,6 +1,9 @@
 // The carrier client against the sandbox's carrier-API stand-in over real HTTP on 127.0.0.1.
 #include "core/shipping/ShippoClient.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "ShippoClientFixture.h"
 #include "core/Error.h"
 #include "core/platform/CancellationToken.h"
@@ -12,9 +15,6 @@
 #include "core/shipping/ShippoKeys.h"
 #include "core/shipping/ShippoRatesRequest.h"
 #include "core/text/Dates.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace postwick::shipping {
 namespace {

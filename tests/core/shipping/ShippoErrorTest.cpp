@@ -1,10 +1,10 @@
 #include "core/shipping/ShippoError.h"
 
-#include "RepeatText.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "RepeatText.h"
 
 using postwick::shipping::ShippoError;
 using postwick::shipping::testdata::repeat;

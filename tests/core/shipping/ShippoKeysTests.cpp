@@ -1,12 +1,12 @@
 #include "core/shipping/ShippoKeys.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "core/Error.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
 #include "core/shipping/Keychain.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace postwick::shipping {
 namespace {

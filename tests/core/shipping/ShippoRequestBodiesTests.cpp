@@ -1,10 +1,10 @@
 #include "core/shipping/ShippoRequestBodies.h"
 
+#include <gtest/gtest.h>
+
 #include "core/shipping/CustomsInfo.h"
 #include "core/shipping/ShippoAddress.h"
 #include "core/shipping/ShippoParcel.h"
-
-#include <gtest/gtest.h>
 
 namespace postwick::shipping {
 namespace {

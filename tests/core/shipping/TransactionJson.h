@@ -2,12 +2,12 @@
 
 // Transactions and rates in the carrier API's JSON shape, for the master-log tests.
 
-#include "core/text/Dates.h"
+#include <chrono>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <string>
+#include "core/text/Dates.h"
 
 namespace postwick::shipping::testdata {
 

@@ -1,3 +1,8 @@
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "core/Error.h"
 #include "core/shipping/ShippoCarrierAccountList.h"
 #include "core/shipping/ShippoList.h"
@@ -8,11 +13,6 @@
 #include "core/shipping/ShippoTrackStatus.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/shipping/ShippoValidatedAddress.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 
 using namespace postwick::shipping;
 

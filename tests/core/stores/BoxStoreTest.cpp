@@ -1,16 +1,16 @@
 #include "core/stores/BoxStore.h"
 
-#include "core/platform/AppPaths.h"
-#include "support/TemporaryDirectory.h"
+#include <csignal>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <csignal>
-#include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "core/platform/AppPaths.h"
+#include "support/TemporaryDirectory.h"
 
 using postwick::platform::AppPaths;
 using postwick::shipping::BoxProfile;

@@ -1,14 +1,14 @@
 #include "core/stores/Database.h"
 
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "core/Error.h"
 #include "core/stores/Statement.h"
 #include "core/stores/Transaction.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sys/stat.h>
 
 namespace postwick::stores {
 namespace {

@@ -1,15 +1,15 @@
-#include "core/Error.h"
-#include "core/platform/AppPaths.h"
-#include "core/stores/LocalAddressStore.h"
-#include "core/text/Uuid.h"
-#include "support/TemporaryDirectory.h"
+#include <fstream>
+#include <map>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
-#include <fstream>
-#include <map>
+#include "core/Error.h"
+#include "core/platform/AppPaths.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/text/Uuid.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::stores {
 namespace {

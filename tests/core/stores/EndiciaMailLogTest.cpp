@@ -1,5 +1,11 @@
 #include "core/stores/EndiciaMailLog.h"
 
+#include <cmath>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
@@ -8,12 +14,6 @@
 #include "core/stores/ShipmentLog.h"
 #include "core/text/Dates.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <fstream>
 
 namespace postwick::stores {
 namespace {

@@ -1,5 +1,14 @@
 #include "core/stores/ErrorLog.h"
 
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/DeploymentConfig.h"
@@ -9,15 +18,6 @@
 #include "core/text/Dates.h"
 #include "support/RecordingPrompter.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <thread>
 
 namespace postwick::stores {
 namespace {

@@ -1,5 +1,11 @@
 #include "core/stores/LocalAddressStore.h"
 
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
@@ -7,12 +13,6 @@
 #include "core/stores/Statement.h"
 #include "core/text/Uuid.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sys/stat.h>
 
 namespace postwick::stores {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/stores/PostalContact.h"
 
-#include "core/Error.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "core/Error.h"
 
 namespace postwick::stores {
 namespace {

@@ -1,17 +1,17 @@
 #include "core/stores/SenderStore.h"
 
-#include "core/platform/AppPaths.h"
-#include "core/platform/DeploymentConfig.h"
-#include "core/platform/MemorySettings.h"
-#include "core/text/Uuid.h"
-#include "support/TemporaryDirectory.h"
+#include <fstream>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include "core/platform/AppPaths.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/MemorySettings.h"
+#include "core/text/Uuid.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::stores {
 namespace {

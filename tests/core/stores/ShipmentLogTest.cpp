@@ -1,5 +1,11 @@
 #include "core/stores/ShipmentLog.h"
 
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
@@ -9,12 +15,6 @@
 #include "core/stores/Statement.h"
 #include "core/text/Dates.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sys/stat.h>
 
 namespace postwick::stores {
 namespace {

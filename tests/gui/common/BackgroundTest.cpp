@@ -1,15 +1,15 @@
 #include "gui/common/Background.h"
 
-#include "core/Error.h"
-
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QThread>
-#include <qcoro/qcorotask.h>
+
+#include "core/Error.h"
 
 namespace postwick::gui {
 namespace {

@@ -1,7 +1,5 @@
 #include "gui/common/QtFileOpener.h"
 
-#include "support/TemporaryDirectory.h"
-
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -9,6 +7,8 @@
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
+
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::gui {
 namespace {

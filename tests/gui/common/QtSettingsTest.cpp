@@ -1,7 +1,5 @@
 #include "gui/common/QtSettings.h"
 
-#include "support/TemporaryDirectory.h"
-
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -14,6 +12,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QThread>
+
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::gui {
 namespace {

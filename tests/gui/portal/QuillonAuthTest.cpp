@@ -1,5 +1,15 @@
 #include "gui/portal/QuillonAuth.h"
 
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/FakeTime.h"
@@ -8,27 +18,17 @@
 #include "support/SandboxProcess.h"
 #include "support/TemporaryDirectory.h"
 
-#include <QCoro/QCoroTask>
-#include <QElapsedTimer>
-#include <QSignalSpy>
-#include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 // Readable failures: gtest finds the printer next to QString.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace postwick::gui {
+namespace postwick::gui::portal {
 namespace {
 
 using namespace std::chrono_literals;
-using portal::PortalScripts;
+using postwick::portal::PortalScripts;
 
 const QString User = QStringLiteral("clerk@northvale.example");
 const QString Password = QStringLiteral("correct horse battery");
@@ -218,7 +218,7 @@ TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
     EXPECT_EQ(evaluations(), 1);
     EXPECT_TRUE(pauses.empty());
 
-    // The Part's 40 s limit at 0.3 s: about 134 evaluations, no real waiting.
+    // The sign-in wait of 40 s at 0.3 s: about 134 evaluations, no real waiting.
     run(auth->evalString(QStringLiteral("window.n = 0")));
     EXPECT_FALSE(run(auth->waitFor(counted.arg("false"), 40s, 300ms)));
     EXPECT_EQ(evaluations(), 134);
@@ -363,4 +363,4 @@ TEST_F(QuillonAuthTest, Certificate_OtherCaOrOtherHost_Rejected)
 }
 
 } // namespace
-} // namespace postwick::gui
+} // namespace postwick::gui::portal

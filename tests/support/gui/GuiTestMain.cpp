@@ -1,11 +1,12 @@
 // main() of every GUI test binary: an offscreen QApplication, then GoogleTest.
-#include <QApplication>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
-
 #include <cstdlib>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 int main(int argc, char** argv)
 {

@@ -202,10 +202,26 @@ bool LabelPrinter::rotate180() const
     return m_settings.boolValue("printer.rotate180").value_or(true);
 }
 
+bool LabelPrinter::pausedIn(std::string_view stateListing, const std::string& queue)
+{
+    // "printer <queue> disabled since …" or "printer <queue> is idle.  enabled since …", then
+    // the state message on lines of its own: only the word after the queue's name tells,
+    // as a queue's name or message may well say "disabled". Queue names ignore case.
+    const std::string lead = text::lower("printer " + queue + " ");
+    for (const std::string& line : nonEmptyLines(stateListing)) {
+        const std::string lowered = text::lower(line);
+        if (lowered.starts_with(lead)) {
+            const std::string_view state = std::string_view(lowered).substr(lead.size());
+            return state == "disabled" || state.starts_with("disabled ");
+        }
+    }
+    return false;
+}
+
 bool LabelPrinter::queueIsPaused(const std::string& queue) const
 {
     const auto state = toolOutput(lpstatPath, {"-p", queue});
-    return state && text::lower(*state).find("disabled") != std::string::npos;
+    return state && pausedIn(*state, queue);
 }
 
 void LabelPrinter::tryResume(const std::string& queue) const

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] static std::string preparedZPL(std::string_view zpl, bool rotate180);
     // The Zebra destinations among the lines of "lpstat -v".
     [[nodiscard]] static std::vector<std::string> zebraQueuesIn(std::string_view deviceListing);
+    // Whether "lpstat -p <queue>" says the queue is disabled (paused).
+    [[nodiscard]] static bool pausedIn(std::string_view stateListing, const std::string& queue);
 
 private:
     [[nodiscard]] bool rotate180() const;

@@ -33,6 +33,7 @@ using ::testing::StartsWith;
 const std::string zebraQueue = "Zebra_ZD420";
 const std::string documentQueue = "Office_Laser";
 const std::string pauseQueue = "Zebra_Pause_Check";
+const std::string spareQueue = "Zebra_disabled_spare";
 
 class UnexpectedFileOpener final : public platform::FileOpener {
 public:
@@ -120,6 +121,13 @@ TEST_F(LabelPrinterSpoolerTest, PrintZPL_PausedQueue_ResumedAndPrinted)
 
     EXPECT_THAT(queueState(pauseQueue), Not(HasSubstr("disabled")));
     EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("pause"), LabelPrinter::rotated(zpl)));
+}
+
+TEST_F(LabelPrinterSpoolerTest, PrintZPL_EnabledQueueNamedDisabled_Printed)
+{
+    const std::string zpl = "^XA^FD" + uniqueText() + "^FS^XZ";
+    m_printer.printZPL(zpl, spareQueue);
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("spare"), LabelPrinter::rotated(zpl)));
 }
 
 TEST_F(LabelPrinterSpoolerTest, PrintZPL_UnknownQueue_LprStatusAndText)

@@ -137,6 +137,46 @@ TEST(LabelPrinterRules, ZebraQueuesIn_NameOrDeviceCarriesAMarker)
     EXPECT_THAT(LabelPrinter::zebraQueuesIn(""), IsEmpty());
 }
 
+TEST(LabelPrinterRules, ZebraQueuesIn_EachMarkerAlone_MarksAZebra)
+{
+    const std::pair<const char*, const char*> devices[] = {
+        {"zebra", "usb://Zebra/Unknown"},        {"ztc", "usb://Acme/ZTC%20Label"},
+        {"zpl", "socket://labels.local/ZPL"},    {"gk420", "usb://Acme/GK420d?serial=1"},
+        {"gx420", "usb://Acme/GX420t?serial=2"}, {"zd4", "dnssd://ZD410._pdl-datastream._tcp.local/"},
+        {"zd6", "ipp://zd621.local/ipp/print"},  {"zp4", "usb://Acme/ZP450?serial=3"},
+        {"zt2", "lpd://zt230.local/queue"},      {"zt4", "socket://ZT411.local:9100"},
+    };
+    for (const auto& [marker, device] : devices) {
+        EXPECT_THAT(LabelPrinter::zebraQueuesIn(std::string("device for Labels: ") + device + "\n"),
+                    ElementsAre("Labels"))
+            << marker;
+    }
+}
+
+TEST(LabelPrinterRules, PausedIn_OnlyTheStateWordAfterTheQueuesOwnName)
+{
+    struct Case {
+        const char* queue;
+        const char* state;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"Zebra_1", "printer Zebra_1 disabled since Mon Dec 14 20:22:11 2026 -\n\tPaused\n", true},
+        {"Zebra_1", "printer Zebra_1 DISABLED since Mon -\n", true},
+        // CUPS names are case-insensitive; lpstat prints the name as the queue was created.
+        {"zebra_1", "printer Zebra_1 disabled since Mon -\n", true},
+        {"Front Desk", "printer Front Desk disabled since Mon -\n", true},
+        {"Zebra_disabled_spare", "printer Zebra_disabled_spare is idle.  enabled since Mon Dec 14 2026\n", false},
+        {"Zebra_1", "printer Zebra_1 is idle.  enabled since Mon\n\tqueue disabled for cleaning\n", false},
+        {"Zebra_1", "printer Zebra_1 now printing Zebra_1-7.  enabled since Mon\n\tdisabled\n", false},
+        {"Zebra_1", "printer Zebra_1_old disabled since Mon -\n", false},
+        {"Zebra_1", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LabelPrinter::pausedIn(c.state, c.queue), c.paused) << c.queue << ": " << c.state;
+    }
+}
+
 TEST_F(LabelPrinterTest, Queues_LpstatLines_NamesInOrderEmptyLinesDropped)
 {
     ScriptedProcessRunner runner([](const ToolCall&) { return ProcessResult{0, "Office\n\nZebra_1\n Spaced\n", ""}; });
@@ -276,6 +316,16 @@ TEST_F(LabelPrinterTest, PrintZPL_QueueStaysPaused_Code2AndNothingSubmitted)
     EXPECT_THAT(runner.callsOf(lpr), IsEmpty());
     EXPECT_EQ(runner.callsOf(cupsenable).size(), 1U);
     EXPECT_THAT(temporaryFiles(), IsEmpty());
+}
+
+TEST_F(LabelPrinterTest, PrintZPL_EnabledQueueNamedDisabled_PrintsWithoutResuming)
+{
+    ScriptedProcessRunner runner([](const ToolCall&) {
+        return ProcessResult{0, "printer Zebra_disabled_spare is idle.  enabled since Mon\n", ""};
+    });
+    printer(runner).printZPL("^XA^XZ", "Zebra_disabled_spare");
+    EXPECT_THAT(runner.callsOf(cupsenable), IsEmpty());
+    EXPECT_EQ(runner.callsOf(lpr).size(), 1U);
 }
 
 TEST_F(LabelPrinterTest, PrintZPL_StateUnreadable_CountsAsNotPaused)

@@ -8,7 +8,7 @@
 namespace postwick::test {
 
 // The folder where the test scheduler's capture backend leaves the jobs of one queue
-// ("zebra", "office" or "pause"), from POSTWICK_TEST_CUPS_JOBS.
+// ("zebra", "office", "pause" or "spare"), from POSTWICK_TEST_CUPS_JOBS.
 [[nodiscard]] std::filesystem::path spooledJobsFolder(const std::string& queueFolder);
 
 // Waits (on file-system events, not by sleeping) until a job holding exactly these bytes

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <plist/plist.h>
@@ -98,6 +99,20 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
         result += parts[i];
     }
     return result;
+}
+
+// The state names keyed the way an address's words are looked up, without the punctuation
+// at each word's ends: "u.s. virgin islands" as "u.s virgin islands".
+const std::unordered_map<std::string, std::string>& stateCodesByWords()
+{
+    static const std::unordered_map<std::string, std::string> table = [] {
+        std::unordered_map<std::string, std::string> byWords;
+        for (const auto& [name, code] : portal::stateAbbreviations()) {
+            byWords.emplace(joined(words(name), " "), code);
+        }
+        return byWords;
+    }();
+    return table;
 }
 
 bool isTwoLetters(const std::string& word)
@@ -354,7 +369,7 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
         headWords.pop_back();
     }
     else {
-        const auto& names = portal::stateAbbreviations();
+        const auto& names = stateCodesByWords();
         for (std::size_t take = std::min<std::size_t>(3, headWords.size()); take > 0; --take) {
             const std::size_t first = headWords.size() - take;
             std::vector<std::string> candidate(headWords.begin() + static_cast<std::ptrdiff_t>(first), headWords.end());

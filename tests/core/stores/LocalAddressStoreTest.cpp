@@ -268,6 +268,8 @@ TEST(LocalAddressStoreNormalizeTest, Normalized_OneLineAddresses)
         {"12 Oak St, Springfield, ZZ 10001", "12 Oak St", "Springfield", "ZZ", "10001"},
         {"12 Oak St, Charlotte, North Carolina. 28202", "12 Oak St", "Charlotte", "NC", "28202"},
         {"1 Main St, Washington, District of Columbia 20001", "1 Main St", "Washington", "DC", "20001"},
+        {"1 Marine Dr, Hagatna, Guam 96910", "1 Marine Dr", "Hagatna", "GU", "96910"},
+        {"5 Main St, Charlotte Amalie, U.S. Virgin Islands 00802", "5 Main St", "Charlotte Amalie", "VI", "00802"},
         {"12 Oak St, Springfield, il. 10001, united states", "12 Oak St", "Springfield", "IL", "10001"},
         {"12 Oak St, IL 10001", nullptr, "", "", ""},
         {"12 Oak St, Springfield, IL", nullptr, "", "", ""},

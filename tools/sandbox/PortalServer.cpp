@@ -1,6 +1,7 @@
 // The staff-portal stand-in: the sign-in page, the dashboard and the variants the
-// sign-in steps meet, over HTTPS with a CA made for the run. Also registers a portal
-// that answers 500 to everything and a listener that accepts and never answers.
+// sign-in steps meet, over HTTPS with a CA made for the run. Also registers a lenient
+// portal (it shows its form to a browser still signed in and then takes any password),
+// a portal that answers 500 to everything and a listener that accepts and never answers.
 //
 // Switches: --portal-cert-dir=DIR (where ca.pem, server.pem, server-key.pem and
 // other-ca.pem are written; a fresh temporary folder otherwise), --portal-host=NAME
@@ -123,10 +124,14 @@ std::string page(const std::string& title, const std::string& body)
 const char* InputEventCounter = "<script>var inputEvents = 0; document.addEventListener('input', function () {"
                                 " document.body.dataset.inputEvents = ++inputEvents; });</script>";
 
+// What the sign-in page does for a browser that is still signed in.
+enum class SignedInVisit { SentToDashboard, FormTakesAnyPassword };
+
 class Portal final {
 public:
-    explicit Portal(const Options& options)
-        : m_user(options.get("portal-user", "clerk@northvale.example"))
+    Portal(const Options& options, SignedInVisit signedInVisit)
+        : m_signedInVisit(signedInVisit)
+        , m_user(options.get("portal-user", "clerk@northvale.example"))
         , m_password(options.get("portal-password", "correct horse battery"))
         , m_slow(std::chrono::milliseconds(std::atoi(options.get("portal-slow-ms", "2500").c_str())))
     {
@@ -135,7 +140,7 @@ public:
     void install(httplib::Server& server)
     {
         server.Get("/staff/login.php", [this](const httplib::Request& req, httplib::Response& res) {
-            if (signedIn(req)) {
+            if (m_signedInVisit == SignedInVisit::SentToDashboard && signedIn(req)) {
                 res.set_redirect("/staff/dashboard.php");
                 return;
             }
@@ -147,7 +152,8 @@ public:
         });
         server.Post("/staff/login.php", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string variant = req.get_param_value("variant");
-            if (req.get_param_value("email") != m_user || req.get_param_value("password") != m_password) {
+            const bool lenient = m_signedInVisit == SignedInVisit::FormTakesAnyPassword && signedIn(req);
+            if (!lenient && (req.get_param_value("email") != m_user || req.get_param_value("password") != m_password)) {
                 res.set_content(loginPage(variant, "Invalid email or password."), "text/html; charset=utf-8");
                 return;
             }
@@ -237,6 +243,7 @@ private:
         return page("Staff sign-in", body + InputEventCounter);
     }
 
+    SignedInVisit m_signedInVisit;
     std::string m_user;
     std::string m_password;
     std::chrono::milliseconds m_slow;
@@ -274,7 +281,15 @@ std::unique_ptr<httplib::SSLServer> makeServer(const Options& options)
 int startPortal(const Options& options)
 {
     auto server = makeServer(options);
-    static Portal portal(options);
+    static Portal portal(options, SignedInVisit::SentToDashboard);
+    portal.install(*server);
+    return startServer(options, std::move(server));
+}
+
+int startLenientPortal(const Options& options)
+{
+    auto server = makeServer(options);
+    static Portal portal(options, SignedInVisit::FormTakesAnyPassword);
     portal.install(*server);
     return startServer(options, std::move(server));
 }
@@ -326,6 +341,7 @@ int startSilentListener(const Options& options)
 }
 
 const ServiceRegistration portalRegistration("portal", startPortal);
+const ServiceRegistration lenientRegistration("portal-lenient", startLenientPortal);
 const ServiceRegistration failingRegistration("portal-failing", startFailingPortal);
 const ServiceRegistration silentRegistration("portal-silent", startSilentListener);
 

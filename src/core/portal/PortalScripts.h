@@ -20,6 +20,29 @@ public:
         "document.readyState === 'complete' && !!document.getElementById('companyname')";
     static constexpr std::string_view CompanyRead = "(document.getElementById('companyname') || {}).value || ''";
 
+    // Empties the web storage (localStorage, sessionStorage) and the IndexedDB databases of
+    // the document's origin. StorageClearDone turns true once it has finished, and then
+    // StorageCleared says whether everything went.
+    static constexpr std::string_view ClearStorage =
+        "(function () {"
+        " var finish = function (ok) { window.postwickStorageCleared = ok; };"
+        " var ok = true;"
+        " try { localStorage.clear(); sessionStorage.clear(); } catch (e) { ok = false; }"
+        " if (!window.indexedDB || !indexedDB.databases) { finish(false); return ''; }"
+        " indexedDB.databases().then(function (list) {"
+        "  return Promise.all(list.map(function (db) {"
+        "   return new Promise(function (resolve) {"
+        "    var request = indexedDB.deleteDatabase(db.name);"
+        "    request.onsuccess = function () { resolve(true); };"
+        "    request.onerror = function () { resolve(false); };"
+        "   });"
+        "  }));"
+        " }).then(function (results) { finish(ok && results.every(Boolean)); }, function () { finish(false); });"
+        " return '';"
+        "})()";
+    static constexpr std::string_view StorageClearDone = "typeof window.postwickStorageCleared === 'boolean'";
+    static constexpr std::string_view StorageCleared = "window.postwickStorageCleared === true";
+
     // Results of the fill script.
     static constexpr std::string_view Submitted = "submitted";
     static constexpr std::string_view NoForm = "no-form";

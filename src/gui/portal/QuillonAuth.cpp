@@ -75,6 +75,10 @@ private:
     std::shared_ptr<EvaluationState> m_state;
 };
 
+// Emptying the portal's storage takes a moment in the engine; it has this long.
+constexpr std::chrono::seconds storageClearLimit{10};
+constexpr std::chrono::milliseconds storageClearInterval{100};
+
 QCoro::Task<void> timerPause(std::chrono::milliseconds duration)
 {
     co_await QCoro::sleepFor(duration);
@@ -148,6 +152,14 @@ void QuillonAuth::setProbeConnectTo(std::vector<std::string> overrides)
 void QuillonAuth::loadLoginPage()
 {
     m_loginLoad = LoginLoad::Requested;
+    requestLoginPage();
+}
+
+void QuillonAuth::requestLoginPage()
+{
+    // Without the portal's cookies the password typed now is the one checked: a portal may
+    // show its form to a browser still signed in and take anything, or move it on by script.
+    m_profile->cookieStore()->deleteAllCookies();
     m_page->load(loginUrl());
 }
 
@@ -246,15 +258,40 @@ QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)
     co_return co_await evalString(fromUtf8(script));
 }
 
-void QuillonAuth::signOut()
+QCoro::Task<bool> QuillonAuth::signOut()
 {
+    const auto alive = m_alive;
     // The memory cache is left alone: clearHttpCache() rebuilds the engine's network state
     // when it is done, which silently drops the page load that usually follows.
     m_profile->cookieStore()->deleteAllCookies();
+    // Web storage is reached only from a document of the portal's own origin: an empty one
+    // made here, never asked of the portal (which may be out of reach by now), empties it.
+    // It also takes the last portal page off the view.
+    const std::string document = "<!doctype html><title></title><script>" +
+                                 std::string(postwick::portal::PortalScripts::ClearStorage) + "</script>";
+    m_storageResetRequested = true;
+    m_page->setHtml(fromUtf8(document), QUrl(fromUtf8(m_site.origin() + "/")));
+    const bool finished = co_await poll(fromUtf8(postwick::portal::PortalScripts::StorageClearDone), false,
+                                        storageClearLimit, storageClearInterval);
+    if (!*alive) {
+        co_return false;
+    }
+    m_storageResetRequested = false;
+    if (!finished) {
+        co_return false;
+    }
+    co_return co_await evalBool(fromUtf8(postwick::portal::PortalScripts::StorageCleared));
 }
 
 bool QuillonAuth::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
+    if (m_storageResetRequested && isMainFrame && type == QWebEnginePage::NavigationTypeTyped &&
+        url.scheme() == QStringLiteral("data")) {
+        // Sign-out's own empty document; the allow-list has no room for data addresses.
+        m_storageResetRequested = false;
+        m_loginLoad = LoginLoad::None;
+        return true;
+    }
     const postwick::portal::PageAddress address = pageAddressOf(url);
     if (!m_site.allowsNavigation(address)) {
         Q_EMIT navigationRefused(url);
@@ -268,12 +305,7 @@ bool QuillonAuth::decideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
             // Still signed in from before: forget that session and ask for the form again.
             m_loginLoad = LoginLoad::RetryRequested;
             QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    signOut();
-                    m_page->load(loginUrl());
-                },
-                Qt::QueuedConnection);
+                this, [this] { requestLoginPage(); }, Qt::QueuedConnection);
             return false;
         }
         return true;

@@ -62,9 +62,10 @@ public:
     // portal name the system's resolver does not know (the development stand-in).
     void setProbeConnectTo(std::vector<std::string> overrides);
 
-    // Starts loading the sign-in page; follow with waitFor(LoginFormProbe). When the portal
-    // sends a still-signed-in browser on past its form, the cookies are deleted and the
-    // sign-in page is asked for once more, so the password typed now is the one checked.
+    // Deletes the portal's cookies and starts loading the sign-in page; follow with
+    // waitFor(LoginFormProbe). The password typed next is the one checked: should the portal
+    // still send the browser on past its form (the deletion not yet through in the engine),
+    // the cookies are deleted and the sign-in page asked for once more.
     void loadLoginPage();
 
     // Whether the portal answers at all (any HTTP status) within `timeout`: one HEAD request
@@ -90,9 +91,11 @@ public:
     // when the script failed.
     [[nodiscard]] QCoro::Task<QString> fillLogin(QString user, QString pass);
 
-    // Deletes the portal profile's cookies, so the next person at the desk does not work
-    // under this one's portal session.
-    void signOut();
+    // Deletes the portal profile's cookies and empties the portal's web storage and
+    // IndexedDB, so the next person at the desk finds nothing of this one's portal session;
+    // the view is left on an empty page. False when the storage could not be emptied
+    // (within 10 s).
+    [[nodiscard]] QCoro::Task<bool> signOut();
 
 Q_SIGNALS:
     void currentUrlChanged(const QString& url);
@@ -108,6 +111,8 @@ private:
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     [[nodiscard]] bool trustCertificate(const QWebEngineCertificateError& error) const;
     void pageFinished(bool ok);
+    // Deletes the portal's cookies, then loads the sign-in page.
+    void requestLoginPage();
 
     postwick::portal::PortalSite m_site;
     std::filesystem::path m_caFile;
@@ -116,6 +121,8 @@ private:
     Pause m_pause;
     std::vector<std::string> m_probeConnectTo;
     LoginLoad m_loginLoad = LoginLoad::None;
+    // Set while sign-out's own document is on its way into the view.
+    bool m_storageResetRequested = false;
     QString m_currentUrl;
     // Cleared first thing on destruction: a suspended wait checks it before touching this.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

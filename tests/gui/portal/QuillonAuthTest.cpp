@@ -301,28 +301,47 @@ TEST_F(QuillonAuthTest, Navigation_OffTheAllowList_Cancelled)
     EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe))));
 }
 
-TEST_F(QuillonAuthTest, SignOut_SignedIn_DashboardAsksToSignInAgain)
+TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
 {
     auto auth = makeAuth();
     ASSERT_EQ(signIn(*auth, User, Password), "submitted");
     ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    // What a portal page may keep in the browser about the clerk's session.
+    run(auth->evalString(QStringLiteral("localStorage.setItem('draft', 'invoice 1042');"
+                                        " sessionStorage.setItem('tab', 'open');"
+                                        " var request = indexedDB.open('clerk-cache');"
+                                        " request.onupgradeneeded = function () {"
+                                        " request.result.createObjectStore('notes'); };"
+                                        " request.onsuccess = function () {"
+                                        " request.result.close(); window.stored = true; }; ''")));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), 10s, 50ms)));
 
-    auth->signOut();
+    EXPECT_TRUE(run(auth->signOut()));
+
     ASSERT_TRUE(load(*auth, portalUrl("/staff/dashboard.php")));
     EXPECT_EQ(auth->webView().page()->url(), auth->loginUrl());
     EXPECT_TRUE(showsLoginForm(*auth));
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("localStorage.length + '|' + sessionStorage.length"))), "0|0");
+    run(auth->evalString(QStringLiteral("indexedDB.databases().then(function (list) {"
+                                        " window.databases = list.map(function (d) { return d.name; }).join(); });"
+                                        " ''")));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), 10s, 50ms)));
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("window.databases"))), "");
 }
 
 TEST_F(QuillonAuthTest, LoadLoginPage_StillSignedIn_PasswordCheckedAgain)
 {
-    auto auth = makeAuth();
-    ASSERT_EQ(signIn(*auth, User, Password), "submitted");
-    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    // One portal sends a signed-in browser straight on to the dashboard; the lenient one
+    // shows it the form and then takes any password. Either way the typed one is checked.
+    for (const char* service : {"portal", "portal-lenient"}) {
+        auto auth = makeAuth(config(service));
+        ASSERT_EQ(signIn(*auth, User, Password), "submitted") << service;
+        ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms))) << service;
 
-    // The portal would send this browser straight on to the dashboard; the form comes back instead.
-    EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted");
-    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
-    EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
+        EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted") << service;
+        EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms))) << service;
+        EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms))) << service;
+    }
 }
 
 TEST_F(QuillonAuthTest, Restart_SameDataFolder_KeepsPersistentCookieOnly)

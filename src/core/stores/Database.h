@@ -12,7 +12,8 @@ namespace postwick::stores {
 class Statement;
 
 // One open SQLite connection, closed when destroyed. Used from one thread at a time.
-// Every failure throws postwick::DatabaseError carrying SQLite's own message.
+// Every failure throws postwick::DatabaseError carrying SQLite's own message. A lock held by
+// another connection is waited for up to 5 s before a statement fails as busy.
 class Database final {
 public:
     // Opens the file, creating it 0600 when missing, and checks that it is a database.

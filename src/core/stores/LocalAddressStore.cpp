@@ -42,6 +42,8 @@ constexpr const char* kUpsert =
     "city = excluded.city, state = excluded.state, zip = excluded.zip, country = excluded.country, "
     "label = excluded.label, phone = excluded.phone, email = excluded.email";
 
+constexpr const char* kKeyLookup = "SELECT 1 FROM addresses WHERE uuid = ?";
+
 std::string duplicateKey(const PostalContact& contact)
 {
     return text::lower(contact.name + "|" + contact.street1 + "|" + contact.zip);
@@ -211,29 +213,46 @@ std::vector<PostalContact> LocalAddressStore::rows(std::string_view query) const
         statement.bindText(1, pattern);
     }
     while (statement.step()) {
-        PostalContact contact;
-        // A row without a key cannot be addressed again; it is listed under a new id.
-        contact.id = statement.isNull(0) ? text::newUuid() : statement.columnText(0);
-        contact.name = statement.columnText(1);
-        contact.company = statement.columnText(2);
-        contact.street1 = statement.columnText(3);
-        contact.street2 = statement.columnText(4);
-        contact.city = statement.columnText(5);
-        contact.state = statement.columnText(6);
-        contact.zip = statement.columnText(7);
-        contact.country = statement.columnText(8);
-        contact.label = statement.columnText(9);
-        contact.phone = statement.columnText(10);
-        contact.email = statement.columnText(11);
-        result.push_back(std::move(contact));
+        result.push_back(PostalContact{
+            // A row without a key cannot be addressed again; it is listed under a new id.
+            .id = statement.isNull(0) ? text::newUuid() : statement.columnText(0),
+            .name = statement.columnText(1),
+            .company = statement.columnText(2),
+            .street1 = statement.columnText(3),
+            .street2 = statement.columnText(4),
+            .city = statement.columnText(5),
+            .state = statement.columnText(6),
+            .zip = statement.columnText(7),
+            .country = statement.columnText(8),
+            .label = statement.columnText(9),
+            .phone = statement.columnText(10),
+            .email = statement.columnText(11),
+        });
     }
     return result;
 }
 
-void LocalAddressStore::store(Statement& upsertStatement, const PostalContact& contact)
+void LocalAddressStore::store(Statement& keyLookup, Statement& upsertStatement, const PostalContact& contact)
 {
+    if (contact.id.empty()) {
+        throw DatabaseError("The address has no id, so it was not saved.");
+    }
+    keyLookup.reset();
+    keyLookup.bindText(1, contact.id);
+    const bool storedKey = keyLookup.step();
+    keyLookup.reset();
+    // A stored key is kept exactly as it is (rows read back carry it); a new id is stored as the
+    // canonical upper-case UUID, so that one entry never gets a second row under another spelling.
+    std::string key = contact.id;
+    if (!storedKey) {
+        auto canonical = text::parseUuid(contact.id);
+        if (!canonical) {
+            throw DatabaseError("The address's id \"" + contact.id + "\" is not a UUID, so it was not saved.");
+        }
+        key = std::move(*canonical);
+    }
     upsertStatement.reset();
-    upsertStatement.bindText(1, contact.id)
+    upsertStatement.bindText(1, key)
         .bindText(2, contact.name)
         .bindText(3, contact.company)
         .bindText(4, contact.street1)
@@ -250,8 +269,10 @@ void LocalAddressStore::store(Statement& upsertStatement, const PostalContact& c
 
 void LocalAddressStore::upsert(const PostalContact& contact)
 {
-    auto statement = database().prepare(kUpsert);
-    store(statement, contact);
+    Database& db = database();
+    auto keyLookup = db.prepare(kKeyLookup);
+    auto statement = db.prepare(kUpsert);
+    store(keyLookup, statement, contact);
     recount();
 }
 
@@ -273,6 +294,7 @@ MergeResult LocalAddressStore::merge(const std::vector<PostalContact>& contacts)
     MergeResult result;
     {
         Transaction transaction(db);
+        auto keyLookup = db.prepare(kKeyLookup);
         auto statement = db.prepare(kUpsert);
         std::size_t position = 0;
         for (const auto& incoming : contacts) {
@@ -284,7 +306,7 @@ MergeResult LocalAddressStore::merge(const std::vector<PostalContact>& contacts)
                 continue;
             }
             try {
-                store(statement, contact);
+                store(keyLookup, statement, contact);
             }
             catch (const DatabaseError& error) {
                 // SQLite ends the whole transaction after some failures (disk full, I/O):

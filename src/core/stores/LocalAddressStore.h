@@ -45,12 +45,15 @@ public:
     // Every entry when the query is empty, else those whose name, company, street1, city or
     // zip contains it (LIKE: % and _ in the query are wildcards); sorted by name, ASCII case ignored.
     [[nodiscard]] std::vector<PostalContact> rows(std::string_view query) const;
-    // Inserts the entry, or replaces the one with the same id.
+    // Inserts the entry, or replaces the one with the same id. An id already stored is the key
+    // as it is; a new one must be a UUID and is stored in upper case. An empty or other id is
+    // refused with DatabaseError.
     void upsert(const PostalContact& contact);
     // Deletes the entry with the contact's id; an unknown id changes nothing.
     void remove(const PostalContact& contact);
     // Bulk import in one transaction: normalises each contact, skips those whose name,
-    // street1 and zip (case ignored) are already stored or came earlier in the list.
+    // street1 and zip (case ignored) are already stored or came earlier in the list, and
+    // stores the others as `upsert` does; a refused contact is a failure, not an import.
     [[nodiscard]] MergeResult merge(const std::vector<PostalContact>& contacts);
 
     // Splits an address given on one line in street1 ("12 Oak St, Springfield, IL 10001")
@@ -65,7 +68,7 @@ public:
 
 private:
     Database& database();
-    void store(Statement& upsertStatement, const PostalContact& contact);
+    void store(Statement& keyLookup, Statement& upsertStatement, const PostalContact& contact);
     void recount();
 
     platform::Executor& m_mainQueue;

@@ -7,8 +7,8 @@
 
 namespace postwick::stores {
 
-// What a bulk address import did: stored contacts, duplicates left out, and rows the
-// database refused (neither stored nor counted as imported).
+// What a bulk address import did: stored contacts, duplicates left out, and contacts the
+// store or the database refused (neither stored nor counted as imported).
 struct MergeResult {
     std::size_t imported = 0;
     std::size_t skipped = 0;

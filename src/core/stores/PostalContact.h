@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/shipping/ShippoAddress.h"
+#include "core/text/Uuid.h"
 
 namespace postwick::shipping {
 class JsonRecordReader;
@@ -15,9 +16,9 @@ namespace postwick::stores {
 // One address-book entry. Identified by `id`; no equality (duplicates are the address
 // book's own concern).
 struct PostalContact {
-    // A new entry's id is an upper-case UUID; an entry read from the address book keeps
+    // A new entry gets a fresh upper-case UUID; an entry read from the address book keeps
     // its stored key exactly, so that it can always be updated and deleted again.
-    std::string id;
+    std::string id = text::newUuid();
     std::string name;
     std::string company;
     std::string street1;

@@ -89,9 +89,10 @@ void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
         return;
     }
     try {
-        // Labels make the file large and a list touches a page per row: reading through a mapping
-        // rather than a copy per page keeps opening the log quick (SQLite caps the size it maps).
-        m_db->exec("PRAGMA mmap_size = 2147418112;");
+        // Every row carries its label, so a list reads one page per row and SQLite's default cache
+        // (2 MB) only grows and shrinks the heap, which costs more than the reads themselves.
+        // 64 pages hold the paths through the table and its index.
+        m_db->exec("PRAGMA cache_size = 64;");
         m_db->exec(kSchema);
     }
     catch (const DatabaseError& error) {
@@ -246,6 +247,10 @@ void ShipmentLog::insertRow(Statement& statement, const ShipmentRecord& record)
 
 void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
 {
+    // An undated record would be stored as 1970 and never appear among the newest rows.
+    if (record.createdAt == std::chrono::system_clock::time_point{}) {
+        throw DatabaseError("The mailing-log record has no date, so it was not saved.");
+    }
     auto statement = database().prepare(kInsert);
     insertRow(statement, record);
     if (reloadAfter) {

@@ -54,6 +54,7 @@ public:
     [[nodiscard]] std::vector<ShipmentRecord> rows(std::string_view search, std::int64_t limit) const;
 
     // Adds a row (the record's id and hasCustomsPDF are ignored), then reloads when asked.
+    // A record dated at the epoch (never given a date) is refused with DatabaseError.
     void insert(const ShipmentRecord& record, bool reloadAfter);
     // The stored label or customs document; nothing for an unknown id, NULL or zero bytes.
     [[nodiscard]] std::optional<std::string> zpl(std::int64_t id) const;

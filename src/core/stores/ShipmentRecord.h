@@ -6,11 +6,19 @@
 #include <string>
 #include <string_view>
 
+namespace postwick::platform {
+class Clock;
+}
+
 namespace postwick::stores {
 
 // One row of the mailing log: a bought label with what is needed to reprint, track and
-// refund it. Whoever makes a new record sets `createdAt` (from the Clock).
+// refund it. A new record comes from `newRecord`, which dates it; a default-built one is
+// dated at the epoch, which the log refuses to store.
 struct ShipmentRecord {
+    // A record for a label bought now: `createdAt` from the clock, every other field as new.
+    [[nodiscard]] static ShipmentRecord newRecord(const platform::Clock& clock);
+
     std::int64_t id = 0; // given by the database
     std::chrono::system_clock::time_point createdAt{};
     std::string carrier = "USPS";

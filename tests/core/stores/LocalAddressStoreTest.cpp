@@ -1,5 +1,6 @@
 #include "core/stores/LocalAddressStore.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/ManualExecutor.h"
+#include "core/stores/SchemaDump.h"
 #include "core/stores/Statement.h"
 #include "core/text/Uuid.h"
 #include "support/TemporaryDirectory.h"
@@ -107,6 +109,25 @@ TEST_F(LocalAddressStoreTest, UpsertAndRemove_ChangeRowsAndPublishTheCountLater)
     EXPECT_THAT(store->rows(""), IsEmpty());
 }
 
+TEST_F(LocalAddressStoreTest, Open_NewFile_HasTheStoredLayout)
+{
+    open().reset();
+    const Database db(file());
+    const std::vector<std::string> columns{
+        "uuid|TEXT|0|-|1",    "name|TEXT|0|-|0",  "company|TEXT|0|-|0", "street1|TEXT|0|-|0",
+        "street2|TEXT|0|-|0", "city|TEXT|0|-|0",  "state|TEXT|0|-|0",   "zip|TEXT|0|-|0",
+        "country|TEXT|0|-|0", "label|TEXT|0|-|0", "phone|TEXT|0|-|0",   "email|TEXT|0|-|0",
+    };
+    EXPECT_EQ(test::tableInfo(db, "addresses"), columns);
+    const std::vector<std::string> indexes{
+        "idx_addresses_name|0|1|name|0|NOCASE|1",
+        "idx_addresses_name|1|-1|-|0|BINARY|0",
+        "sqlite_autoindex_addresses_1|0|0|uuid|0|BINARY|1",
+        "sqlite_autoindex_addresses_1|1|-1|-|0|BINARY|0",
+    };
+    EXPECT_EQ(test::indexInfo(db, "addresses"), indexes);
+}
+
 TEST_F(LocalAddressStoreTest, Rows_SortedByNameIgnoringAsciiCase_AndFilteredWithLike)
 {
     auto store = open();
@@ -159,6 +180,98 @@ TEST_F(LocalAddressStoreTest, StoredKeyNotCanonical_StaysTheKeyForUpdateAndDelet
     store->remove(after[1]);
     store->remove(after[2]);
     EXPECT_THAT(names(store->rows("")), ElementsAre("Keyless"));
+}
+
+TEST_F(LocalAddressStoreTest, NewContacts_BuiltWithoutAnId_GetTheirOwnRows)
+{
+    auto store = open();
+    PostalContact first;
+    first.name = "First";
+    PostalContact second;
+    second.name = "Second";
+    EXPECT_EQ(text::parseUuid(first.id), first.id);
+    EXPECT_NE(first.id, second.id);
+    store->upsert(first);
+    store->upsert(second);
+    EXPECT_THAT(names(store->rows("")), ElementsAre("First", "Second"));
+}
+
+TEST_F(LocalAddressStoreTest, Upsert_KeyFollowsTheStoredKeyOrTheCanonicalUuid)
+{
+    const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    struct Case {
+        std::vector<std::string> stored;
+        std::string id;
+        std::vector<std::string> keysAfter; // empty: refused, nothing changes
+    };
+    const Case cases[] = {
+        {{}, lower, {upper}},
+        {{upper}, lower, {upper}},
+        {{lower}, lower, {lower}},
+        {{upper, lower}, lower, {upper, lower}},
+        {{"legacy-7"}, "legacy-7", {"legacy-7"}},
+        {{}, "", {}},
+        {{}, "legacy-7", {}},
+        {{upper}, " " + upper, {}},
+    };
+    auto store = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored) + " <- \"" + c.id + "\"");
+        {
+            Database raw(file());
+            raw.exec("DELETE FROM addresses;");
+            auto insert = raw.prepare("INSERT INTO addresses (uuid, name) VALUES (?, 'Old')");
+            for (const auto& key : c.stored) {
+                insert.bindText(1, key);
+                insert.execute();
+                insert.reset();
+            }
+        }
+        PostalContact edited = contact("New");
+        edited.id = c.id;
+        std::vector<std::string> keys;
+        std::vector<std::string> namesAfter;
+        const auto read = [&] {
+            keys.clear();
+            namesAfter.clear();
+            Database raw(file());
+            auto select = raw.prepare("SELECT uuid, name FROM addresses ORDER BY uuid");
+            while (select.step()) {
+                keys.push_back(select.columnText(0));
+                namesAfter.push_back(select.columnText(1));
+            }
+        };
+        if (c.keysAfter.empty()) {
+            EXPECT_THROW(store->upsert(edited), DatabaseError);
+            read();
+            EXPECT_EQ(keys, c.stored);
+            continue;
+        }
+        store->upsert(edited);
+        read();
+        EXPECT_EQ(keys, c.keysAfter);
+        // Exactly the row under the contact's key was written.
+        const auto written = std::count(namesAfter.begin(), namesAfter.end(), "New");
+        EXPECT_EQ(written, 1);
+    }
+}
+
+TEST_F(LocalAddressStoreTest, Merge_ContactWithoutUsableId_IsAFailureNotAnImport)
+{
+    auto store = open();
+    PostalContact noId = contact("No Id", "2 St");
+    noId.id = "";
+    PostalContact badId = contact("Bad Id", "3 St");
+    badId.id = "7";
+    const auto result = store->merge({contact("A", "1 St"), noId, badId, contact("D", "4 St")});
+    EXPECT_EQ(result.imported, 2U);
+    EXPECT_EQ(result.skipped, 0U);
+    ASSERT_EQ(result.failures.size(), 2U);
+    EXPECT_EQ(result.failures[0].position, 2U);
+    EXPECT_EQ(result.failures[0].message, "The address has no id, so it was not saved.");
+    EXPECT_EQ(result.failures[1].position, 3U);
+    EXPECT_THAT(names(store->rows("")), ElementsAre("A", "D"));
 }
 
 TEST_F(LocalAddressStoreTest, Merge_SkipsDuplicatesStoredOrInTheBatch_AndCountsOnce)

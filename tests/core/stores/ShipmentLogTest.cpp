@@ -12,6 +12,7 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/stores/EndiciaMailLog.h"
+#include "core/stores/SchemaDump.h"
 #include "core/stores/Statement.h"
 #include "core/text/Dates.h"
 #include "support/TemporaryDirectory.h"
@@ -28,6 +29,54 @@ const std::vector<std::string> kAllColumns{
     "tracking", "tracking_url", "weight",  "description",     "reference",   "transaction_id", "label_url",
     "status",   "test_mode",    "zpl",     "weight_oz",       "zip11",       "declared_value", "group_code",
     "email",    "balance",      "is_intl", "customs_doc_url", "customs_pdf",
+};
+
+// The layout stored files have: every release reads and extends the same table.
+const std::vector<std::string> kShipmentsLayout{
+    "id|INTEGER|0|-|1",
+    "created_at|REAL|1|-|0",
+    "carrier|TEXT|0|-|0",
+    "service|TEXT|0|-|0",
+    "postage|REAL|0|-|0",
+    "recipient|TEXT|0|-|0",
+    "services|TEXT|0|-|0",
+    "tracking|TEXT|0|-|0",
+    "tracking_url|TEXT|0|-|0",
+    "weight|TEXT|0|-|0",
+    "description|TEXT|0|-|0",
+    "reference|TEXT|0|-|0",
+    "transaction_id|TEXT|0|-|0",
+    "label_url|TEXT|0|-|0",
+    "status|TEXT|0|-|0",
+    "test_mode|INTEGER|0|-|0",
+    "zpl|BLOB|0|-|0",
+    "weight_oz|REAL|0|0|0",
+    "zip11|TEXT|0|''|0",
+    "declared_value|TEXT|0|''|0",
+    "group_code|TEXT|0|''|0",
+    "email|TEXT|0|''|0",
+    "balance|TEXT|0|''|0",
+    "is_intl|INTEGER|0|0|0",
+    "customs_doc_url|TEXT|0|''|0",
+    "customs_pdf|BLOB|0|-|0",
+};
+
+const std::vector<std::string> kShipmentsIndexes{
+    "idx_shipments_created|0|1|created_at|1|BINARY|1",
+    "idx_shipments_created|1|-1|-|0|BINARY|0",
+};
+
+// The columns each later release added, in order, as those releases added them.
+const std::vector<std::string> kReleaseSteps{
+    "ALTER TABLE shipments ADD COLUMN weight_oz REAL DEFAULT 0;",
+    "ALTER TABLE shipments ADD COLUMN zip11 TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN declared_value TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN group_code TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN email TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN balance TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN is_intl INTEGER DEFAULT 0;",
+    "ALTER TABLE shipments ADD COLUMN customs_doc_url TEXT DEFAULT '';",
+    "ALTER TABLE shipments ADD COLUMN customs_pdf BLOB;",
 };
 
 // The table as the first release created it: the first 17 columns.
@@ -94,34 +143,23 @@ TEST_F(ShipmentLogTest, Open_NewFile_CreatesPrivateTableWithEveryColumn)
 
 TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows)
 {
-    // Databases left by each earlier release: the first table plus the first n added columns.
-    const std::pair<std::size_t, const char*> releases[] = {
-        {0, ""},
-        {4, "ALTER TABLE shipments ADD COLUMN weight_oz REAL DEFAULT 0;"
-            "ALTER TABLE shipments ADD COLUMN zip11 TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN declared_value TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN group_code TEXT DEFAULT '';"},
-        {8, "ALTER TABLE shipments ADD COLUMN weight_oz REAL DEFAULT 0;"
-            "ALTER TABLE shipments ADD COLUMN zip11 TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN declared_value TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN group_code TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN email TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN balance TEXT DEFAULT '';"
-            "ALTER TABLE shipments ADD COLUMN is_intl INTEGER DEFAULT 0;"
-            "ALTER TABLE shipments ADD COLUMN customs_doc_url TEXT DEFAULT '';"},
-    };
-    for (const auto& [added, script] : releases) {
+    // Databases left by each earlier release: the first table plus the first n added columns,
+    // up to a file that already has all of them.
+    for (std::size_t added = 0; added <= kReleaseSteps.size(); ++added) {
         SCOPED_TRACE(added);
         std::filesystem::remove(file());
         {
             auto db = raw();
             db.exec(kFirstSchema);
-            db.exec(script);
+            for (std::size_t step = 0; step < added; ++step) {
+                db.exec(kReleaseSteps[step]);
+            }
             db.exec("INSERT INTO shipments (created_at, carrier, recipient, status, test_mode, zpl) "
                     "VALUES (1600000000, 'USPS', 'Ann Old', 'PRINTED', 1, x'5E5841');");
         }
         auto log = open();
         EXPECT_EQ(columns(), kAllColumns);
+        EXPECT_EQ(test::tableInfo(raw(), "shipments"), kShipmentsLayout);
         ASSERT_EQ(log->records().size(), 1U);
         const ShipmentRecord& old = log->records().front();
         EXPECT_EQ(old.recipient, "Ann Old");
@@ -134,6 +172,45 @@ TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows
         EXPECT_EQ(log->zpl(old.id), "^XA");
         EXPECT_THAT(m_systemLog.lines(), IsEmpty());
     }
+}
+
+TEST_F(ShipmentLogTest, Open_NewFile_HasTheStoredLayout)
+{
+    open().reset();
+    auto db = raw();
+    EXPECT_EQ(test::tableInfo(db, "shipments"), kShipmentsLayout);
+    EXPECT_EQ(test::indexInfo(db, "shipments"), kShipmentsIndexes);
+    // AUTOINCREMENT keeps its counter there: an id is never given out twice.
+    auto tables = db.prepare("SELECT group_concat(name, ',') FROM "
+                             "(SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)");
+    ASSERT_TRUE(tables.step());
+    EXPECT_EQ(tables.columnText(0), "shipments,sqlite_sequence");
+}
+
+TEST_F(ShipmentLogTest, Open_AColumnCannotBeAdded_LogsAndAddsTheLaterOnes)
+{
+    {
+        auto db = raw();
+        db.exec(kFirstSchema);
+        db.exec(kReleaseSteps[0]);
+        // Column names are compared as written, SQLite ignores their case: this ALTER fails.
+        db.exec("ALTER TABLE shipments ADD COLUMN Zip11 TEXT DEFAULT '';");
+    }
+    auto log = open();
+    EXPECT_TRUE(log->isUsable());
+    EXPECT_THAT(m_systemLog.lines(), ElementsAre("Postwick SQL error: duplicate column name: zip11"));
+    std::vector<std::string> expected = kShipmentsLayout;
+    expected[18] = "Zip11|TEXT|0|''|0";
+    EXPECT_EQ(test::tableInfo(raw(), "shipments"), expected);
+
+    ShipmentRecord record = sample("Ann", 10);
+    record.zip11 = "10001-1234";
+    record.customsPDF = "%PDF";
+    log->insert(record, true);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 1U);
+    EXPECT_EQ(log->records()[0].zip11, "10001-1234");
+    EXPECT_TRUE(log->records()[0].hasCustomsPDF);
 }
 
 TEST_F(ShipmentLogTest, Open_UpToDateDatabase_ChangesNothing)
@@ -216,6 +293,45 @@ TEST_F(ShipmentLogTest, InsertAndLoad_EveryFieldRoundTrips_WithoutBytesInTheList
     EXPECT_EQ(log->zpl(read.id), record.zpl);
     EXPECT_EQ(log->customsPDF(read.id), "%PDF-1.4");
     EXPECT_EQ(log->zpl(read.id + 1), std::nullopt);
+}
+
+TEST_F(ShipmentLogTest, Insert_NewRecordIsDatedNow_AnUndatedOneIsRefused)
+{
+    auto log = open();
+    log->insert(sample("older", 1'600'000'000), false);
+
+    ShipmentRecord undated;
+    undated.recipient = "undated";
+    EXPECT_THROW(log->insert(undated, true), DatabaseError);
+    EXPECT_EQ(m_mainQueue.pending(), 0U);
+
+    ShipmentRecord bought = ShipmentRecord::newRecord(m_clock);
+    EXPECT_EQ(bought.createdAt, m_clock.now());
+    EXPECT_EQ(bought.carrier, "USPS");
+    EXPECT_EQ(bought.status, "PRINTED");
+    bought.recipient = "bought";
+    log->insert(bought, true);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 2U);
+    EXPECT_EQ(log->records()[0].recipient, "bought");
+    EXPECT_EQ(log->records()[0].createdAt, m_clock.now());
+}
+
+TEST_F(ShipmentLogTest, Reads_NeverMapTheFile)
+{
+    // A disk error under a mapped file ends the process (SIGBUS) instead of failing one read.
+    auto log = open();
+    ShipmentRecord record = sample("Ann", 10);
+    record.zpl = std::string(64 * 1024, 'Z');
+    log->insert(record, true);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 1U);
+    ASSERT_EQ(log->zpl(log->records()[0].id), record.zpl);
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps);
+    for (std::string line; std::getline(maps, line);) {
+        EXPECT_EQ(line.find(file().string()), std::string::npos) << line;
+    }
 }
 
 TEST_F(ShipmentLogTest, StoredBytes_EmptyOrAbsent_ReadAsNothingButEmptyCustomsCounts)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include <plist/plist.h>
@@ -16,7 +18,6 @@
 #include "core/stores/Transaction.h"
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
-#include "core/text/Regex.h"
 #include "core/text/Trim.h"
 #include "core/text/Uuid.h"
 
@@ -124,6 +125,65 @@ std::string plistText(plist_t dictionary, const char* key)
     std::uint64_t length = 0;
     const char* text = plist_get_string_ptr(value, &length);
     return text != nullptr ? std::string(text, length) : std::string{};
+}
+
+bool isRegexSpace(char32_t c)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+bool isDecimalDigits(std::u32string_view text)
+{
+    for (const char32_t c : text) {
+        if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PlaceAndZip {
+    std::string place;
+    std::string zip;
+};
+
+// A place, optional white space and a ZIP code (five digits, optionally "-" and four more)
+// ending the text: what ^(.*?)\s*(\d{5}(?:-\d{4})?)$ matches, taken off the end by hand
+// so that long runs of blanks cost linear time.
+std::optional<PlaceAndZip> splitPlaceAndZip(std::string_view tail)
+{
+    const std::u32string points = text::toUtf32(tail);
+    std::u32string_view rest(points);
+    // "$" also matches before one line break that ends the text.
+    if (rest.ends_with(U"\r\n")) {
+        rest.remove_suffix(2);
+    }
+    else if (!rest.empty() && text::isLineBreak(rest.back())) {
+        rest.remove_suffix(1);
+    }
+    std::size_t zipLength = 0;
+    if (rest.size() >= 10 && rest[rest.size() - 5] == U'-' && isDecimalDigits(rest.substr(rest.size() - 10, 5)) &&
+        isDecimalDigits(rest.substr(rest.size() - 4))) {
+        zipLength = 10;
+    }
+    else if (rest.size() >= 5 && isDecimalDigits(rest.substr(rest.size() - 5))) {
+        zipLength = 5;
+    }
+    else {
+        return std::nullopt;
+    }
+    const std::u32string_view zip = rest.substr(rest.size() - zipLength);
+    std::u32string_view place = rest.substr(0, rest.size() - zipLength);
+    while (!place.empty() && isRegexSpace(place.back())) {
+        place.remove_suffix(1);
+    }
+    // "." never crosses a line break.
+    for (const char32_t c : place) {
+        if (text::isLineBreak(c)) {
+            return std::nullopt;
+        }
+    }
+    return PlaceAndZip{text::toUtf8(place), text::toUtf8(zip)};
 }
 
 struct PlistDeleter {
@@ -340,13 +400,12 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
     }
     const std::string tail = pieces.back();
     pieces.pop_back();
-    static const text::Regex placeAndZip(R"(^(.*?)\s*(\d{5}(?:-\d{4})?)$)");
-    const auto match = placeAndZip.firstMatch(tail);
+    const auto match = splitPlaceAndZip(tail);
     if (!match) {
         return contact;
     }
-    const std::string zip = match->group(2);
-    std::vector<std::string> headWords = words(match->group(1));
+    const std::string zip = match->zip;
+    std::vector<std::string> headWords = words(match->place);
 
     std::string state;
     if (!headWords.empty() && isTwoLetters(headWords.back())) {

@@ -1,7 +1,6 @@
 #include "core/stores/LocalAddressStore.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "core/platform/Executor.h"
 #include "core/platform/SystemLog.h"
 #include "core/portal/StateAbbreviations.h"
+#include "core/stores/PropertyListGuard.h"
 #include "core/stores/Statement.h"
 #include "core/stores/Transaction.h"
 #include "core/text/Case.h"
@@ -26,6 +26,12 @@ namespace postwick::stores {
 namespace {
 
 constexpr const char* kSqlErrorPrefix = "Postwick address SQL error: ";
+
+// An address file far beyond any desk's address book is refused before it is parsed: the
+// parser would take memory and time without bound (see PropertyListGuard).
+constexpr std::uintmax_t kEndiciaMaxBytes = 32 * 1024 * 1024;
+constexpr std::uint64_t kEndiciaMaxNodes = 1'000'000;
+constexpr std::size_t kEndiciaMaxDepth = 64;
 
 constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS addresses ("
                                 "uuid TEXT PRIMARY KEY, name TEXT, company TEXT, street1 TEXT, street2 TEXT, "
@@ -459,12 +465,33 @@ std::optional<std::filesystem::path> LocalAddressStore::endiciaPlistPath(const p
 
 std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesystem::path& file)
 {
+    const std::string name = file.filename().string();
+    const auto tooLarge = [&] {
+        return DecodingError("The file " + name + " is over " + std::to_string(kEndiciaMaxBytes / (1024 * 1024)) +
+                             " MB, too large for an address file.");
+    };
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > kEndiciaMaxBytes) {
+        throw tooLarge();
+    }
     const std::optional<std::string> bytes = platform::AppPaths::readFile(file);
     if (!bytes) {
-        throw SystemError("The file " + file.filename().string() + " doesn't exist.");
+        throw SystemError("The file " + name + " doesn't exist.");
     }
-    if (bytes->size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw DecodingError("That file is too large to be a property list.");
+    if (bytes->size() > kEndiciaMaxBytes) {
+        throw tooLarge();
+    }
+    switch (PropertyListGuard::check(*bytes, kEndiciaMaxNodes, kEndiciaMaxDepth)) {
+    case PropertyListGuard::Verdict::Fits:
+        break;
+    case PropertyListGuard::Verdict::TooManyNodes:
+        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaMaxNodes) +
+                            " values, too many for an address file.");
+    case PropertyListGuard::Verdict::TooDeep:
+        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaMaxDepth) +
+                            " levels deep, too deep for an address file.");
+    case PropertyListGuard::Verdict::Unreadable:
+        throw DecodingError("That file isn't a property list.");
     }
     plist_t parsed = nullptr;
     plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);

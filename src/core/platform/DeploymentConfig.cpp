@@ -163,6 +163,30 @@ bool isUsableRoot(const std::string& url)
     return isPermittedUrl(url) && !url.empty() && url.back() == '/' && url.find_first_of("?#") == std::string::npos;
 }
 
+void readKeys(const Overlay& in, DeploymentConfig& config)
+{
+    in.text("apiRoot", config.apiRoot);
+    in.text("supportContact", config.supportContact);
+    in.objectList("storeNameConversions", config.storeNameConversions, [](const Overlay& item) {
+        item.require("match");
+        item.require("replacement");
+        StoreNameConversion conversion;
+        item.text("match", conversion.match);
+        item.text("replacement", conversion.replacement);
+        return conversion;
+    });
+    in.object("seedReturnAddress", [&](const Overlay& address) { readAddress(address, config.seedReturnAddress); });
+    in.text("seedReturnProfileName", config.seedReturnProfileName);
+    in.text("invoiceLetterheadTitle", config.invoiceLetterheadTitle);
+    in.textList("invoiceLetterheadLines", config.invoiceLetterheadLines);
+    in.text("portalHost", config.portalHost);
+    in.integer("portalPort", config.portalPort);
+    in.text("invoiceShortLinkHost", config.invoiceShortLinkHost);
+    in.text("portalCaFile", config.portalCaFile);
+    in.text("updateFeedUrl", config.updateFeedUrl);
+    in.text("updatePublicKey", config.updatePublicKey);
+}
+
 } // namespace
 
 DeploymentConfig DeploymentConfig::defaults()
@@ -219,7 +243,8 @@ DeploymentConfig DeploymentConfig::load(const fs::path& file)
     try {
         root = json::parse(*bytes);
     }
-    catch (const json::parse_error& error) {
+    catch (const json::exception& error) {
+        // Not only syntax: a number beyond a double's range (1e999) is an out_of_range.
         throw ConfigError("The configuration file " + file.string() + " is not valid JSON: " + error.what());
     }
     if (!root.is_object()) {
@@ -227,28 +252,13 @@ DeploymentConfig DeploymentConfig::load(const fs::path& file)
     }
 
     DeploymentConfig config = defaults();
-    const Overlay in(root, "", file);
-    in.text("apiRoot", config.apiRoot);
-    in.text("supportContact", config.supportContact);
-    in.objectList("storeNameConversions", config.storeNameConversions, [](const Overlay& item) {
-        item.require("match");
-        item.require("replacement");
-        StoreNameConversion conversion;
-        item.text("match", conversion.match);
-        item.text("replacement", conversion.replacement);
-        return conversion;
-    });
-    in.object("seedReturnAddress", [&](const Overlay& address) { readAddress(address, config.seedReturnAddress); });
-    in.text("seedReturnProfileName", config.seedReturnProfileName);
-    in.text("invoiceLetterheadTitle", config.invoiceLetterheadTitle);
-    in.textList("invoiceLetterheadLines", config.invoiceLetterheadLines);
-    in.text("portalHost", config.portalHost);
-    in.integer("portalPort", config.portalPort);
-    in.text("invoiceShortLinkHost", config.invoiceShortLinkHost);
-    in.text("portalCaFile", config.portalCaFile);
-    in.text("updateFeedUrl", config.updateFeedUrl);
-    in.text("updatePublicKey", config.updatePublicKey);
-
+    try {
+        readKeys(Overlay(root, "", file), config);
+    }
+    catch (const json::exception& error) {
+        // The reads check each type first; whatever the library still throws is a bad file too.
+        throw ConfigError("The configuration file " + file.string() + " could not be read: " + error.what());
+    }
     if (const auto found = config.problems(); !found.empty()) {
         std::string text = "In the configuration file " + file.string() + ":";
         for (const auto& problem : found) {

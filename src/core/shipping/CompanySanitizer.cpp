@@ -41,45 +41,6 @@ bool isHotWord(std::string_view word)
     return false;
 }
 
-// Byte length of the first `count` code points of text (from `from`).
-std::size_t codePointSpan(std::string_view utf8, std::size_t from, std::size_t count)
-{
-    std::size_t end = from;
-    for (std::size_t seen = 0; seen < count && end < utf8.size(); ++seen) {
-        ++end;
-        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0U) == 0x80U) {
-            ++end;
-        }
-    }
-    return end - from;
-}
-
-// Every case-insensitive occurrence, left to right; a replacement is never searched again.
-std::string replaceCaseInsensitive(std::string_view haystack, std::string_view search, std::string_view replacement)
-{
-    if (search.empty()) {
-        return std::string(haystack);
-    }
-    // Simple case folding maps code point to code point, so a match spans as many code points
-    // as the search text.
-    const std::size_t searchLength = text::toUtf32(search).size();
-    std::string result;
-    std::size_t from = 0;
-    while (from < haystack.size()) {
-        const std::size_t at = text::findIgnoringCase(haystack, search, from);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        result.append(haystack.substr(from, at - from));
-        result.append(replacement);
-        from = at + codePointSpan(haystack, at, searchLength);
-    }
-    if (from < haystack.size()) {
-        result.append(haystack.substr(from));
-    }
-    return result;
-}
-
 // A word keeps everything after its leading run of letters and digits; a hot run becomes its initial.
 void flushWord(std::vector<std::string>& word, std::string& output)
 {
@@ -115,7 +76,7 @@ std::string CompanySanitizer::sanitize(std::string_view company,
     }
     std::string name(company);
     for (const auto& conversion : storeNames) {
-        name = replaceCaseInsensitive(name, conversion.match, conversion.replacement);
+        name = text::replaceAllIgnoringCase(name, conversion.match, conversion.replacement);
     }
 
     std::string output;
@@ -132,7 +93,7 @@ std::string CompanySanitizer::sanitize(std::string_view company,
     flushWord(word, output);
 
     for (const std::string_view hot : hotWords) {
-        output = replaceCaseInsensitive(output, hot, text::upper(hot.substr(0, 1)));
+        output = text::replaceAllIgnoringCase(output, hot, text::upper(hot.substr(0, 1)));
     }
     return text::trimmed(output, text::TrimSet::BlanksAndTabs);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,11 +15,11 @@
 #include "core/platform/Executor.h"
 #include "core/platform/SystemLog.h"
 #include "core/portal/StateAbbreviations.h"
+#include "core/stores/PropertyListGuard.h"
 #include "core/stores/Statement.h"
 #include "core/stores/Transaction.h"
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
-#include "core/text/Regex.h"
 #include "core/text/Trim.h"
 #include "core/text/Uuid.h"
 
@@ -26,6 +28,12 @@ namespace postwick::stores {
 namespace {
 
 constexpr const char* kSqlErrorPrefix = "Postwick address SQL error: ";
+
+// An address file far beyond any desk's address book is refused before it is parsed: the
+// parser would take memory and time without bound (see PropertyListGuard).
+constexpr std::uintmax_t kEndiciaMaxBytes = 32 * 1024 * 1024;
+constexpr std::uint64_t kEndiciaMaxNodes = 1'000'000;
+constexpr std::size_t kEndiciaMaxDepth = 64;
 
 constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS addresses ("
                                 "uuid TEXT PRIMARY KEY, name TEXT, company TEXT, street1 TEXT, street2 TEXT, "
@@ -141,6 +149,65 @@ std::string plistText(plist_t dictionary, const char* key)
     std::uint64_t length = 0;
     const char* text = plist_get_string_ptr(value, &length);
     return text != nullptr ? std::string(text, length) : std::string{};
+}
+
+bool isRegexSpace(char32_t c)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+bool isDecimalDigits(std::u32string_view text)
+{
+    for (const char32_t c : text) {
+        if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PlaceAndZip {
+    std::string place;
+    std::string zip;
+};
+
+// A place, optional white space and a ZIP code (five digits, optionally "-" and four more)
+// ending the text: what ^(.*?)\s*(\d{5}(?:-\d{4})?)$ matches, taken off the end by hand
+// so that long runs of blanks cost linear time.
+std::optional<PlaceAndZip> splitPlaceAndZip(std::string_view tail)
+{
+    const std::u32string points = text::toUtf32(tail);
+    std::u32string_view rest(points);
+    // "$" also matches before one line break that ends the text.
+    if (rest.ends_with(U"\r\n")) {
+        rest.remove_suffix(2);
+    }
+    else if (!rest.empty() && text::isLineBreak(rest.back())) {
+        rest.remove_suffix(1);
+    }
+    std::size_t zipLength = 0;
+    if (rest.size() >= 10 && rest[rest.size() - 5] == U'-' && isDecimalDigits(rest.substr(rest.size() - 10, 5)) &&
+        isDecimalDigits(rest.substr(rest.size() - 4))) {
+        zipLength = 10;
+    }
+    else if (rest.size() >= 5 && isDecimalDigits(rest.substr(rest.size() - 5))) {
+        zipLength = 5;
+    }
+    else {
+        return std::nullopt;
+    }
+    const std::u32string_view zip = rest.substr(rest.size() - zipLength);
+    std::u32string_view place = rest.substr(0, rest.size() - zipLength);
+    while (!place.empty() && isRegexSpace(place.back())) {
+        place.remove_suffix(1);
+    }
+    // "." never crosses a line break.
+    for (const char32_t c : place) {
+        if (text::isLineBreak(c)) {
+            return std::nullopt;
+        }
+    }
+    return PlaceAndZip{text::toUtf8(place), text::toUtf8(zip)};
 }
 
 struct PlistDeleter {
@@ -377,13 +444,12 @@ PostalContact LocalAddressStore::normalized(PostalContact contact)
     }
     const std::string tail = pieces.back();
     pieces.pop_back();
-    static const text::Regex placeAndZip(R"(^(.*?)\s*(\d{5}(?:-\d{4})?)$)");
-    const auto match = placeAndZip.firstMatch(tail);
+    const auto match = splitPlaceAndZip(tail);
     if (!match) {
         return contact;
     }
-    const std::string zip = match->group(2);
-    std::vector<std::string> headWords = words(match->group(1));
+    const std::string zip = match->zip;
+    std::vector<std::string> headWords = words(match->place);
 
     std::string state;
     if (!headWords.empty() && isTwoLetters(headWords.back())) {
@@ -437,12 +503,33 @@ std::optional<std::filesystem::path> LocalAddressStore::endiciaPlistPath(const p
 
 std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesystem::path& file)
 {
+    const std::string name = file.filename().string();
+    const auto tooLarge = [&] {
+        return DecodingError("The file " + name + " is over " + std::to_string(kEndiciaMaxBytes / (1024 * 1024)) +
+                             " MB, too large for an address file.");
+    };
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > kEndiciaMaxBytes) {
+        throw tooLarge();
+    }
     const std::optional<std::string> bytes = platform::AppPaths::readFile(file);
     if (!bytes) {
-        throw SystemError("The file " + file.filename().string() + " doesn't exist.");
+        throw SystemError("The file " + name + " doesn't exist.");
     }
-    if (bytes->size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw DecodingError("That file is too large to be a property list.");
+    if (bytes->size() > kEndiciaMaxBytes) {
+        throw tooLarge();
+    }
+    switch (PropertyListGuard::check(*bytes, kEndiciaMaxNodes, kEndiciaMaxDepth)) {
+    case PropertyListGuard::Verdict::Fits:
+        break;
+    case PropertyListGuard::Verdict::TooManyNodes:
+        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaMaxNodes) +
+                            " values, too many for an address file.");
+    case PropertyListGuard::Verdict::TooDeep:
+        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaMaxDepth) +
+                            " levels deep, too deep for an address file.");
+    case PropertyListGuard::Verdict::Unreadable:
+        throw DecodingError("That file isn't a property list.");
     }
     plist_t parsed = nullptr;
     plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);

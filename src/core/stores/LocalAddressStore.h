@@ -63,7 +63,8 @@ public:
     // Endicia's address file at its usual place in the data root, when it exists.
     [[nodiscard]] static std::optional<std::filesystem::path> endiciaPlistPath(const platform::AppPaths& paths);
     // Reads Endicia's address file (XML or binary property list) into new entries, in file order.
-    // Throws SystemError (unreadable), DecodingError (no property list) or PostwickError code 3.
+    // Throws SystemError (unreadable), DecodingError (no property list, or one past the size,
+    // value count or nesting an address book can have, naming the file) or PostwickError code 3.
     [[nodiscard]] static std::vector<PostalContact> importEndicia(const std::filesystem::path& file);
 
 private:

@@ -44,20 +44,53 @@ struct Udate {
     TimePoint::duration rest;
 };
 
+constexpr std::int64_t nanosPerMilli = 1'000'000;
+
+// Integer division only: no step of it overflows, even at the ends of the range.
 Udate toUdate(TimePoint t)
 {
-    const auto whole = floor<std::chrono::milliseconds>(t.time_since_epoch());
-    return {static_cast<UDate>(whole.count()), t.time_since_epoch() - whole};
+    const std::int64_t nanos = duration_cast<nanoseconds>(t.time_since_epoch()).count();
+    std::int64_t millis = nanos / nanosPerMilli;
+    std::int64_t rest = nanos % nanosPerMilli;
+    if (rest < 0) {
+        --millis;
+        rest += nanosPerMilli;
+    }
+    return {static_cast<UDate>(millis), duration_cast<TimePoint::duration>(nanoseconds(rest))};
 }
 
+// Clamps to the range a TimePoint holds.
 TimePoint fromUdate(UDate ms, TimePoint::duration rest = {})
 {
-    if (std::isnan(ms) || std::abs(ms) >= maxSeconds * 1000.0) {
-        return fromSecondsClamped(ms);
+    if (std::isnan(ms)) {
+        return TimePoint{};
     }
-    const auto whole = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(ms)));
-    return TimePoint(duration_cast<TimePoint::duration>(whole)) + rest;
+    // Well past ±292 years either way, and still inside what llround handles.
+    constexpr double beyondRange = 1e13;
+    if (ms >= beyondRange) {
+        return TimePoint::max();
+    }
+    if (ms <= -beyondRange) {
+        return TimePoint::min();
+    }
+    std::int64_t millis = std::llround(ms);
+    std::int64_t restNanos = duration_cast<nanoseconds>(rest).count();
+    // With both parts of one sign the product never passes the sum, so only a sum out of range overflows.
+    if (millis < 0 && restNanos > 0) {
+        ++millis;
+        restNanos -= nanosPerMilli;
+    }
+    std::int64_t nanos = 0;
+    if (__builtin_mul_overflow(millis, nanosPerMilli, &nanos) || __builtin_add_overflow(nanos, restNanos, &nanos)) {
+        return millis > 0 ? TimePoint::max() : TimePoint::min();
+    }
+    return TimePoint(duration_cast<TimePoint::duration>(nanoseconds(nanos)));
 }
+
+// What a parsed date may be: a year typed with one to three digits reads literally (year 24),
+// and nothing a shipping desk logs lies outside these years.
+constexpr UDate earliestPlausible = -2208988800.0 * 1000.0; // 1900-01-01T00:00:00Z
+constexpr UDate latestPlausible = 7258118400.0 * 1000.0;    // 2200-01-01T00:00:00Z
 
 std::unique_ptr<icu::Calendar> localCalendar(TimePoint t)
 {
@@ -268,6 +301,9 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
     icu::ParsePosition position(0);
     const UDate parsed = dateFormat(pattern, locale, utc).parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+        return std::nullopt;
+    }
+    if (!(parsed >= earliestPlausible && parsed < latestPlausible)) {
         return std::nullopt;
     }
     return fromUdate(parsed);

@@ -31,7 +31,9 @@ using TimePoint = std::chrono::system_clock::time_point;
 enum class DateLocale { Posix, Current };
 // ICU SimpleDateFormat pattern ("yyyy-MM-dd HH:mm") in the local time zone.
 [[nodiscard]] std::string formatDate(TimePoint t, std::string_view pattern, DateLocale locale = DateLocale::Posix);
-// Parses with an ICU pattern in the local time zone (or UTC when utc is true); nothing on mismatch.
+// Parses with an ICU pattern in the local time zone (or UTC when utc is true); nothing on mismatch
+// and nothing for a year before 1900 or from 2200 on (ICU reads a year of one to three digits
+// literally, so "3/10/2" would be the year 2).
 [[nodiscard]] std::optional<TimePoint> parseDate(std::string_view text, std::string_view pattern,
                                                  DateLocale locale = DateLocale::Posix, bool utc = false);
 

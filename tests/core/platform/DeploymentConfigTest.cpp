@@ -107,6 +107,7 @@ TEST_F(DeploymentConfigTest, Load_UnusableFile_ReportsTheKey)
         {R"({"apiRoot": "http://api.goshippo.com/"})", "\"apiRoot\""},
         {R"(["apiRoot"])", "one JSON object"},
         {R"({"apiRoot": )", "not valid JSON"},
+        {R"({"portalPort": 1e999})", "not valid JSON"},
     };
     for (const auto& c : cases) {
         const fs::path file = write(c.json);

@@ -63,3 +63,17 @@ TEST(CompanySanitizerTest, Sanitize_StoreNamesBecomeInitialsInAnyCaseBeforeWords
     // Without the conversions the hot words inside the store name are shortened instead.
     EXPECT_EQ(CompanySanitizer::sanitize("northmint", {}), "northM");
 }
+
+// A long name full of matches costs linear time: one case folding per pass, not one per match
+// (100 KB took seconds, on every rating request).
+TEST(CompanySanitizerTest, Sanitize_LongNameOfMatches_EveryOneReplaced)
+{
+    std::string company;
+    std::string expected;
+    for (int i = 0; i < 10'000; ++i) {
+        company += "Goldcoinharbor ";
+        expected += "GCH ";
+    }
+    expected.pop_back();
+    EXPECT_EQ(sanitize(company), expected);
+}

@@ -9,11 +9,13 @@
 #include "core/platform/AppPaths.h"
 #include "core/stores/LocalAddressStore.h"
 #include "core/text/Uuid.h"
+#include "support/BinaryPlist.h"
 #include "support/TemporaryDirectory.h"
 
 namespace postwick::stores {
 namespace {
 
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 enum class Format { Xml, Binary };
@@ -163,6 +165,51 @@ TEST(EndiciaAddressFileTest, Import_NoPropertyListOrNoFile_Throws)
     std::ofstream(text) << "name,street\nAnn,1 Main St\n";
     EXPECT_THROW((void)LocalAddressStore::importEndicia(text), DecodingError);
     EXPECT_THROW((void)LocalAddressStore::importEndicia(folder / "missing.plist"), SystemError);
+}
+
+// Files that would make the property-list parser take memory or time without bound are
+// refused before it runs, with an error that names the file.
+TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFile)
+{
+    std::string deepXml = "<plist>";
+    for (int i = 0; i < 50'000; ++i) {
+        deepXml += "<array>";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mentions;
+    } cases[] = {
+        // 174 bytes, each object referring to the next one twice: past 2 GB once expanded.
+        {"doubling.plist", test::doublingPlist(33), "expands to more than 1000000 values"},
+        {"deep.plist", test::nestedPlist(50'000), "nests more than 64 levels deep"},
+        {"deep-xml.plist", deepXml, "nests more than 64 levels deep"},
+    };
+    test::TemporaryDirectory folder;
+    for (const auto& c : cases) {
+        const auto file = folder / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        try {
+            (void)LocalAddressStore::importEndicia(file);
+            ADD_FAILURE() << c.name << " was imported";
+        }
+        catch (const DecodingError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.name));
+            EXPECT_THAT(error.what(), HasSubstr(c.mentions));
+        }
+    }
+
+    // The size is checked before anything is read.
+    const auto huge = folder / "huge.plist";
+    std::ofstream(huge, std::ios::binary) << "<plist><array>";
+    std::filesystem::resize_file(huge, 33 * 1024 * 1024);
+    try {
+        (void)LocalAddressStore::importEndicia(huge);
+        ADD_FAILURE() << "a 33 MB file was imported";
+    }
+    catch (const DecodingError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("huge.plist is over 32 MB"));
+    }
 }
 
 TEST(EndiciaAddressFileTest, PlistPath_FoundOnlyWhenTheFileExists)

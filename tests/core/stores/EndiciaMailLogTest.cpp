@@ -133,7 +133,8 @@ TEST(EndiciaMailLogTest, ParseLine_FieldsAndShapes)
 
 TEST(EndiciaMailLogTest, ParseLine_DateThatDoesNotMatch_TakesTheImportTime)
 {
-    for (const std::string_view date : {"13/01/24 10:00 AM", "03/04/24 10:00", "2024-03-04", ""}) {
+    for (const std::string_view date :
+         {"13/01/24 10:00 AM", "03/04/24 10:00", "2024-03-04", "", "3/10/2 0:30 A", "03/10/024 02:30 AM"}) {
         const auto record = EndiciaMailLog::parseLine(
             tabbed({"", "Stamp", date, "p", "Bo", "", "1", "", "", "First", "", "9400"}), kImportTime);
         ASSERT_TRUE(record);

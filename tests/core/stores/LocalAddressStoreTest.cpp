@@ -390,6 +390,16 @@ TEST(LocalAddressStoreNormalizeTest, Normalized_OneLineAddresses)
         {"12 Oak St, 10001", nullptr, "", "", ""},
         {"12 Oak St Springfield IL 10001", nullptr, "", "", ""},
         {"12 Oak St, USA", nullptr, "", "", ""},
+        // The ZIP code's edges: any decimal digits, white space of any kind before it, but a
+        // place never spans a line break.
+        {"12 Oak St, Springfield IL10001", "12 Oak St", "Springfield", "IL", "10001"},
+        {"12 Oak St, Springfield IL\xC2\xA0\t10001-1234", "12 Oak St", "Springfield", "IL", "10001-1234"},
+        {"12 Oak St, Springfield IL\n10001", "12 Oak St", "Springfield", "IL", "10001"},
+        {"12 Oak St, Springfield IL \xD9\xA1\xD9\xA0\xD9\xA0\xD9\xA0\xD9\xA1", "12 Oak St", "Springfield", "IL",
+         "\xD9\xA1\xD9\xA0\xD9\xA0\xD9\xA0\xD9\xA1"},
+        {"12 Oak St, Springfield IL 100011234", nullptr, "", "", ""},
+        {"12 Oak St, Spring\nfield IL 10001", nullptr, "", "", ""},
+        {"12 Oak St, Springfield IL 10001-123", nullptr, "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.street1);
@@ -410,6 +420,24 @@ TEST(LocalAddressStoreNormalizeTest, Normalized_OneLineAddresses)
         EXPECT_EQ(after.zip, c.zip);
         EXPECT_EQ(after.country, "US");
     }
+}
+
+// Long runs of blanks from an imported file cost linear time (a backtracking pattern took
+// seconds on 16 KB, on the main thread during a merge).
+TEST(LocalAddressStoreNormalizeTest, Normalized_LongBlankRuns_SplitOrKeptQuickly)
+{
+    const std::string blanks(100'000, ' ');
+    PostalContact noZip;
+    noZip.street1 = "12 Oak St, a" + blanks + "b";
+    EXPECT_EQ(LocalAddressStore::normalized(noZip).street1, noZip.street1);
+
+    PostalContact spaced;
+    spaced.street1 = "12 Oak St, Springfield" + blanks + "IL" + blanks + "10001";
+    const PostalContact split = LocalAddressStore::normalized(spaced);
+    EXPECT_EQ(split.street1, "12 Oak St");
+    EXPECT_EQ(split.city, "Springfield");
+    EXPECT_EQ(split.state, "IL");
+    EXPECT_EQ(split.zip, "10001");
 }
 
 TEST(LocalAddressStoreNormalizeTest, Normalized_FilledCityOrZipOrForeignCountry_Kept)

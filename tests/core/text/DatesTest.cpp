@@ -118,10 +118,37 @@ TEST(Dates, ParseDate_Table_StrictWholeText)
         {"03/07/24 10:04", "MM/dd/yy hh:mm a", false, {}},
         {"03/07/24 10:04 AMx", "MM/dd/yy hh:mm a", false, {}},
         {"", "MM/dd/yy hh:mm a", false, {}},
+        // A year of one to three digits reads literally; such a year, or one past any log, is unreadable.
+        {"3/10/2 0:30 A", "MM/dd/yy hh:mm a", false, {}},
+        {"03/10/024 02:30 AM", "MM/dd/yy hh:mm a", false, {}},
+        {"03/09/2024 02:30 AM", "MM/dd/yy hh:mm a", false, utc("2024-03-09T07:30:00Z")},
+        {"03/10/1899 02:30 AM", "MM/dd/yy hh:mm a", false, {}},
+        {"1900-01-01 00:00", "yyyy-MM-dd HH:mm", true, utc("1900-01-01T00:00:00Z")},
+        {"2199-12-31 23:59", "yyyy-MM-dd HH:mm", true, utc("2199-12-31T23:59:00Z")},
+        {"2200-01-01 00:00", "yyyy-MM-dd HH:mm", true, {}},
+        {"03/10/99999 02:30 AM", "MM/dd/yy hh:mm a", false, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseDate(c.text, c.pattern, DateLocale::Posix, c.utc), c.expected) << c.text;
     }
+}
+
+// The ends of the range and the instants beside them: every conversion stays defined.
+TEST(Dates, ExtremeTimePoints_ConvertWithoutOverflow)
+{
+    for (const TimePoint t :
+         {TimePoint::min(), TimePoint::min() + 1ns, TimePoint::max(), TimePoint::max() - 1ns, TimePoint{} - 1ns}) {
+        SCOPED_TRACE(t.time_since_epoch().count());
+        EXPECT_FALSE(formatDate(t, "MM/dd/yy hh:mm a").empty());
+        EXPECT_FALSE(formatIso8601(t).empty());
+        (void)startOfLocalDay(t);
+        EXPECT_EQ(addLocalDays(t, 0), t);
+        (void)addLocalDays(t, 1);
+        (void)addLocalDays(t, -1);
+    }
+    EXPECT_EQ(addLocalDays(TimePoint::max(), 1), TimePoint::max());
+    EXPECT_EQ(addLocalDays(TimePoint::min(), -1), TimePoint::min());
+    EXPECT_EQ(formatDate(TimePoint{} - 1ns, "yyyy-MM-dd HH:mm:ss.SSS"), "1969-12-31 18:59:59.999");
 }
 
 } // namespace

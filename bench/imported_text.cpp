@@ -1,0 +1,67 @@
+// Rules that run over text from outside (imported address books, company names on every
+// rating request): each must stay linear however the text is shaped.
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/platform/DeploymentConfig.h"
+#include "core/shipping/CompanySanitizer.h"
+#include "core/stores/LocalAddressStore.h"
+
+namespace {
+
+using postwick::platform::DeploymentConfig;
+using postwick::shipping::CompanySanitizer;
+using postwick::stores::LocalAddressStore;
+using postwick::stores::PostalContact;
+
+constexpr std::size_t kTextBytes = 100'000;
+
+std::string repeated(std::string_view piece, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes) {
+        text += piece;
+    }
+    return text;
+}
+
+// A hot word or store name every few bytes: each replacement must not fold the rest again.
+void BM_SanitizeCompany100KB(benchmark::State& state)
+{
+    const auto conversions = DeploymentConfig::defaults().storeNameConversions;
+    const std::string company = repeated("Gold northvaleshop coinage ", kTextBytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CompanySanitizer::sanitize(company, conversions));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * company.size()));
+}
+BENCHMARK(BM_SanitizeCompany100KB)->Unit(benchmark::kMillisecond);
+
+// Blanks between a word and the end, where a backtracking split tried every length.
+void BM_NormalizeBlankRun100KB(benchmark::State& state)
+{
+    PostalContact contact;
+    contact.street1 = "12 Oak St, a" + std::string(kTextBytes, ' ') + "b";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LocalAddressStore::normalized(contact));
+    }
+}
+BENCHMARK(BM_NormalizeBlankRun100KB)->Unit(benchmark::kMillisecond);
+
+void BM_NormalizeSpacedAddress100KB(benchmark::State& state)
+{
+    PostalContact contact;
+    const std::string blanks(kTextBytes / 2, ' ');
+    contact.street1 = "12 Oak St, Springfield" + blanks + "IL" + blanks + "10001";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LocalAddressStore::normalized(contact));
+    }
+}
+BENCHMARK(BM_NormalizeSpacedAddress100KB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -17,7 +17,8 @@ namespace postwick::test {
 
 namespace {
 
-constexpr int startTimeoutMs = 30'000;
+// Generous: an ASan build starting beside another build on a small machine is slow.
+constexpr int startTimeoutMs = 120'000;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -57,15 +58,26 @@ SandboxProcess::SandboxProcess(const std::filesystem::path& executable, const st
     }
 
     std::string buffer;
+    std::string why;
     bool ready = false;
     while (!ready) {
         pollfd fd{out[0], POLLIN, 0};
-        if (::poll(&fd, 1, startTimeoutMs) <= 0) {
+        const int polled = ::poll(&fd, 1, startTimeoutMs);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            why = polled == 0 ? "no answer within " + std::to_string(startTimeoutMs / 1000) + " s"
+                              : std::string(std::strerror(errno));
             break;
         }
         char chunk[256];
         const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
+            why = n == 0 ? "it closed its output (exited?)" : std::string(std::strerror(errno));
             break;
         }
         buffer.append(chunk, static_cast<std::size_t>(n));
@@ -84,7 +96,7 @@ SandboxProcess::SandboxProcess(const std::filesystem::path& executable, const st
     ::close(out[0]);
     if (!ready) {
         stop();
-        fail("did not report ready");
+        fail("did not report ready: " + why + (buffer.empty() ? "" : "; last output: " + buffer));
     }
 }
 

@@ -419,6 +419,10 @@ void CarrierApi::control()
                      m_carrierAccounts = body;
                      reply(res, 200, body);
                  }));
+    m_server.Post("/__control/rate_reset", withBody([this](const json&, httplib::Response& res) {
+                      m_listGets.clear();
+                      reply(res, 200, json::object());
+                  }));
     m_server.Post("/__control/reset", withBody([this](const json&, httplib::Response& res) {
                       m_scenario = defaultScenario();
                       m_faults.clear();

@@ -14,6 +14,8 @@
 //   POST /__control/transactions      add stored transactions (fields given override defaults)
 //   POST /__control/shipments         add stored shipments
 //   PUT  /__control/carrier_accounts  replace the carrier-account list
+//   POST /__control/rate_reset        start the rate-limit window afresh, as when its minute has
+//                                     passed (tests wait through a fake sleeper, not a real minute)
 //   POST /__control/reset             forget everything
 //   GET  /__control/stats             {"requests": {"GET /transactions/<id>": n, ...}}
 //   GET  /__control/requests          the requests received, oldest first

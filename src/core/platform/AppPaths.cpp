@@ -190,6 +190,11 @@ fs::path AppPaths::dataFile(std::string_view name) const
     return dataFolder() / fs::path(name);
 }
 
+void AppPaths::createPrivateFolder(const fs::path& path)
+{
+    createFolders(path, privateFolderMode);
+}
+
 fs::path AppPaths::tempFolder() const
 {
     createFolders(m_tempRoot, privateFolderMode);

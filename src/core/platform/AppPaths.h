@@ -39,6 +39,9 @@ public:
     // Returns the new path (empty when there was no file). Throws SystemError.
     static std::filesystem::path moveAside(const std::filesystem::path& path);
 
+    // Creates each missing folder of path 0700; existing ones are left as they are. Throws SystemError.
+    static void createPrivateFolder(const std::filesystem::path& path);
+
     // Reads a whole file; nothing when it does not exist. Throws SystemError otherwise.
     [[nodiscard]] static std::optional<std::string> readFile(const std::filesystem::path& path);
 

@@ -33,8 +33,9 @@ double amountOf(std::string_view text)
     return text::parseDouble(text).value_or(0.0);
 }
 
-// Recipient, company, place, country, service and amount of one row.
-void describe(MasterEntry& entry, const ShippoTransaction& transaction,
+// Recipient, company, place, country, service and amount of one row. False when the row has
+// no metadata of ours and its rate's shipment is not in the list.
+bool describe(MasterEntry& entry, const ShippoTransaction& transaction,
               const std::unordered_map<std::string_view, const ShippoShipmentListed*>& shipmentByRate)
 {
     const auto pieces = splitAtBars(transaction.metadata ? std::string_view(*transaction.metadata) : "");
@@ -43,16 +44,17 @@ void describe(MasterEntry& entry, const ShippoTransaction& transaction,
         entry.place = std::string(pieces[2]);
         entry.service = std::string(pieces[3]);
         entry.amount = amountOf(pieces[4]);
-        return;
+        return true;
     }
     entry.recipient = noValue;
     entry.service = noValue;
     if (!transaction.rate) {
-        return;
+        // Nothing to look up: no longer list would describe it.
+        return true;
     }
     const auto found = shipmentByRate.find(*transaction.rate);
     if (found == shipmentByRate.end()) {
-        return;
+        return false;
     }
     const ShippoShipmentListed& shipment = *found->second;
     const ShippoShipmentListed::Address address = shipment.addressTo.value_or(ShippoShipmentListed::Address{});
@@ -65,16 +67,17 @@ void describe(MasterEntry& entry, const ShippoTransaction& transaction,
     }
     entry.country = address.country.value_or("");
     if (!shipment.rates) {
-        return;
+        return true;
     }
     const auto rate = std::find_if(shipment.rates->begin(), shipment.rates->end(),
                                    [&](const ShippoRate& r) { return r.objectId == *transaction.rate; });
     if (rate == shipment.rates->end()) {
-        return;
+        return true;
     }
     const auto& level = rate->servicelevel;
     entry.service = rate->provider + " " + level.name.value_or(level.token.value_or("Unknown"));
     entry.amount = amountOf(rate->amount);
+    return true;
 }
 
 } // namespace
@@ -83,6 +86,13 @@ std::vector<MasterEntry> MasterLog::entriesFor(const std::vector<ShippoTransacti
                                                const std::vector<ShippoShipmentListed>& shipments,
                                                std::chrono::system_clock::time_point from,
                                                std::chrono::system_clock::time_point to)
+{
+    return of(transactions, false, shipments, false, from, to).entries;
+}
+
+MasterLog MasterLog::of(const std::vector<ShippoTransaction>& transactions, bool transactionsCut,
+                        const std::vector<ShippoShipmentListed>& shipments, bool shipmentsCut,
+                        std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to)
 {
     // A later shipment replaces an earlier one under the same rate id.
     std::unordered_map<std::string_view, const ShippoShipmentListed*> shipmentByRate;
@@ -96,7 +106,8 @@ std::vector<MasterEntry> MasterLog::entriesFor(const std::vector<ShippoTransacti
     const auto start = text::startOfLocalDay(from);
     const auto end = text::addLocalDays(text::startOfLocalDay(to), 1);
 
-    std::vector<MasterEntry> entries;
+    MasterLog log{.entries = {}, .truncated = transactionsCut};
+    auto& entries = log.entries;
     for (const auto& transaction : transactions) {
         if (transaction.status == "ERROR" || !transaction.objectCreated) {
             continue;
@@ -108,7 +119,10 @@ std::vector<MasterEntry> MasterLog::entriesFor(const std::vector<ShippoTransacti
         MasterEntry entry;
         entry.id = transaction.objectId;
         entry.date = created;
-        describe(entry, transaction, shipmentByRate);
+        // A cut shipment list matters only for a row it left undescribed.
+        if (!describe(entry, transaction, shipmentByRate) && shipmentsCut) {
+            log.truncated = true;
+        }
         entry.tracking = transaction.trackingNumber.value_or("");
         entry.trackingURL = transaction.trackingUrlProvider.value_or("");
         entry.status = transaction.status;
@@ -117,7 +131,7 @@ std::vector<MasterEntry> MasterLog::entriesFor(const std::vector<ShippoTransacti
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const MasterEntry& a, const MasterEntry& b) { return a.date > b.date; });
-    return entries;
+    return log;
 }
 
 } // namespace postwick::shipping

@@ -1,10 +1,13 @@
 #include "core/shipping/ShippoClient.h"
 
+#include <algorithm>
+#include <charconv>
 #include <future>
 
 #include <nlohmann/json.hpp>
 
 #include "core/platform/CancellationToken.h"
+#include "core/platform/Clock.h"
 #include "core/platform/HttpTransport.h"
 #include "core/platform/Sleeper.h"
 #include "core/platform/UrlRules.h"
@@ -26,7 +29,16 @@ namespace {
 
 constexpr std::chrono::milliseconds requestTimeout{60'000};
 constexpr std::size_t metadataCharacters = 100;
-constexpr int fieldErrorLines = 4;
+constexpr int rateLimitedStatus = 429;
+constexpr int maxDocumentRedirects = 5;
+// Waits on a 429 answer: until the carrier's reset time, else 2 s, 4 s, 8 s; never longer than a minute.
+constexpr int maxRateLimitRetries = 3;
+constexpr std::chrono::seconds rateLimitFirstWait{2};
+constexpr std::chrono::seconds rateLimitShortestWait{1};
+constexpr std::chrono::seconds rateLimitLongestWait{60};
+constexpr std::size_t fieldErrorLines = 4;
+constexpr std::size_t fieldErrorLineCharacters = 300;
+constexpr std::size_t fieldErrorDepth = 64;
 // The shipments that offered a day's rates may be up to two days older than its labels.
 constexpr std::chrono::seconds shipmentLead{172'800};
 
@@ -37,6 +49,28 @@ ApiUrl parseRoot(std::string_view apiRoot)
         throw ShippoError::api("Bad API root: " + std::string(apiRoot));
     }
     return *url;
+}
+
+// The status recorded for a transaction whose answer gave none that could be read.
+const char* const unknownStatus = "UNKNOWN";
+
+// A text field of an answer that did not decode as a whole; nothing when it is not there as text.
+std::optional<std::string> leniently(std::string_view answer, const char* key)
+{
+    const auto parsed = nlohmann::json::parse(answer, nullptr, false);
+    if (!parsed.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = parsed.find(key);
+    if (found == parsed.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 bool isPending(std::string_view status)
@@ -54,23 +88,51 @@ std::string encode(const nlohmann::json& body)
     }
 }
 
-void flatten(const nlohmann::json& value, const std::string& path, std::vector<std::string>& lines)
+// "path key", cut to a line's length so that a hostile body cannot grow paths without bound.
+std::string extendPath(const std::string& path, const std::string& key)
 {
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        lines.push_back(path.empty() ? text : path + ": " + text);
-    }
-    else if (value.is_array()) {
-        for (const auto& element : value) {
-            flatten(element, path, lines);
+    std::string cut = text::characterPrefix(key, fieldErrorLineCharacters);
+    return path.empty() ? cut : text::characterPrefix(path + " " + cut, fieldErrorLineCharacters);
+}
+
+// The text leaves of an error body as "path: text" lines, objects in ascending key order
+// (nlohmann's order), at most fieldErrorLines of them. Walks with a stack of its own and
+// ignores what lies deeper than fieldErrorDepth, so a hostile body costs neither stack nor time.
+std::vector<std::string> fieldErrorLinesOf(const nlohmann::json& root)
+{
+    struct Level {
+        nlohmann::json::const_iterator next;
+        nlohmann::json::const_iterator end;
+        std::string path;
+        bool object;
+    };
+    std::vector<std::string> lines;
+    std::vector<Level> stack;
+    const auto enter = [&](const nlohmann::json& value, std::string path) {
+        if (value.is_string()) {
+            const auto& text = value.get_ref<const std::string&>();
+            lines.push_back(text::characterPrefix(path.empty() ? text : path + ": " + text, fieldErrorLineCharacters));
         }
-    }
-    else if (value.is_object()) {
-        // nlohmann's objects iterate in ascending key order.
-        for (const auto& [key, element] : value.items()) {
-            flatten(element, path.empty() ? key : path + " " + key, lines);
+        else if ((value.is_array() || value.is_object()) && stack.size() < fieldErrorDepth) {
+            stack.push_back({value.cbegin(), value.cend(), std::move(path), value.is_object()});
         }
+    };
+    enter(root, {});
+    while (!stack.empty() && lines.size() < fieldErrorLines) {
+        Level& level = stack.back();
+        if (level.next == level.end) {
+            stack.pop_back();
+            continue;
+        }
+        const auto element = level.next++;
+        if (!element->is_string() && !element->is_structured()) {
+            continue;
+        }
+        // enter() may grow the stack: take what it needs from the level first.
+        std::string path = level.object ? extendPath(level.path, element.key()) : level.path;
+        enter(*element, std::move(path));
     }
+    return lines;
 }
 
 std::string purchaseFailure(const ShippoTransaction& transaction)
@@ -95,17 +157,18 @@ std::string stillGenerating(const std::string& status)
 } // namespace
 
 ShippoClient::ShippoClient(const platform::DeploymentConfig& config, platform::HttpTransport& transport,
-                           ShippoKeys& keys, platform::Sleeper& sleeper)
+                           ShippoKeys& keys, platform::Sleeper& sleeper, const platform::Clock& clock)
     : m_base(parseRoot(config.apiRoot))
     , m_storeNames(config.storeNameConversions)
     , m_transport(transport)
     , m_keys(keys)
     , m_sleeper(sleeper)
+    , m_clock(clock)
 {
 }
 
-std::string ShippoClient::request(const std::string& path, const char* method, const nlohmann::json* body,
-                                  const platform::CancellationToken* cancel) const
+platform::HttpResponse ShippoClient::send(const std::string& path, const char* method, const nlohmann::json* body,
+                                          const platform::CancellationToken* cancel) const
 {
     const auto token = m_keys.activeToken();
     if (!token || token->empty()) {
@@ -127,17 +190,63 @@ std::string ShippoClient::request(const std::string& path, const char* method, c
     if (cancel != nullptr) {
         cancel->throwIfCancelled();
     }
-    platform::HttpResponse response = m_transport.send(http, cancel);
+    return m_transport.send(http, cancel);
+}
 
-    const auto status = static_cast<int>(response.status);
-    if (status >= 200 && status <= 299) {
-        return std::move(response.body);
+std::string ShippoClient::request(const std::string& path, const char* method, const nlohmann::json* body,
+                                  const platform::CancellationToken* cancel) const
+{
+    // Only a GET is repeated when the carrier limits requests: a repeated POST could buy twice.
+    const bool idempotent = std::string_view(method) == "GET";
+    for (int retries = 0;; ++retries) {
+        platform::HttpResponse response = send(path, method, body, cancel);
+        const auto status = static_cast<int>(response.status);
+        if (status >= 200 && status <= 299) {
+            return std::move(response.body);
+        }
+        if (status == rateLimitedStatus) {
+            const auto wait = rateLimitWait(response, retries);
+            if (!idempotent || retries == maxRateLimitRetries) {
+                throw ShippoError::rateLimited(std::chrono::ceil<std::chrono::seconds>(wait),
+                                               text::isValidUtf8(response.body) ? std::move(response.body)
+                                                                                : std::string{});
+            }
+            m_sleeper.sleep(wait, cancel);
+            continue;
+        }
+        if (status >= 400 && status <= 499) {
+            throw ShippoError::validation(
+                prettyFieldErrors(response.body)
+                    .value_or("Shippo rejected the request (" + std::to_string(status) + ")."));
+        }
+        throw ShippoError::http(status, text::isValidUtf8(response.body) ? std::move(response.body) : std::string{});
     }
-    if (status >= 400 && status <= 499) {
-        throw ShippoError::validation(
-            prettyFieldErrors(response.body).value_or("Shippo rejected the request (" + std::to_string(status) + ")."));
+}
+
+std::chrono::milliseconds ShippoClient::rateLimitWait(const platform::HttpResponse& response, int retries) const
+{
+    using std::chrono::milliseconds;
+    const std::string reset = response.header("X-RateLimit-Reset");
+    long long resetSeconds = 0;
+    const auto [end, error] = std::from_chars(reset.data(), reset.data() + reset.size(), resetSeconds);
+    milliseconds wait = rateLimitFirstWait * (1 << retries);
+    if (error == std::errc{} && end != reset.data()) {
+        // Unix seconds. A reset already past (the clocks disagree) still waits a moment; one far
+        // off, or garbled, waits the longest pause, reckoned without overflow.
+        const milliseconds now = std::chrono::floor<milliseconds>(m_clock.now().time_since_epoch());
+        const long long nowSeconds = std::chrono::floor<std::chrono::seconds>(now).count();
+        if (resetSeconds < nowSeconds) {
+            wait = rateLimitShortestWait;
+        }
+        else if (resetSeconds - nowSeconds > rateLimitLongestWait.count()) {
+            wait = rateLimitLongestWait;
+        }
+        else {
+            wait =
+                std::max(milliseconds(std::chrono::seconds(resetSeconds)) - now, milliseconds(rateLimitShortestWait));
+        }
     }
-    throw ShippoError::http(status, text::isValidUtf8(response.body) ? std::move(response.body) : std::string{});
+    return std::min(wait, milliseconds(rateLimitLongestWait));
 }
 
 std::string ShippoClient::get(const std::string& path, const platform::CancellationToken* cancel) const
@@ -173,34 +282,50 @@ std::optional<std::string> ShippoClient::prettyFieldErrors(std::string_view body
     if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
         return std::nullopt;
     }
-    std::vector<std::string> lines;
-    flatten(parsed, {}, lines);
+    const auto lines = fieldErrorLinesOf(parsed);
     if (lines.empty()) {
         return std::nullopt;
     }
-    std::string joined;
-    for (int i = 0; i < fieldErrorLines && i < static_cast<int>(lines.size()); ++i) {
-        joined += (i == 0 ? "" : "\n") + lines[static_cast<std::size_t>(i)];
+    std::string joined = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        joined += "\n" + lines[i];
     }
     return joined;
 }
 
 std::string ShippoClient::downloadLabel(const std::string& url, const platform::CancellationToken* cancel) const
 {
-    if (!ApiUrl::parse(url) || !platform::isPermittedUrl(url)) {
+    auto current = ApiUrl::parse(url);
+    if (!current || !platform::isPermittedUrl(url)) {
         throw ShippoError::api("Bad label URL");
     }
-    platform::HttpRequest http;
-    http.url = url;
-    http.timeout = requestTimeout;
-    if (cancel != nullptr) {
-        cancel->throwIfCancelled();
+    for (int redirects = 0;; ++redirects) {
+        // No header at all: document URLs carry their own signature, and the token stays home.
+        platform::HttpRequest http;
+        http.url = current->text();
+        http.timeout = requestTimeout;
+        if (cancel != nullptr) {
+            cancel->throwIfCancelled();
+        }
+        platform::HttpResponse response = m_transport.send(http, cancel);
+        const auto status = static_cast<int>(response.status);
+        if (status >= 200 && status <= 299) {
+            return std::move(response.body);
+        }
+        const std::string location = response.header("Location");
+        if (!isRedirect(status) || location.empty() || redirects == maxDocumentRedirects) {
+            throw ShippoError::http(status, "label download");
+        }
+        auto next = current->resolve(location);
+        // https only; plain http only from loopback to loopback, never down from https.
+        const bool permitted =
+            next && (next->scheme() == "https" || (next->scheme() == "http" && current->scheme() == "http" &&
+                                                   platform::isLoopbackHost(next->host())));
+        if (!permitted) {
+            throw ShippoError::api("Bad label URL");
+        }
+        current = std::move(next);
     }
-    platform::HttpResponse response = m_transport.send(http, cancel);
-    if (response.status < 200 || response.status > 299) {
-        throw ShippoError::http(static_cast<int>(response.status), "label download");
-    }
-    return std::move(response.body);
 }
 
 ShippoValidatedAddress ShippoClient::validateAddress(const ShippoAddress& address,
@@ -224,16 +349,40 @@ ShippoTransaction ShippoClient::purchase(const std::string& rateId, const std::s
     if (metadata && !metadata->empty()) {
         body["metadata"] = text::characterPrefix(*metadata, metadataCharacters);
     }
-    ShippoTransaction latest = ShippoTransaction::parse(post("transactions/", body, cancel));
+    const std::string answer = post("transactions/", body, cancel);
+    ShippoTransaction latest;
+    try {
+        latest = ShippoTransaction::parse(answer);
+    }
+    catch (const DecodingError&) {
+        // The label may be paid for even though the answer is odd: keep its id when it names one.
+        const auto id = leniently(answer, "object_id");
+        if (!id || id->empty()) {
+            throw;
+        }
+        throw PurchaseIncomplete(*id, leniently(answer, "status").value_or(unknownStatus), std::current_exception());
+    }
     // From here on the label may be paid for: a failure to follow it must not lose it.
+    const std::string bought = latest.objectId;
     try {
         for (int reads = 0; isPending(latest.status) && reads < maxPolls; ++reads) {
             m_sleeper.sleep(pollPause, cancel);
-            latest = ShippoTransaction::parse(get(safePath("transactions/", {latest.objectId}), cancel));
+            const std::string reread = get(safePath("transactions/", {bought}), cancel);
+            try {
+                latest = ShippoTransaction::parse(reread);
+            }
+            catch (const DecodingError&) {
+                latest.status = leniently(reread, "status").value_or(unknownStatus);
+                throw;
+            }
+            if (latest.objectId != bought) {
+                throw DecodingError("Shippo answered a status read of transaction " + bought +
+                                    " with another transaction.");
+            }
         }
     }
     catch (...) {
-        throw PurchaseIncomplete(latest.objectId, latest.status, std::current_exception());
+        throw PurchaseIncomplete(bought, latest.status, std::current_exception());
     }
     if (latest.status == "ERROR") {
         throw ShippoError::api(purchaseFailure(latest));
@@ -349,10 +498,7 @@ MasterLog ShippoClient::masterLog(TimePoint from, TimePoint to, const platform::
         }
     }
     const auto listed = shipments.get();
-    return MasterLog{
-        .entries = MasterLog::entriesFor(transactions.items, listed.items, from, to),
-        .truncated = transactions.truncated || listed.truncated,
-    };
+    return MasterLog::of(transactions.items, transactions.truncated, listed.items, listed.truncated, from, to);
 }
 
 } // namespace postwick::shipping

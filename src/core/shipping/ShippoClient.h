@@ -22,7 +22,9 @@
 
 namespace postwick::platform {
 class CancellationToken;
+class Clock;
 class HttpTransport;
+struct HttpResponse;
 class Sleeper;
 } // namespace postwick::platform
 
@@ -36,7 +38,8 @@ struct ShippoRatesRequest;
 // at once: it keeps no state of its own beyond the API root, and reads the active key for
 // every request. Errors: ShippoError for the API's answers and the client's own checks,
 // TransportError unchanged from the transport, DecodingError for answers that do not decode,
-// CancelledError when the token is cancelled.
+// CancelledError when the token is cancelled. A GET the carrier answers 429 (it limits list
+// requests on test keys) is sent again after a pause, at most three times; a POST never is.
 class ShippoClient final {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -50,9 +53,9 @@ public:
 
     // Takes the API root (https, or http for loopback; ends with "/") and the store names that
     // shorten recipients' companies from the configuration. Throws ShippoError (api) when the
-    // root is not an absolute URL.
+    // root is not an absolute URL. The clock reads the carrier's rate-limit reset times.
     ShippoClient(const platform::DeploymentConfig& config, platform::HttpTransport& transport, ShippoKeys& keys,
-                 platform::Sleeper& sleeper);
+                 platform::Sleeper& sleeper, const platform::Clock& clock);
 
     [[nodiscard]] ShippoValidatedAddress validateAddress(const ShippoAddress& address,
                                                          const platform::CancellationToken* cancel = nullptr) const;
@@ -62,7 +65,9 @@ public:
     // Buys the rate's label and follows a queued transaction for up to maxPolls re-reads;
     // a transaction still in progress after that is returned as it stands. ERROR throws
     // ShippoError (api). Once the transaction exists, a failure to follow it throws
-    // PurchaseIncomplete rather than losing the paid label.
+    // PurchaseIncomplete rather than losing the paid label: so does an answer to the purchase
+    // that does not decode but names a transaction id, and a re-read that does not decode or
+    // names another transaction.
     [[nodiscard]] ShippoTransaction purchase(const std::string& rateId, const std::string& labelFileType,
                                              const std::optional<std::string>& metadata,
                                              const platform::CancellationToken* cancel = nullptr) const;
@@ -89,6 +94,7 @@ public:
                                       const platform::CancellationToken* cancel = nullptr) const;
 
     // A label or document, without the token; https only (http only for loopback hosts).
+    // Follows up to 5 redirects, each https only (plain http only from a loopback URL to another).
     [[nodiscard]] std::string downloadLabel(const std::string& url,
                                             const platform::CancellationToken* cancel = nullptr) const;
 
@@ -103,10 +109,15 @@ private:
         bool truncated = false;
     };
 
-    // The response body of a 2xx answer; path is relative to the API root or an absolute URL
-    // on the API's own origin.
+    // One exchange with the API, the token attached; path is relative to the API root or an
+    // absolute URL on the API's own origin.
+    [[nodiscard]] platform::HttpResponse send(const std::string& path, const char* method, const nlohmann::json* body,
+                                              const platform::CancellationToken* cancel) const;
+    // The response body of a 2xx answer; a GET answered 429 is repeated after rateLimitWait.
     [[nodiscard]] std::string request(const std::string& path, const char* method, const nlohmann::json* body,
                                       const platform::CancellationToken* cancel) const;
+    // The pause before repeating a request answered 429 for the retries-th time.
+    [[nodiscard]] std::chrono::milliseconds rateLimitWait(const platform::HttpResponse& response, int retries) const;
     [[nodiscard]] std::string get(const std::string& path, const platform::CancellationToken* cancel) const;
     [[nodiscard]] std::string post(const std::string& path, const nlohmann::json& body,
                                    const platform::CancellationToken* cancel) const;
@@ -123,6 +134,7 @@ private:
     platform::HttpTransport& m_transport;
     ShippoKeys& m_keys;
     platform::Sleeper& m_sleeper;
+    const platform::Clock& m_clock;
 };
 
 } // namespace postwick::shipping

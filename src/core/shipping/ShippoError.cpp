@@ -39,6 +39,13 @@ ShippoError ShippoError::validation(std::string message)
     return ShippoError(Kind::Validation, 0, std::move(message), description);
 }
 
+ShippoError ShippoError::rateLimited(std::chrono::seconds retryAfter, std::string body)
+{
+    const std::string description =
+        "Shippo is limiting requests \u2014 try again in " + std::to_string(retryAfter.count()) + " s.";
+    return ShippoError(Kind::Http, 429, std::move(body), description);
+}
+
 ShippoError ShippoError::noToken()
 {
     return ShippoError(Kind::NoToken, 0, {}, "No Shippo API token set. Add one in Settings.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/Error.h"
@@ -20,6 +21,8 @@ public:
     [[nodiscard]] static ShippoError api(std::string message);
     [[nodiscard]] static ShippoError validation(std::string message);
     [[nodiscard]] static ShippoError noToken();
+    // A 429 answer that waiting did not get past: Http with status 429 and the body.
+    [[nodiscard]] static ShippoError rateLimited(std::chrono::seconds retryAfter, std::string body);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     // The HTTP status of an Http error, 0 otherwise.

@@ -28,13 +28,16 @@ public:
     ShippoKeys(Keychain& keychain, platform::Settings& settings);
 
     // Stores the token under the name, registers the name and makes it active when none is.
+    // Throws the keyring's error when it refuses the token; nothing is registered then.
     void set(const std::string& token, const std::string& name);
     // Removes the key and every copy of its name; the first remaining key becomes active
-    // when the deleted one was.
+    // when the deleted one was. Throws the keyring's error when it refuses to remove the token;
+    // the name then stays listed (and active), so no token is left in the keyring unlisted.
     void deleteKey(const std::string& name);
     // Moves the older one-key token into the named layout while no name is registered.
     void migrateIfNeeded();
 
+    // Nothing when no key is active, or when the keyring is locked or refuses the read.
     [[nodiscard]] std::optional<std::string> activeToken();
     [[nodiscard]] bool isTestMode();
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;

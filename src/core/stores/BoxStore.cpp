@@ -6,10 +6,23 @@
 
 #include "core/platform/AppPaths.h"
 #include "core/shipping/JsonRecordReader.h"
+#include "core/text/Uuid.h"
 
 namespace postwick::stores {
 
 using shipping::BoxProfile;
+
+namespace {
+
+// Ids are UUIDs in either case; an id that is not one matches only itself.
+bool sameId(std::string_view a, std::string_view b)
+{
+    const auto uuidA = text::parseUuid(a);
+    const auto uuidB = text::parseUuid(b);
+    return uuidA && uuidB ? *uuidA == *uuidB : a == b;
+}
+
+} // namespace
 
 BoxStore::BoxStore(std::filesystem::path file)
     : m_file(std::move(file))
@@ -28,7 +41,7 @@ BoxStore::BoxStore(std::filesystem::path file)
 const BoxProfile* BoxStore::find(std::string_view id) const
 {
     const auto it =
-        std::find_if(m_profiles.begin(), m_profiles.end(), [&](const BoxProfile& box) { return box.id == id; });
+        std::find_if(m_profiles.begin(), m_profiles.end(), [&](const BoxProfile& box) { return sameId(box.id, id); });
     return it == m_profiles.end() ? nullptr : &*it;
 }
 
@@ -50,7 +63,7 @@ BoxProfile BoxStore::add()
 
 void BoxStore::remove(std::string_view id)
 {
-    std::erase_if(m_profiles, [&](const BoxProfile& box) { return box.id == id; });
+    std::erase_if(m_profiles, [&](const BoxProfile& box) { return sameId(box.id, id); });
     changed();
     save();
 }
@@ -69,6 +82,7 @@ void BoxStore::save()
             platform::AppPaths::moveAside(m_file);
             m_fileUnreadable = false;
         }
+        platform::AppPaths::createPrivateFolder(m_file.parent_path());
         platform::AppPaths::writeAtomically(
             m_file, nlohmann::json(m_profiles).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }

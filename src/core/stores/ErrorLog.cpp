@@ -8,6 +8,7 @@
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/Executor.h"
 #include "core/platform/Prompter.h"
+#include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Uuid.h"
 
@@ -30,6 +31,19 @@ std::filesystem::path fileIn(const platform::AppPaths& paths)
 
 bool isValidationError(const std::exception& error)
 {
+    // A purchase that could not be followed is judged by what stopped it.
+    if (const auto* incomplete = dynamic_cast<const shipping::PurchaseIncomplete*>(&error);
+        incomplete != nullptr && incomplete->original()) {
+        try {
+            std::rethrow_exception(incomplete->original());
+        }
+        catch (const std::exception& original) {
+            return isValidationError(original);
+        }
+        catch (...) {
+            return false;
+        }
+    }
     const auto* shippo = dynamic_cast<const shipping::ShippoError*>(&error);
     return shippo != nullptr && shippo->kind() == shipping::ShippoError::Kind::Validation;
 }

@@ -1,14 +1,26 @@
 #include "core/shipping/CarrierApiSandbox.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace postwick::test {
+
+namespace {
+
+// Seeding thousands of rows takes seconds under the sanitizers on a loaded machine; httplib's
+// 5 s default read time-out would fail a sound test.
+constexpr std::chrono::seconds controlTimeout{120};
+
+} // namespace
 
 CarrierApiSandbox::CarrierApiSandbox()
     : m_process(POSTWICK_SANDBOX_PATH)
     , m_port(m_process.port("carrier-api"))
     , m_client("127.0.0.1", m_port)
 {
+    m_client.set_connection_timeout(controlTimeout);
+    m_client.set_read_timeout(controlTimeout);
+    m_client.set_write_timeout(controlTimeout);
 }
 
 std::string CarrierApiSandbox::apiRoot() const
@@ -22,8 +34,12 @@ nlohmann::json CarrierApiSandbox::call(const char* method, const std::string& pa
     httplib::Result result = std::string(method) == "GET"   ? m_client.Get(path)
                              : std::string(method) == "PUT" ? m_client.Put(path, text, "application/json")
                                                             : m_client.Post(path, text, "application/json");
-    if (!result || result->status != 200) {
-        throw std::runtime_error("carrier-api control " + path + " failed");
+    if (!result) {
+        throw std::runtime_error("carrier-api control " + path + " failed: " + httplib::to_string(result.error()));
+    }
+    if (result->status != 200) {
+        throw std::runtime_error("carrier-api control " + path + " failed: HTTP " + std::to_string(result->status) +
+                                 " " + result->body.substr(0, 200));
     }
     return nlohmann::json::parse(result->body);
 }
@@ -51,6 +67,11 @@ nlohmann::json CarrierApiSandbox::seedShipments(const nlohmann::json& shipments)
 void CarrierApiSandbox::carrierAccounts(const nlohmann::json& accounts)
 {
     call("PUT", "/__control/carrier_accounts", accounts);
+}
+
+void CarrierApiSandbox::resetRateWindow()
+{
+    call("POST", "/__control/rate_reset");
 }
 
 int CarrierApiSandbox::count(const std::string& methodAndPath)

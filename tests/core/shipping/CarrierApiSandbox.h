@@ -23,6 +23,8 @@ public:
     nlohmann::json seedTransactions(const nlohmann::json& transactions);
     nlohmann::json seedShipments(const nlohmann::json& shipments);
     void carrierAccounts(const nlohmann::json& accounts);
+    // Starts the stand-in's rate-limit window afresh, as when its minute has passed.
+    void resetRateWindow();
 
     // How many requests the stand-in received for "METHOD /path" (query left out).
     [[nodiscard]] int count(const std::string& methodAndPath);

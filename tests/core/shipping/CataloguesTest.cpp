@@ -73,8 +73,9 @@ TEST(CataloguesTest, ServiceClass_ListsKeepMenuOrder)
     using enum ServiceClass;
     EXPECT_THAT(serviceClassesFor(Carrier::Usps, false), ElementsAre(Priority, GroundAdvantage, Express, MediaMail));
     EXPECT_THAT(serviceClassesFor(Carrier::Usps, true), ElementsAre(FirstClassIntl, PriorityIntl, ExpressIntl));
-    EXPECT_EQ(serviceClassesFor(Carrier::Fedex, false).size(), 8U);
-    EXPECT_EQ(serviceClassesFor(Carrier::Fedex, false).front(), FedexGround);
+    EXPECT_THAT(serviceClassesFor(Carrier::Fedex, false),
+                ElementsAre(FedexGround, FedexHomeDelivery, Fedex2Day, Fedex2DayAM, FedexExpressSaver,
+                            FedexStandardOvernight, FedexPriorityOvernight, FedexFirstOvernight));
     // Ground to Canada and Mexico comes last although it is declared first.
     EXPECT_THAT(
         serviceClassesFor(Carrier::Fedex, true),
@@ -140,9 +141,13 @@ TEST(CataloguesTest, BuiltinMailpiece_SectionsGroupEachCarriersOwnPackaging)
     for (const auto& group : usps) {
         EXPECT_EQ(group.size(), 3U);
     }
+    // The menu shows each group in this order.
+    EXPECT_THAT(usps[0], ElementsAre(Package, OversizedPackage, LargeEnvelope));
+    EXPECT_THAT(usps[1], ElementsAre(FlatRateEnvelope, LegalFlatRateEnvelope, PaddedFlatRateEnvelope));
+    EXPECT_THAT(usps[2], ElementsAre(SmallFlatRateBox, MediumFlatRateBox, LargeFlatRateBox));
     EXPECT_THAT(fedex[0], ElementsAre(Package));
-    EXPECT_EQ(fedex[1].size(), 5U);
-    EXPECT_EQ(fedex[2].size(), 5U);
+    EXPECT_THAT(fedex[1], ElementsAre(FedexEnvelope, FedexSmallPak, FedexLargePak, FedexPaddedPak, FedexXLPak));
+    EXPECT_THAT(fedex[2], ElementsAre(FedexSmallBox, FedexMediumBox, FedexLargeBox, FedexExtraLargeBox, FedexTube));
 
     for (const BuiltinMailpiece piece : allBuiltinMailpieces()) {
         const auto inSections = [&](const std::vector<std::vector<BuiltinMailpiece>>& sections) {
@@ -194,8 +199,11 @@ TEST(CataloguesTest, BuiltinMailpiece_TemplatesAndOddEntries)
 TEST(CataloguesTest, BuiltinBoxes_FindsRowsById)
 {
     const auto& boxes = BuiltinBoxes::all();
-    ASSERT_EQ(boxes.size(), 4U);
-    EXPECT_EQ(boxes.front().id, "uline-s-5147");
+    std::vector<std::string> ids;
+    for (const PresetBox& row : boxes) {
+        ids.push_back(row.id);
+    }
+    EXPECT_THAT(ids, ElementsAre("uline-s-5147", "uline-s-5632", "uline-s-5148", "uline-s-1611"));
     EXPECT_EQ(boxes.back().name, "Jiffy Rigi Bag #2 - S-1611");
     const PresetBox* box = BuiltinBoxes::find("uline-s-5632");
     ASSERT_NE(box, nullptr);

@@ -54,6 +54,54 @@ TEST(MasterLogEntriesTest, EntriesFor_DayWindow_FromStartOfFirstDayToStartOfDayA
     EXPECT_TRUE(MasterLog::entriesFor(list, {}, next + 1h, start + 1h).empty());
 }
 
+// Runs with TZ=America/New_York: 2026-03-08 has 23 hours, 2026-11-01 has 25.
+TEST(MasterLogEntriesTest, EntriesFor_DaylightSavingDays_WindowIsTheWholeLocalDay)
+{
+    for (const auto& [noon, hours] : {std::pair{"2026-03-08T16:00:00Z", 23h}, std::pair{"2026-11-01T17:00:00Z", 25h}}) {
+        const TimePoint start = text::startOfLocalDay(*text::parseIso8601(noon));
+        const auto list = transactions(json::array({
+            transactionAt(start - 1s, "before"),
+            transactionAt(start, "first"),
+            transactionAt(start + hours - 1s, "last"),
+            transactionAt(start + hours, "after"),
+        }));
+        std::vector<std::string> ids;
+        for (const auto& e : MasterLog::entriesFor(list, {}, start + 12h, start + 12h)) {
+            ids.push_back(e.id);
+        }
+        EXPECT_THAT(ids, ::testing::ElementsAre("last", "first")) << noon;
+    }
+}
+
+TEST(MasterLogEntriesTest, Of_CutShipmentList_TruncatedOnlyWhenARowFoundNoShipment)
+{
+    const TimePoint at = day() + 10h;
+    const auto ours =
+        transactionAt(at, "ours", {{"metadata", "PW|Jane|SF CA|USPS Priority Mail|8.19"}, {"rate", "r-gone"}});
+    const auto listed = transactionAt(at, "listed", {{"rate", "r-listed"}});
+    const auto unlisted = transactionAt(at, "unlisted", {{"rate", "r-gone"}});
+    const auto rateless = transactionAt(at, "rateless");
+    const auto shipmentList = shipments(json::array({{{"object_id", "s1"}, {"rates", {rate("r-listed")}}}}));
+    struct Case {
+        json rows;
+        bool transactionsCut;
+        bool shipmentsCut;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {json::array({ours, listed, rateless}), false, true, false},
+        {json::array({ours, unlisted}), false, true, true},
+        {json::array({ours, unlisted}), false, false, false},
+        {json::array({ours}), true, false, true},
+        {json::array(), false, true, false},
+    };
+    for (const Case& c : cases) {
+        const auto log = MasterLog::of(transactions(c.rows), c.transactionsCut, shipmentList, c.shipmentsCut, at, at);
+        EXPECT_EQ(log.truncated, c.truncated) << c.rows.dump() << c.transactionsCut << c.shipmentsCut;
+        EXPECT_EQ(log.entries.size(), c.rows.size());
+    }
+}
+
 TEST(MasterLogEntriesTest, EntriesFor_ErrorAndUndated_LeftOut)
 {
     const TimePoint at = day() + 10h;

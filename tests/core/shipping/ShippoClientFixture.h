@@ -37,8 +37,10 @@ protected:
     Keychain keychain{secrets};
     ShippoKeys keys{keychain, settings};
     platform::CurlHttpTransport transport;
-    platform::FakeSleeper sleeper;
-    ShippoClient client{config(), transport, keys, sleeper};
+    // Set to the real time: the stand-in's rate-limit reset times are real Unix seconds.
+    platform::FakeClock clock{std::chrono::system_clock::now()};
+    platform::FakeSleeper sleeper{&clock};
+    ShippoClient client{config(), transport, keys, sleeper, clock};
 };
 
 } // namespace postwick::shipping::testdata

@@ -1,6 +1,8 @@
 // The carrier client against the sandbox's carrier-API stand-in over real HTTP on 127.0.0.1.
 #include "core/shipping/ShippoClient.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,40 @@ TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_FlattenedSortedAtMostFourLin
         EXPECT_EQ(ShippoClient::prettyFieldErrors(c.body), c.lines) << c.body;
     }
 }
+
+TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_HostileBodies_BoundedInDepthLinesAndLength)
+{
+    const auto nested = [](std::size_t depth, std::string_view leaf) {
+        return std::string(depth, '[') + std::string(leaf) + std::string(depth, ']');
+    };
+    // Deeper than the walk goes: nothing, and no stack overflow.
+    EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(25'000, R"("deep")")), std::nullopt);
+    EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(60, R"("shallow")")), "shallow");
+
+    // One long key over many empty messages: four short lines, not gigabytes.
+    const std::string key(100'000, 'k');
+    std::string empties;
+    for (int i = 0; i < 45'000; ++i) {
+        empties += i == 0 ? R"("")" : R"(,"")";
+    }
+    const auto lines = ShippoClient::prettyFieldErrors(R"({")" + key + R"(":[)" + empties + "]}");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" +
+                          std::string(300, 'k'));
+
+    const std::string message(1'000, 'm');
+    EXPECT_EQ(ShippoClient::prettyFieldErrors(R"({"zip": [")" + message + R"("]})"), "zip: " + std::string(295, 'm'));
+}
+
+// A pause that the user cancels: it cancels its token and ends as a cancelled pause does.
+struct CancellingSleeper final : platform::Sleeper {
+    platform::CancellationToken token;
+    void sleep(std::chrono::milliseconds, const platform::CancellationToken* c) override
+    {
+        token.cancel();
+        c->throwIfCancelled();
+    }
+};
 
 class ShippoClientTest : public testdata::ShippoClientFixture {
 protected:
@@ -285,6 +321,67 @@ TEST_F(ShippoClientTest, Purchase_ReReadFailsAfterTransactionExists_KeepsTheLabe
     }
 }
 
+TEST_F(ShippoClientTest, Purchase_PaidAnswerThatDoesNotDecode_KeepsTheLabelWhenItNamesOne)
+{
+    struct Case {
+        json body; // the 2xx answer to the purchase
+        std::optional<std::string> id;
+        std::string status;
+    };
+    const Case cases[] = {
+        // The rate as an object, as some accounts answer: strict decoding fails, the id is there.
+        {{{"object_id", "T1"}, {"status", "SUCCESS"}, {"rate", {{"object_id", "R1"}}}}, "T1", "SUCCESS"},
+        {{{"object_id", "T2"}, {"status", 7}}, "T2", "UNKNOWN"},
+        {{{"object_id", "T3"}}, "T3", "UNKNOWN"},
+        {{{"object_id", 42}, {"status", "SUCCESS"}}, std::nullopt, ""},
+        {{{"object_id", ""}, {"status", "SUCCESS"}, {"rate", {{"object_id", "R1"}}}}, std::nullopt, ""},
+        {{{"status", "SUCCESS"}, {"rate", {{"object_id", "R1"}}}}, std::nullopt, ""},
+        {"not json", std::nullopt, ""},
+    };
+    const auto rate = uspsRate();
+    for (const Case& c : cases) {
+        const std::string label = c.body.dump();
+        sandbox.fault(
+            {{"method", "POST"}, {"path", "/transactions/"}, {"status", 201}, {"body", c.body}, {"times", 1}});
+        try {
+            (void)client.purchase(rate, "ZPLII", std::nullopt);
+            ADD_FAILURE() << "no error: " << label;
+        }
+        catch (const PurchaseIncomplete& e) {
+            EXPECT_EQ(e.transactionId(), c.id) << label;
+            EXPECT_EQ(e.lastStatus(), c.status) << label;
+            EXPECT_THROW(std::rethrow_exception(e.original()), DecodingError) << label;
+        }
+        catch (const DecodingError&) {
+            EXPECT_EQ(c.id, std::nullopt) << label;
+        }
+    }
+}
+
+TEST_F(ShippoClientTest, Purchase_ReReadOddOrOfAnotherTransaction_KeepsTheBoughtLabel)
+{
+    const json odd[] = {
+        {{"object_id", "ignored"}, {"status", "WAITING"}, {"rate", {{"object_id", "R1"}}}},
+        {{"object_id", "../refunds"}, {"status", "SUCCESS"}},
+    };
+    const std::string statuses[] = {"WAITING", "SUCCESS"};
+    sandbox.scenario({{"purchase", "never"}});
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        sandbox.fault(
+            {{"method", "GET"}, {"path", "/transactions/*"}, {"status", 200}, {"body", odd[i]}, {"times", 1}});
+        try {
+            (void)client.purchase(uspsRate(), "ZPLII", std::nullopt);
+            ADD_FAILURE() << "no error: " << odd[i];
+        }
+        catch (const PurchaseIncomplete& e) {
+            EXPECT_EQ(sandbox.count("POST /transactions/"), static_cast<int>(i + 1));
+            EXPECT_EQ(sandbox.count("GET /transactions/" + e.transactionId()), 1) << "the bought id: " << odd[i];
+            EXPECT_EQ(e.lastStatus(), statuses[i]);
+            EXPECT_THROW(std::rethrow_exception(e.original()), DecodingError);
+        }
+    }
+}
+
 TEST_F(ShippoClientTest, Purchase_CancelledDuringPoll_KeepsTheLabel)
 {
     sandbox.scenario({{"purchase", "never"}});
@@ -295,15 +392,8 @@ TEST_F(ShippoClientTest, Purchase_CancelledDuringPoll_KeepsTheLabel)
     EXPECT_THROW((void)client.purchase(rate, "ZPLII", std::nullopt, &cancel), CancelledError);
     EXPECT_EQ(sandbox.count("POST /transactions/"), 0);
 
-    struct CancellingSleeper final : platform::Sleeper {
-        platform::CancellationToken token;
-        void sleep(std::chrono::milliseconds, const platform::CancellationToken* c) override
-        {
-            token.cancel();
-            c->throwIfCancelled();
-        }
-    } cancelling;
-    ShippoClient cancellingClient{config(), transport, keys, cancelling};
+    CancellingSleeper cancelling;
+    ShippoClient cancellingClient{config(), transport, keys, cancelling, clock};
     try {
         (void)cancellingClient.purchase(rate, "ZPLII", std::nullopt, &cancelling.token);
         FAIL() << "no error";
@@ -352,10 +442,14 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
          ShippoError::Kind::Validation,
          0,
          "Shippo rejected the request (404)."},
-        {{{"status", 429}, {"body", "Too Many Requests"}, {"headers", {{"X-RateLimit-Reset", "1767225600"}}}},
-         ShippoError::Kind::Validation,
-         0,
-         "Shippo rejected the request (429)."},
+        // Still limited after every retry; a reset already past waits a second each time.
+        {{{"status", 429},
+          {"body", "Too Many Requests"},
+          {"headers", {{"X-RateLimit-Reset", "1767225600"}}},
+          {"times", 4}},
+         ShippoError::Kind::Http,
+         429,
+         "Shippo is limiting requests \u2014 try again in 1 s."},
         {{{"status", 422}, {"body", {{"count", 3}, {"ok", true}}}},
          ShippoError::Kind::Validation,
          0,
@@ -369,13 +463,81 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
     for (const Case& c : cases) {
         json fault = c.fault;
         fault["path"] = "/transactions/abc";
-        fault["times"] = 1;
+        if (!fault.contains("times")) {
+            fault["times"] = 1;
+        }
         sandbox.fault(fault);
         const auto error = shippoErrorOf([&] { (void)client.transaction("abc"); });
         EXPECT_EQ(error.kind(), c.kind) << c.text;
         EXPECT_EQ(error.status(), c.status) << c.text;
         EXPECT_EQ(std::string(error.what()), c.text);
     }
+}
+
+TEST_F(ShippoClientTest, Request_GetRateLimited_WaitsUntilResetAtMostThreeTimes)
+{
+    const auto bought = client.purchase(uspsRate(), "ZPLII", std::nullopt);
+    const std::vector<std::pair<std::string, std::function<void()>>> gets = {
+        {"/transactions/" + bought.objectId, [&] { (void)client.transaction(bought.objectId); }},
+        {"/tracks/usps/9205590164917337534322", [&] { (void)client.track("usps", "9205590164917337534322"); }},
+        {"/carrier_accounts", [&] { (void)client.carrierAccounts(); }},
+    };
+    clock.set(std::chrono::floor<std::chrono::seconds>(clock.now()));
+    const auto inSeconds = [&](long long seconds) {
+        const auto now = std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+        return std::to_string(now + seconds);
+    };
+    const auto tooMany = [&](const std::string& path, json headers, int times) {
+        sandbox.fault({{"method", "GET"},
+                       {"path", path},
+                       {"status", 429},
+                       {"body", "Too Many Requests"},
+                       {"headers", std::move(headers)},
+                       {"times", times}});
+    };
+    for (const auto& [path, get] : gets) {
+        const std::size_t before = sleeper.pauses().size();
+        // Until the reset, then through; a reset far off or past waits a minute or a second.
+        tooMany(path, {{"X-RateLimit-Reset", inSeconds(5)}}, 1);
+        tooMany(path, {{"X-RateLimit-Reset", inSeconds(86'400)}}, 1);
+        tooMany(path, {{"X-RateLimit-Reset", inSeconds(-30)}}, 1);
+        get();
+        const auto pauses = sleeper.pauses();
+        EXPECT_THAT(std::vector(pauses.begin() + static_cast<std::ptrdiff_t>(before), pauses.end()),
+                    ElementsAre(5s, 60s, 1s))
+            << path;
+    }
+
+    // Without a reset time: 2, 4 and 8 s, then the error says so.
+    const std::size_t before = sleeper.pauses().size();
+    tooMany("/carrier_accounts", json::object(), 4);
+    const auto error = shippoErrorOf([&] { (void)client.carrierAccounts(); });
+    EXPECT_EQ(error.kind(), ShippoError::Kind::Http);
+    EXPECT_EQ(error.status(), 429);
+    EXPECT_EQ(std::string(error.what()), "Shippo is limiting requests \u2014 try again in 16 s.");
+    const auto pauses = sleeper.pauses();
+    EXPECT_THAT(std::vector(pauses.begin() + static_cast<std::ptrdiff_t>(before), pauses.end()),
+                ElementsAre(2s, 4s, 8s));
+    EXPECT_EQ(sandbox.count("GET /carrier_accounts"), 4 + 4);
+}
+
+TEST_F(ShippoClientTest, Request_PostRateLimitedOrWaitCancelled_NotRepeated)
+{
+    sandbox.fault({{"method", "POST"},
+                   {"path", "/transactions/"},
+                   {"status", 429},
+                   {"headers", {{"X-RateLimit-Reset", "0"}}},
+                   {"times", 1}});
+    const auto error = shippoErrorOf([&] { (void)client.purchase("rate", "ZPLII", std::nullopt); });
+    EXPECT_EQ(std::string(error.what()), "Shippo is limiting requests \u2014 try again in 1 s.");
+    EXPECT_EQ(sandbox.count("POST /transactions/"), 1);
+    EXPECT_TRUE(sleeper.pauses().empty());
+
+    CancellingSleeper cancelling;
+    ShippoClient cancellingClient{config(), transport, keys, cancelling, clock};
+    sandbox.fault({{"method", "GET"}, {"path", "/carrier_accounts"}, {"status", 429}});
+    EXPECT_THROW((void)cancellingClient.carrierAccounts(&cancelling.token), CancelledError);
+    EXPECT_EQ(sandbox.count("GET /carrier_accounts"), 1);
 }
 
 TEST_F(ShippoClientTest, Request_UnknownTokenOrUndecodableAnswer_ValidationAndDecodingErrors)
@@ -403,7 +565,7 @@ TEST_F(ShippoClientTest, Request_RefusedConnection_TransportErrorUnchanged)
 {
     auto closed = config();
     closed.apiRoot = "http://127.0.0.1:1/";
-    ShippoClient unreachable{closed, transport, keys, sleeper};
+    ShippoClient unreachable{closed, transport, keys, sleeper, clock};
     EXPECT_THROW((void)unreachable.carrierAccounts(), platform::TransportError);
 }
 
@@ -478,6 +640,39 @@ TEST_F(ShippoClientTest, DownloadLabel_FailedOrUnsafeAddress_Errors)
     EXPECT_EQ(sandbox.count("GET /documents/x.pdf"), 1);
 }
 
+TEST_F(ShippoClientTest, DownloadLabel_Redirects_FollowedUpToFiveOverPermittedSchemes)
+{
+    const std::string origin = sandbox.apiRoot();
+    const auto redirect = [&](const std::string& from, const std::string& to, int times = -1) {
+        sandbox.fault(
+            {{"method", "GET"}, {"path", from}, {"status", 302}, {"headers", {{"Location", to}}}, {"times", times}});
+    };
+    // Five hops, relative and absolute, end at the document.
+    redirect("/r1", "r2");
+    redirect("/r2", origin + "r3");
+    redirect("/r3", "/r4");
+    redirect("/r4", "//127.0.0.1:" + std::to_string(sandbox.port()) + "/r5");
+    redirect("/r5", "/documents/five.zpl");
+    EXPECT_TRUE(client.downloadLabel(origin + "r1").starts_with("^XA"));
+    EXPECT_EQ(sandbox.requests().back()["authorization"], "");
+
+    redirect("/r0", "r1"); // a sixth hop
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.downloadLabel(origin + "r0"); }).what()),
+              "Shippo HTTP 302: label download");
+    EXPECT_EQ(sandbox.count("GET /documents/five.zpl"), 1);
+
+    sandbox.fault({{"method", "GET"}, {"path", "/nowhere"}, {"status", 302}});
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.downloadLabel(origin + "nowhere"); }).what()),
+              "Shippo HTTP 302: label download");
+
+    for (const std::string bad :
+         {"http://deliver.example.com/label.zpl", "ftp://127.0.0.1/label.zpl", "file:///etc/passwd"}) {
+        redirect("/away", bad, 1);
+        const auto error = shippoErrorOf([&] { (void)client.downloadLabel(origin + "away"); });
+        EXPECT_EQ(std::string(error.what()), "Bad label URL") << bad;
+    }
+}
+
 TEST_F(ShippoClientTest, CarrierAccounts_MoreThanOnePage_FirstPageOnly)
 {
     json accounts = json::array();
@@ -503,14 +698,15 @@ protected:
 
 TEST_F(ManifestTest, CreateManifest_Success_ReturnedWithoutPolling)
 {
-    const auto date = std::chrono::system_clock::now();
+    // A local evening (TZ=America/New_York), sent as the next day in UTC, whole seconds.
+    const auto date = *text::parseIso8601("2026-03-05T21:30:15.678-05:00");
     const auto manifest = client.createManifest(uspsAccount(), address("Desk"), date);
     EXPECT_EQ(manifest.status, "SUCCESS");
     ASSERT_TRUE(manifest.documents && manifest.transactions);
     EXPECT_THAT(*manifest.transactions, SizeIs(1));
     EXPECT_TRUE(sleeper.pauses().empty());
     const json body = lastBody();
-    EXPECT_EQ(body["shipment_date"], text::formatIso8601(date));
+    EXPECT_EQ(body["shipment_date"], "2026-03-06T02:30:15Z");
     EXPECT_EQ(body["address_from"]["name"], "Desk");
     EXPECT_EQ(body["async"], false);
     EXPECT_TRUE(client.downloadLabel(manifest.documents->at(0)).starts_with("%PDF-"));

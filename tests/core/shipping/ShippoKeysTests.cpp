@@ -177,6 +177,55 @@ TEST(ShippoKeysReadOnlyKeyringTest, ActiveToken_LegacyTokenKeyringCannotStore_No
     EXPECT_EQ(settings.value("shippo.activeKeyName"), std::nullopt);
 }
 
+TEST(ShippoKeysLockedKeyringTest, Operations_KeyringRefuses_ThrowAndLeaveTheListAsItWas)
+{
+    // Reads give nothing while locked; writes and removals are refused.
+    class LockedSecrets final : public platform::SecretStore {
+    public:
+        bool locked = false;
+        platform::MemorySecretStore items;
+
+        [[nodiscard]] std::optional<std::string> read(const std::string& account) const override
+        {
+            return locked ? std::nullopt : items.read(account);
+        }
+        void write(const std::string& account, const std::string& secret) override
+        {
+            refuseWhenLocked();
+            items.write(account, secret);
+        }
+        void remove(const std::string& account) override
+        {
+            refuseWhenLocked();
+            items.remove(account);
+        }
+
+    private:
+        void refuseWhenLocked() const
+        {
+            if (locked) {
+                throw SystemError("The keyring is locked.");
+            }
+        }
+    };
+    LockedSecrets secrets;
+    platform::MemorySettings settings;
+    Keychain keychain{secrets};
+    ShippoKeys keys{keychain, settings};
+    keys.set("shippo_live_aaa", "Live");
+    secrets.locked = true;
+
+    EXPECT_THROW(keys.set("shippo_test_bbb", "Test"), SystemError);
+    EXPECT_THROW(keys.deleteKey("Live"), SystemError);
+    EXPECT_EQ(settings.stringListValue("shippo.keyNames"), std::vector<std::string>{"Live"});
+    EXPECT_EQ(settings.stringValue("shippo.activeKeyName"), "Live");
+    EXPECT_EQ(keys.activeToken(), std::nullopt);
+
+    secrets.locked = false;
+    EXPECT_EQ(keys.activeToken(), "shippo_live_aaa");
+    EXPECT_EQ(secrets.items.read("shippo.token.Test"), std::nullopt);
+}
+
 TEST(ShippoKeysRuleTest, IsTestToken_PrefixCaseSensitiveAtStartOnly)
 {
     struct Case {

@@ -5,6 +5,8 @@
 #include "core/shipping/CustomsInfo.h"
 #include "core/shipping/ShippoAddress.h"
 #include "core/shipping/ShippoParcel.h"
+#include "core/shipping/ShippoRatesRequest.h"
+#include "core/text/Dates.h"
 
 namespace postwick::shipping {
 namespace {
@@ -52,6 +54,23 @@ TEST(ShippoRequestBodiesTest, AddressDict_TenKeysCleanedAndFitted)
     const json split = ShippoRequestBodies::addressDict(address);
     EXPECT_EQ(split["street1"], std::string(45, 'a'));
     EXPECT_EQ(split["street2"], std::string(13, 'b') + ", Unit 9");
+}
+
+// Runs with TZ=America/New_York.
+TEST(ShippoRequestBodiesTest, RatesBody_ShipmentDate_UtcWholeSecondsWithZ)
+{
+    using namespace std::chrono_literals;
+    const std::pair<const char*, const char*> cases[] = {
+        // A local evening is already the next day in UTC.
+        {"2026-03-05T21:30:15.678-05:00", "2026-03-06T02:30:15Z"},
+        {"2026-07-04T09:04:09.999-04:00", "2026-07-04T13:04:09Z"},
+        {"2026-03-05T23:59:59+00:00", "2026-03-05T23:59:59Z"},
+    };
+    for (const auto& [instant, sent] : cases) {
+        ShippoRatesRequest request;
+        request.shipDate = *text::parseIso8601(instant);
+        EXPECT_EQ(ShippoRequestBodies::ratesBody(request, {})["shipment_date"], sent) << instant;
+    }
 }
 
 TEST(ShippoRequestBodiesTest, ParcelDict_TemplateOrAllDimensions)

@@ -137,10 +137,43 @@ TEST(BoxStoreTest, DamagedFile_IsMovedAsideBeforeTheNextSave)
     }
 }
 
+TEST(BoxStoreTest, FindAndRemove_IdInEitherCase_SameBox)
+{
+    TemporaryDirectory folder;
+    BoxStore store(folder / BoxStore::fileName);
+    BoxProfile odd = shoeBox;
+    odd.id = "not-a-uuid";
+    store.setProfiles({shoeBox, odd});
+
+    const std::string lower = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+    ASSERT_NE(store.find(lower), nullptr);
+    EXPECT_EQ(store.find(lower)->name, shoeBox.name);
+    EXPECT_EQ(store.find("NOT-A-UUID"), nullptr);
+    EXPECT_NE(store.find("not-a-uuid"), nullptr);
+
+    store.remove(lower);
+    EXPECT_EQ(store.profiles(), std::vector<BoxProfile>{odd});
+}
+
+TEST(BoxStoreTest, Save_FolderMissing_CreatedPrivateAndSaved)
+{
+    TemporaryDirectory folder;
+    const fs::path file = folder / "data" / "Postwick" / BoxStore::fileName;
+    BoxStore store(file);
+    store.setProfiles({shoeBox});
+
+    EXPECT_EQ(BoxStore(file).profiles(), std::vector<BoxProfile>{shoeBox});
+    for (const fs::path& created : {file.parent_path(), file.parent_path().parent_path()}) {
+        EXPECT_EQ(fs::status(created).permissions(), fs::perms::owner_all) << created;
+    }
+}
+
 TEST(BoxStoreTest, Save_Fails_ReportsAndKeepsTheListInMemory)
 {
     TemporaryDirectory folder;
-    BoxStore store(folder / "no-such-folder" / BoxStore::fileName);
+    // A file where the folder should be: the folder cannot be made.
+    writeFile(folder / "occupied", "");
+    BoxStore store(folder / "occupied" / BoxStore::fileName);
     std::vector<std::string> failures;
     store.setSaveFailureHandler([&](const postwick::Error& error) { failures.emplace_back(error.what()); });
 

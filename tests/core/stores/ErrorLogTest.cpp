@@ -14,6 +14,7 @@
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/FakeTime.h"
 #include "core/platform/ManualExecutor.h"
+#include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Dates.h"
 #include "support/RecordingPrompter.h"
@@ -126,6 +127,22 @@ TEST_F(ErrorLogTest, Record_Popup_QueuesOneAlertPerReportExceptValidation)
     EXPECT_EQ(alerts[0].message, "Buy & Print: The label printer is paused.\n\nFull history: Window \u25B8 Error Log");
     EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_THAT(alerts[1].message, StartsWith("Get Rates: second"));
+}
+
+TEST_F(ErrorLogTest, Record_PurchaseIncomplete_PopupFollowsTheOriginal)
+{
+    auto log = open();
+    const auto incomplete = [](auto original) {
+        return shipping::PurchaseIncomplete("T1", "QUEUED", std::make_exception_ptr(original));
+    };
+    log->record("Buy & Print", incomplete(shipping::ShippoError::validation("Rate expired")), true);
+    log->record("Buy & Print", incomplete(shipping::ShippoError::http(502, "gateway")), true);
+    m_mainQueue.runAll();
+
+    const auto alerts = m_prompter.alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_THAT(alerts[0].message, StartsWith("Buy & Print: Shippo HTTP 502: gateway"));
+    EXPECT_EQ(log->entries().back().detail, "Rate expired");
 }
 
 TEST_F(ErrorLogTest, Record_FromOtherThreads_AppliedInTheOrderMade)

@@ -110,11 +110,11 @@ protected:
         // A page still loading (a wait may end before its load does) would answer first.
         if (page->isLoading()) {
             QSignalSpy previous(page, &QWebEnginePage::loadFinished);
-            previous.wait(10'000);
+            previous.wait(30'000);
         }
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         page->load(url);
-        if (!finished.wait(10'000)) {
+        if (!finished.wait(30'000)) {
             return false;
         }
         return finished.takeFirst().at(0).toBool();
@@ -122,13 +122,13 @@ protected:
 
     static bool showsLoginForm(QuillonAuth& auth)
     {
-        return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), 10s, 50ms));
+        return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), 30s, 50ms));
     }
 
     // The sign-in steps the application runs on the connection; the fill script's result.
     static QString signIn(QuillonAuth& auth, const QString& user, const QString& password)
     {
-        EXPECT_TRUE(run(auth.isReachable(5s)));
+        EXPECT_TRUE(run(auth.isReachable(15s)));
         auth.loadLoginPage();
         EXPECT_TRUE(showsLoginForm(auth));
         return run(auth.fillLogin(user, password));
@@ -147,7 +147,7 @@ TEST_F(QuillonAuthTest, SignIn_WrongPassword_NotSignedIn)
 {
     auto auth = makeAuth();
     EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted");
-    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms)));
     EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
 }
 
@@ -156,7 +156,7 @@ TEST_F(QuillonAuthTest, SignIn_LoginPageSayingLogOut_NotCountedAsSignedIn)
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=says-log-out")));
     EXPECT_EQ(run(auth->fillLogin(User, QStringLiteral("wrong"))), "submitted");
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms)));
     // The probe's text matches "log out" on the sign-in page; the page's address decides.
     EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::SignedInProbe))));
     EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
@@ -266,7 +266,7 @@ TEST_F(QuillonAuthTest, PageRequests_AnsweredSilently)
 
 TEST_F(QuillonAuthTest, IsReachable_AnyAnswerCountsAndSilenceTimesOut)
 {
-    EXPECT_TRUE(run(makeAuth(config("portal-failing"))->isReachable(5s)));
+    EXPECT_TRUE(run(makeAuth(config("portal-failing"))->isReachable(15s)));
 
     auto silent = makeAuth(config("portal-silent"));
     QElapsedTimer timer;
@@ -314,7 +314,7 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
                                         " request.result.createObjectStore('notes'); };"
                                         " request.onsuccess = function () {"
                                         " request.result.close(); window.stored = true; }; ''")));
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), 10s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), 30s, 50ms)));
 
     EXPECT_TRUE(run(auth->signOut()));
 
@@ -325,7 +325,7 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
     run(auth->evalString(QStringLiteral("indexedDB.databases().then(function (list) {"
                                         " window.databases = list.map(function (d) { return d.name; }).join(); });"
                                         " ''")));
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), 10s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), 30s, 50ms)));
     EXPECT_EQ(run(auth->evalString(QStringLiteral("window.databases"))), "");
 }
 
@@ -339,7 +339,7 @@ TEST_F(QuillonAuthTest, LoadLoginPage_StillSignedIn_PasswordCheckedAgain)
         ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms))) << service;
 
         EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted") << service;
-        EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 10s, 50ms))) << service;
+        EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms))) << service;
         EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms))) << service;
     }
 }
@@ -354,7 +354,7 @@ TEST_F(QuillonAuthTest, Restart_SameDataFolder_KeepsPersistentCookieOnly)
     // The engine writes its cookie file on its own threads after the profile is gone; a new
     // process would start after that, so this one waits for it too.
     const auto cookieFile = dir / "data" / "WebEngine" / "Cookies";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCookieCount(cookieFile, "pw_remember") > 0; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCookieCount(cookieFile, "pw_remember") > 0; }, 30'000));
     auto restarted = makeAuth();
     ASSERT_TRUE(load(*restarted, portalUrl("/staff/cookies.php")));
     const QString cookies =

@@ -28,17 +28,29 @@ std::string repeated(std::string_view piece, std::size_t bytes)
     return text;
 }
 
-// A hot word or store name every few bytes: each replacement must not fold the rest again.
-void BM_SanitizeCompany100KB(benchmark::State& state)
+void sanitizeRepeated(benchmark::State& state, std::string_view piece)
 {
     const auto conversions = DeploymentConfig::defaults().storeNameConversions;
-    const std::string company = repeated("Gold northvaleshop coinage ", kTextBytes);
+    const std::string company = repeated(piece, kTextBytes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(CompanySanitizer::sanitize(company, conversions));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * company.size()));
 }
+
+// A hot word or store name every few bytes: each replacement must not fold the rest again.
+void BM_SanitizeCompany100KB(benchmark::State& state)
+{
+    sanitizeRepeated(state, "Gold northvaleshop coinage ");
+}
 BENCHMARK(BM_SanitizeCompany100KB)->Unit(benchmark::kMillisecond);
+
+// The same with letters beyond ASCII, which take ICU's case folding.
+void BM_SanitizeCompanyNonAscii100KB(benchmark::State& state)
+{
+    sanitizeRepeated(state, "M\xC3\xBCnzen Gold northvaleshop coinage ");
+}
+BENCHMARK(BM_SanitizeCompanyNonAscii100KB)->Unit(benchmark::kMillisecond);
 
 // Blanks between a word and the end, where a backtracking split tried every length.
 void BM_NormalizeBlankRun100KB(benchmark::State& state)

@@ -1,6 +1,8 @@
 #include "core/shipping/CompanySanitizer.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
@@ -32,36 +34,33 @@ bool isSeparator(std::string_view character)
 
 bool isHotWord(std::string_view word)
 {
-    const std::string lowered = text::lower(word);
-    for (const std::string_view hot : hotWords) {
-        if (lowered == hot) {
-            return true;
-        }
-    }
-    return false;
+    // Root-locale lower case is ASCII lowering for ASCII words, without a trip through ICU.
+    const bool ascii =
+        std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string lowered = ascii ? text::asciiLower(word) : text::lower(word);
+    return std::find(hotWords.begin(), hotWords.end(), lowered) != hotWords.end();
 }
 
 // A word keeps everything after its leading run of letters and digits; a hot run becomes its initial.
-void flushWord(std::vector<std::string>& word, std::string& output)
+void flushWord(std::vector<std::string_view>& word, std::string& output)
 {
     std::size_t run = 0;
     while (run < word.size() && text::isLetterOrDigit(text::toUtf32(word[run]).front())) {
         ++run;
     }
-    std::string leading;
-    for (std::size_t i = 0; i < run; ++i) {
-        leading += word[i];
-    }
-    if (run > 0 && isHotWord(leading)) {
+    // The clusters of a word lie side by side in the text.
+    const auto joined = [&](std::size_t from, std::size_t to) {
+        return from >= to ? std::string_view{}
+                          : std::string_view(word[from].data(),
+                                             static_cast<std::size_t>(word[to - 1].data() + word[to - 1].size() -
+                                                                      word[from].data()));
+    };
+    if (run > 0 && isHotWord(joined(0, run))) {
         output += text::upper(word.front());
-        for (std::size_t i = run; i < word.size(); ++i) {
-            output += word[i];
-        }
+        output += joined(run, word.size());
     }
     else {
-        for (const std::string& character : word) {
-            output += character;
-        }
+        output += joined(0, word.size());
     }
     word.clear();
 }
@@ -80,16 +79,16 @@ std::string CompanySanitizer::sanitize(std::string_view company,
     }
 
     std::string output;
-    std::vector<std::string> word;
-    for (std::string& character : text::characters(name)) {
+    std::vector<std::string_view> word;
+    text::forEachCharacter(name, [&](std::string_view character) {
         if (isSeparator(character)) {
             flushWord(word, output);
             output += character;
         }
         else {
-            word.push_back(std::move(character));
+            word.push_back(character);
         }
-    }
+    });
     flushWord(word, output);
 
     for (const std::string_view hot : hotWords) {

@@ -1,5 +1,6 @@
 #include "core/text/Case.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,11 @@ char asciiUpperChar(char c) noexcept
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool isAscii(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Simple-case-folded code points with the byte offset where each starts; the last
 // offset is the end of the text.
 struct FoldedText {
@@ -36,11 +42,13 @@ FoldedText folded(std::string_view text, std::size_t from)
     FoldedText out;
     const char* s = text.data();
     const std::size_t length = text.size();
+    out.codePoints.reserve(length - std::min(from, length) + 1);
+    out.offsets.reserve(length - std::min(from, length) + 1);
     for (std::size_t i = from; i < length;) {
         out.offsets.push_back(i);
         UChar32 c = 0;
         U8_NEXT_OR_FFFD(s, i, length, c);
-        out.codePoints.push_back(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        out.codePoints.push_back(c < 0x80 ? asciiLowerChar(static_cast<char>(c)) : u_foldCase(c, U_FOLD_CASE_DEFAULT));
     }
     out.offsets.push_back(length);
     return out;
@@ -165,6 +173,21 @@ std::string replaceAllIgnoringCase(std::string_view text, std::string_view needl
 {
     if (needle.empty()) {
         return std::string(text);
+    }
+    // For ASCII text and needle, simple case folding is ASCII lowering: search the lowered bytes.
+    // Rules that run over a whole imported text pass after pass (company names) rely on this.
+    if (isAscii(text) && isAscii(needle)) {
+        const std::string haystack = asciiLower(text);
+        const std::string wanted = asciiLower(needle);
+        std::string out;
+        std::size_t copied = 0;
+        for (std::size_t at = haystack.find(wanted); at != std::string::npos; at = haystack.find(wanted, copied)) {
+            out.append(text.substr(copied, at - copied));
+            out.append(replacement);
+            copied = at + wanted.size();
+        }
+        out.append(text.substr(copied));
+        return out;
     }
     const FoldedText haystack = folded(text, 0);
     const std::vector<UChar32> wanted = folded(needle, 0).codePoints;

@@ -120,6 +120,16 @@ std::vector<std::string> characters(std::string_view text)
     return clusters;
 }
 
+void forEachCharacter(std::string_view text, const std::function<void(std::string_view)>& visit)
+{
+    std::size_t begin = 0;
+    forEachClusterEnd(text, [&](std::size_t end) {
+        visit(text.substr(begin, end - begin));
+        begin = end;
+        return true;
+    });
+}
+
 bool isLineBreak(char32_t c) noexcept
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;

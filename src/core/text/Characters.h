@@ -4,6 +4,7 @@
 // text is counted or cut. All text is UTF-8.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ namespace postwick::text {
 [[nodiscard]] std::string characterSuffixFrom(std::string_view text, std::size_t n);
 // The clusters of the text, in order.
 [[nodiscard]] std::vector<std::string> characters(std::string_view text);
+// Calls visit with each cluster (a view into text), in order, without copying the text.
+void forEachCharacter(std::string_view text, const std::function<void(std::string_view)>& visit);
 
 // The one definition of a line break: U+000A–U+000D, U+0085, U+2028, U+2029.
 [[nodiscard]] bool isLineBreak(char32_t c) noexcept;

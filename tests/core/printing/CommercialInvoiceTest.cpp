@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "core/platform/PosixProcessRunner.h"
 #include "core/text/Dates.h"
@@ -53,7 +54,25 @@ CommercialInvoice::Data twoLineOrder()
     return data;
 }
 
-class CommercialInvoiceTest : public ::testing::Test {
+// The invoice writes its date and country names in the ICU default locale; the tests set it
+// themselves rather than inherit whatever the process was started with.
+class EnglishLocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override { setDefault(icu::Locale::getUS()); }
+    void TearDown() override { setDefault(m_saved); }
+
+private:
+    static void setDefault(const icu::Locale& locale)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(locale, status);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    }
+
+    icu::Locale m_saved = icu::Locale::getDefault();
+};
+
+class CommercialInvoiceTest : public EnglishLocaleTest {
 protected:
     fs::path write(const std::string& pdf, const std::string& name = "invoice.pdf")
     {
@@ -258,7 +277,9 @@ TEST_F(CommercialInvoiceTest, Pdf_ExtraLine_MovesTheItemRuleDown)
     }
 }
 
-TEST(CommercialInvoiceRules, AddressLines_PlaceLineAndCountry)
+using CommercialInvoiceRules = EnglishLocaleTest;
+
+TEST_F(CommercialInvoiceRules, AddressLines_PlaceLineAndCountry)
 {
     struct Case {
         std::string city, state, zip, country;
@@ -285,7 +306,7 @@ TEST(CommercialInvoiceRules, AddressLines_PlaceLineAndCountry)
     }
 }
 
-TEST(CommercialInvoiceRules, CountryName_UsAndEmptyOmittedOthersUpperCased)
+TEST_F(CommercialInvoiceRules, CountryName_UsAndEmptyOmittedOthersUpperCased)
 {
     EXPECT_EQ(CommercialInvoice::countryName(""), "");
     EXPECT_EQ(CommercialInvoice::countryName("uS"), "");

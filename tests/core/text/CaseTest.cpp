@@ -89,6 +89,8 @@ TEST(Case, ReplaceAllIgnoringCase_Matches_ReplacedLeftToRightOnce)
                                      "k", "K"),
               "Kelvin");
     EXPECT_EQ(replaceAllIgnoringCase("abc", "", "x"), "abc");
+    // Plain ASCII text with a needle that folds into ASCII (long s folds to s).
+    EXPECT_EQ(replaceAllIgnoringCase("Stamps", "\xC5\xBF", "x"), "xtampx");
 }
 
 } // namespace

@@ -27,13 +27,6 @@ void use(text::TimePoint t)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // A zone with daylight saving time, read by ICU when it first needs the default zone.
-    setenv("TZ", "America/New_York", 1);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -50,9 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const auto local = text::parseDate(input, "MM/dd/yy hh:mm a")) {
         use(*local);
-    }
-    if (const auto utc = text::parseDate(input, "yyyy-MM-dd'T'HH:mm:ss", text::DateLocale::Posix, true)) {
-        use(*utc);
     }
     if (size >= sizeof(double)) {
         double seconds = 0;

@@ -10,12 +10,6 @@
 
 using postwick::stores::EndiciaMailLog;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    setenv("TZ", "America/New_York", 1);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

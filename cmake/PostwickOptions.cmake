@@ -10,6 +10,11 @@ if(POSTWICK_SANITIZE)
                                                     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(postwick_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(POSTWICK_BUILD_FUZZ)
+  # Coverage feedback for libFuzzer in every project target; only the fuzz targets link its driver.
+  target_compile_options(postwick_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(postwick_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 target_include_directories(postwick_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 find_program(CCACHE_PROGRAM ccache)

@@ -363,7 +363,10 @@ QCoro::Task<> AppState::attemptAutoLogin()
     if (!self || user.empty() || pass.empty()) {
         co_return;
     }
-    co_await signIn(qs(user), qs(pass), true);
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    const QString userText = qs(user);
+    const QString passText = qs(pass);
+    co_await signIn(userText, passText, true);
 }
 
 void AppState::signOut()
@@ -534,8 +537,9 @@ QCoro::Task<> AppState::createScanForm(shipping::ShippoAddress from)
     }
 }
 
-QCoro::Task<shipping::ShippoManifest> AppState::obtainManifest(shipping::ShippoAddress from, platform::TimePoint now,
-                                                               platform::TimePoint today, bool testMode)
+QCoro::Task<shipping::ShippoManifest> AppState::obtainManifest(const shipping::ShippoAddress& from,
+                                                               platform::TimePoint now, platform::TimePoint today,
+                                                               bool testMode)
 {
     QPointer<AppState> self(this);
     shipping::ShippoClient* client = &m_services.shippo;

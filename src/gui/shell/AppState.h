@@ -198,7 +198,7 @@ private:
     QCoro::Task<> forgetSavedCredentials();
     // The finished SCAN form for today: the one still being made from an earlier press when
     // it is done by now, else a new one.
-    QCoro::Task<shipping::ShippoManifest> obtainManifest(shipping::ShippoAddress from, platform::TimePoint now,
+    QCoro::Task<shipping::ShippoManifest> obtainManifest(const shipping::ShippoAddress& from, platform::TimePoint now,
                                                          platform::TimePoint today, bool testMode);
 
     AppServices m_services;

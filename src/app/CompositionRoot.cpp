@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include "core/platform/ConfigError.h"
 #include "core/shipping/Keychain.h"
@@ -66,6 +67,9 @@ CompositionRoot::~CompositionRoot()
     // The reverse of the building order: windows first, then the state, then what it borrowed.
     m_window.reset();
     m_state.reset();
+    // Background work of the state's workflows still uses the services below; the quit has
+    // cancelled its requests, so it ends soon.
+    QThreadPool::globalInstance()->waitForDone();
     m_addressBook.reset();
     m_boxes.reset();
     m_senders.reset();

@@ -180,6 +180,7 @@ private:
     struct PendingManifest;
     struct CredentialWrites;
 
+    void assertMainThread() const;
     template <typename T, typename Signal>
     void publish(T& field, const T& value, Signal signal);
     void setFlow(AppFlow flow);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -77,6 +78,8 @@ AppStateFixture::AppStateFixture()
 AppStateFixture::~AppStateFixture()
 {
     state.reset();
+    // Background reads of the state's workflows use the services below.
+    QThreadPool::globalInstance()->waitForDone();
     addressBook.reset();
     boxes.reset();
     senders.reset();

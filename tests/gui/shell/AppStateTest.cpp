@@ -237,6 +237,25 @@ TEST_F(AppStateTest, AttemptAutoLogin_SavedCredentials_OneAttemptPerRun)
     EXPECT_EQ(busy.count(), 2);
 }
 
+TEST_F(AppStateTest, AttemptAutoLogin_SavedPasswordRefused_CredentialsGoneNoSecondAttempt)
+{
+    keychain.set(User.toStdString(), UserAccount);
+    keychain.set("an old password", PasswordAccount);
+    settings.setValue("quillon.remember", true);
+    AppState::Timings timings;
+    timings.signedInTimeout = 2s;
+    timings.pollInterval = 50ms;
+    state->setTimings(timings);
+    QSignalSpy busy(state.get(), &AppState::loginBusyChanged);
+    QCoro::waitFor(state->attemptAutoLogin());
+    EXPECT_EQ(state->loginError(), "Login failed — check the email and password.");
+    ASSERT_TRUE(waitUntil([&] { return !secret(PasswordAccount) && !secret(UserAccount); }));
+    EXPECT_EQ(settings.boolValue("quillon.remember"), false);
+
+    QCoro::waitFor(state->attemptAutoLogin());
+    EXPECT_EQ(busy.count(), 2);
+}
+
 TEST_F(AppStateTest, AttemptAutoLogin_IncompleteSavedCredentials_NoAttempt)
 {
     struct Case {

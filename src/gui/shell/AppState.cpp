@@ -383,8 +383,19 @@ void AppState::signOut()
     setFlow(AppFlow::Login);
     (void)forgetSavedCredentials();
     m_autoLoginTried = true;
+    (void)endPortalSession();
+}
+
+QCoro::Task<> AppState::endPortalSession()
+{
+    QPointer<AppState> self(this);
     // The next person at the desk must not work under this one's portal session.
-    m_services.auth.signOut();
+    const bool ended = co_await m_services.auth.signOut();
+    if (self && !ended) {
+        const auto failure = std::make_exception_ptr(Error(
+            "The portal's data in this browser could not be removed; quit Postwick before the next person signs in."));
+        record(m_services.errorLog, "Sign Out", failure, true);
+    }
 }
 
 QCoro::Task<> AppState::saveCredentials(std::string user, std::string pass)

@@ -197,6 +197,7 @@ private:
     QCoro::Task<> refreshKeyState();
     QCoro::Task<> saveCredentials(std::string user, std::string pass);
     QCoro::Task<> forgetSavedCredentials();
+    QCoro::Task<> endPortalSession();
     // The finished SCAN form for today: the one still being made from an earlier press when
     // it is done by now, else a new one.
     QCoro::Task<shipping::ShippoManifest> obtainManifest(const shipping::ShippoAddress& from, platform::TimePoint now,

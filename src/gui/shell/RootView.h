@@ -2,11 +2,11 @@
 
 #include <functional>
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QDialog;
 class QVBoxLayout;
 
 namespace postwick::gui {

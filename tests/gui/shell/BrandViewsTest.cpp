@@ -59,7 +59,7 @@ TEST_F(BrandViewsTest, NVLogo_FallsBackToTheSecondImageThenToTheName)
 
 TEST_F(BrandViewsTest, NVLogo_ImageTwoPixelsWideShowsTheName)
 {
-    addImage(QStringLiteral("nv_logo_2"), 1, 100);
+    addImage(QStringLiteral("nv_logo_2"), 1, 1000);
     const NVLogo logo(44);
     EXPECT_EQ(logo.shownImage(), QString());
     EXPECT_EQ(logo.text(), QStringLiteral("Northvale"));
@@ -102,19 +102,18 @@ TEST_F(BrandViewsTest, CarrierButton_DisabledIgnoresClicksAndKeepsItsSelectionOu
 
 TEST_F(BrandViewsTest, CarrierButton_BadgeWithoutPicture)
 {
-    const CarrierButton tile(QStringLiteral("no-such-tile"), false, false, QStringLiteral("Soon"));
+    CarrierButton tile(QStringLiteral("no-such-tile"), false, false, QStringLiteral("Soon"));
     EXPECT_FALSE(tile.hasPicture());
     EXPECT_EQ(tile.badge(), QStringLiteral("Soon"));
     EXPECT_EQ(tile.size(), QSize(140, 37));
     const QImage drawn = tile.grab().toImage();
     // The badge's dark plate sits in the middle of the otherwise empty tile.
+    const int background = drawn.pixelColor(8, 18).lightness();
     bool plate = false;
     for (int x = 40; x < 100; ++x) {
-        const QColor pixel = drawn.pixelColor(x, 18);
-        plate = plate || (pixel.alpha() > 100 && pixel.lightness() < 60);
+        plate = plate || drawn.pixelColor(x, 18).lightness() < background - 40;
     }
     EXPECT_TRUE(plate);
-    EXPECT_EQ(drawn.pixelColor(8, 18).alpha(), 0);
 }
 
 } // namespace

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThreadPool>
 
 namespace postwick::test {
+
+ShellServices::~ShellServices()
+{
+    state.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 void ShellServices::useKey(const std::string& token, const std::string& name)
 {

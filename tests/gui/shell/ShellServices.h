@@ -54,6 +54,12 @@ struct ShellServices {
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
         config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, log, senders, boxes, addressBook});
 
+    ShellServices() = default;
+    ShellServices(const ShellServices&) = delete;
+    ShellServices& operator=(const ShellServices&) = delete;
+    // The state first; then background reads still running finish before the services go.
+    ~ShellServices();
+
     // Makes `token` the active key under `name` and waits until the state has read it.
     void useKey(const std::string& token, const std::string& name);
 };

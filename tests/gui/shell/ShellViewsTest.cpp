@@ -108,20 +108,20 @@ TEST_F(StatusStripTest, LongStatus_CutToOneLineWithoutWideningTheWindow)
 {
     QWidget window;
     window.resize(1550, 40);
-    m_strip.setParent(&window);
-    m_strip.setGeometry(0, 0, 1550, 40);
+    auto* strip = new StatusStrip(m_state, &window);
+    strip->setGeometry(0, 0, 1550, 40);
     window.show();
     m_state.setScanStatus(QString(2000, QLatin1Char('x')));
     m_services.useKey(testToken, "Desk test");
-    QTest::qWait(0);
     EXPECT_EQ(window.width(), 1550);
-    EXPECT_LE(m_strip.minimumSizeHint().width(), 1550);
-    auto* status = child<ElidedLabel>("scanStatusElidedLabel");
+    EXPECT_LE(strip->minimumSizeHint().width(), 1550);
+    auto* status = strip->findChild<ElidedLabel*>(QStringLiteral("scanStatusElidedLabel"));
     EXPECT_TRUE(status->text().endsWith(QChar(0x2026)));
     EXPECT_LT(status->text().size(), 2000);
-    const QRect banner = child("keyBannerLabel")->geometry();
-    EXPECT_LE(banner.right(), m_strip.width());
-    EXPECT_GE(banner.width(), child("keyBannerLabel")->sizeHint().width());
+    auto* banner = strip->findChild<QLabel*>(QStringLiteral("keyBannerLabel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->width() >= banner->sizeHint().width(); }));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LE(banner->geometry().right(), strip->width());
 }
 
 // ---- Main content ----

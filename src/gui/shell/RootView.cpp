@@ -20,13 +20,19 @@ RootView::RootView(AppState& state, Updater& updater, OpenWindow openWindow, QWi
     setObjectName(QStringLiteral("rootView"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    connect(&m_state, &AppState::flowChanged, this, [this] { install(); });
+    // Queued, like a view that follows its state: the change that turned the flow (a Sign
+    // Out forgetting the saved sign-in) is complete before the new screen reads the state.
+    connect(&m_state, &AppState::flowChanged, this, &RootView::install, Qt::QueuedConnection);
     connect(&m_updater, &Updater::availableChanged, this, [this] { updateSheetState(); });
     install();
 }
 
 void RootView::install()
 {
+    const bool signedIn = m_state.flow() == AppFlow::Main;
+    if (m_content && (qobject_cast<ContentView*>(m_content.data()) != nullptr) == signedIn) {
+        return;
+    }
     // The old content goes with everything it built: after Sign Out the next sign-in gets
     // fresh pages, and the sign-in screen starts with an empty password.
     // Deleted later, as the change may come from a click on the content itself.
@@ -35,7 +41,7 @@ void RootView::install()
         old->hide();
         old->deleteLater();
     }
-    if (m_state.flow() == AppFlow::Main) {
+    if (signedIn) {
         m_content = new ContentView(m_state, m_openWindow, this);
     }
     else {

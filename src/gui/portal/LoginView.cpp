@@ -65,6 +65,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
 LoginView::LoginView(shell::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_card(new QWidget)
     , m_email(new QLineEdit)
     , m_password(new QLineEdit)
     , m_remember(new QCheckBox(QStringLiteral("Remember me on this Mac")))
@@ -78,7 +79,7 @@ LoginView::LoginView(shell::AppState& state, QWidget* parent)
     colours.setColor(QPalette::Window, shell::AppResources::brand());
     setPalette(colours);
 
-    auto* card = new QWidget;
+    auto* card = m_card;
     card->setObjectName(QStringLiteral("cardWidget"));
     card->setFixedWidth(380);
     card->setPalette(lightPalette(card->palette()));
@@ -179,6 +180,8 @@ void LoginView::refresh()
     m_signIn->setText(busy ? QString() : QStringLiteral("Sign in"));
     m_spinner->setVisible(busy);
     m_signIn->setEnabled(canSignIn());
+    // Wrapped lines need the height they take at the card's fixed width.
+    m_card->setFixedHeight(m_card->layout()->totalHeightForWidth(m_card->width()));
 }
 
 void LoginView::signIn()

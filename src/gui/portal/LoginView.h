@@ -37,6 +37,7 @@ private:
     [[nodiscard]] bool canSignIn() const;
 
     shell::AppState& m_state;
+    QWidget* m_card;
     QLineEdit* m_email;
     QLineEdit* m_password;
     QCheckBox* m_remember;

@@ -21,14 +21,17 @@
 #include <QWebEngineView>
 
 #include "app/CompositionRoot.h"
+#include "core/platform/CurlHttpTransport.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoKeys.h"
+#include "core/stores/ShipmentLog.h"
 #include "gui/common/QtSettings.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/shell/AppState.h"
 #include "gui/shell/HeaderButton.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
+#include "gui/shell/SingleWindows.h"
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
@@ -96,6 +99,37 @@ protected:
             << state().loginError().value_or(QString()).toStdString();
     }
 
+    // Stores test transactions in the carrier stand-in; their ids.
+    [[nodiscard]] std::vector<std::string> storeTestTransactions(int count)
+    {
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.url = m_sandbox.origin("carrier-api") + "/__control/transactions";
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = nlohmann::json(std::vector<nlohmann::json>(count, {{"test", true}})).dump();
+        const auto stored = nlohmann::json::parse(m_transport.send(request).body);
+        std::vector<std::string> ids;
+        for (const auto& transaction : stored) {
+            ids.push_back(transaction.at("object_id").get<std::string>());
+        }
+        return ids;
+    }
+
+    // The bytes of the last document the application fetched from the stand-in, fetched again.
+    [[nodiscard]] std::string lastDocumentFromTheStandIn()
+    {
+        platform::HttpRequest request;
+        request.url = m_sandbox.origin("carrier-api") + "/__control/requests";
+        std::string path;
+        for (const auto& seen : nlohmann::json::parse(m_transport.send(request).body)) {
+            if (seen.value("path", "").starts_with("/documents/")) {
+                path = seen.value("path", "");
+            }
+        }
+        request.url = m_sandbox.origin("carrier-api") + path;
+        return m_transport.send(request).body;
+    }
+
     [[nodiscard]] std::optional<std::string> saved(const char* account) const
     {
         return state().keychain().get(account);
@@ -107,6 +141,7 @@ protected:
         {"--portal-cert-dir=" + (m_dir / "certs").string(), std::string("--portal-host=") + portalHost,
          std::string("--portal-user=") + staffUser, std::string("--portal-password=") + staffPassword}};
     std::vector<std::unique_ptr<test::ScopedEnvironment>> m_env;
+    platform::CurlHttpTransport m_transport;
     std::unique_ptr<CompositionRoot> m_root;
 };
 
@@ -142,8 +177,32 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     EXPECT_EQ(saved("quillon.username"), std::optional<std::string>(staffUser));
     EXPECT_EQ(saved("quillon.password"), std::optional<std::string>(staffPassword));
 
+    // A test key and two of today's test labels: SCAN Form stores the stand-in's PDF and
+    // opens its window.
+    state().keys().set("shippo_test_e2e", "Desk test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::shell::KeyMode::Test; }));
+    for (const std::string& id : storeTestTransactions(2)) {
+        stores::ShipmentRecord record;
+        record.createdAt = std::chrono::system_clock::now();
+        record.transactionID = id;
+        record.testMode = true;
+        record.service = "Ground Advantage";
+        state().log().insert(record, true);
+    }
+    auto* scanForm = find<gui::shell::HeaderButton>("scanFormHeaderButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanForm->isEnabled(); }));
+    QTest::mouseClick(scanForm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().scanFormPDF().has_value(); }, 60000))
+        << state().scanFormStatus().toStdString();
+    EXPECT_EQ(state().scanFormStatus(),
+              QStringLiteral("SCAN form ready: 2 labels — hand one printed copy to the carrier."));
+    EXPECT_EQ(state().scanFormPDF()->toStdString(), lastDocumentFromTheStandIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_root->windows().window(QStringLiteral("scanform")) != nullptr; }));
+    EXPECT_TRUE(m_root->windows().window(QStringLiteral("scanform"))->isVisible());
+
     // A live key: no "TEST MODE", the red LIVE banner.
     state().keys().set("shippo_live_e2e", "Live Mode");
+    state().settings().setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), std::string("Live Mode"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::shell::KeyMode::Live; }));
     EXPECT_FALSE(find<QLabel>("subtitleLabel")->isVisible());
     EXPECT_EQ(find<QLabel>("keyBannerLabel")->text(),
@@ -189,6 +248,18 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 30000));
     EXPECT_TRUE(formShown);
     EXPECT_EQ(auth.currentUrl(), auth.loginUrl().toString());
+
+    // Teardown after page loads warns about nothing.
+    static std::vector<QString> warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg) {
+                warnings.push_back(message);
+            }
+        });
+    m_root.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, std::vector<QString>{});
 }
 
 } // namespace

@@ -78,7 +78,8 @@ CompositionRoot::~CompositionRoot()
     m_windows.reset();
     m_updater.reset();
     m_state.reset();
-    // Background reads the state started end before the services they use go.
+    // Background work of the state's workflows still uses the services below; the quit has
+    // cancelled its requests, so it ends soon.
     QThreadPool::globalInstance()->waitForDone();
     m_addressBook.reset();
     m_boxes.reset();

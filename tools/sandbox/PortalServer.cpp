@@ -144,9 +144,12 @@ public:
             if (variant.empty()) {
                 variant = switchedVariant();
             }
-            if (variant == "slow") {
+            // Only the page is slow: the reachability probe's HEAD is answered at once.
+            if (variant == "slow" && req.method != "HEAD") {
                 std::this_thread::sleep_for(m_slow);
             }
+            // Never from a cache: the next load may be meant to meet another variant.
+            res.set_header("Cache-Control", "no-store");
             res.set_content(loginPage(variant, ""), "text/html; charset=utf-8");
         });
         server.Post("/staff/login.php", [this](const httplib::Request& req, httplib::Response& res) {

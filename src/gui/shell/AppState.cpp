@@ -1,6 +1,8 @@
 #include "gui/shell/AppState.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -97,7 +99,7 @@ void record(stores::ErrorLog& log, const std::string& context, const std::except
 // so that a Sign Out's deletion is never overtaken by the saving of the sign-in before it.
 struct AppState::CredentialWrites {
     std::mutex mutex;
-    std::uint64_t requested = 0;
+    std::atomic<std::uint64_t> requested{0};
 };
 
 AppState::AppState(const AppServices& services, QObject* parent)
@@ -122,10 +124,16 @@ AppState::~AppState()
     m_services.log.removeObserver(m_logObserver);
 }
 
+void AppState::assertMainThread() const
+{
+    // Q_ASSERT is compiled out with QT_NO_DEBUG; the checked builds keep this one.
+    assert(QThread::currentThread() == thread() && "AppState's fields belong to the main thread");
+}
+
 template <typename T, typename Signal>
 void AppState::publish(T& field, const T& value, Signal signal)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertMainThread();
     if (field == value) {
         return;
     }
@@ -211,7 +219,7 @@ void AppState::setScanStatus(const QString& status)
 
 void AppState::setScannedInvoice(const std::optional<postwick::portal::QuillonInvoice>& invoice)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertMainThread();
     // Invoices have no equality: each one stored is news, none replacing none is not.
     if (!invoice && !m_scannedInvoice) {
         return;
@@ -363,7 +371,10 @@ QCoro::Task<> AppState::attemptAutoLogin()
     if (!self || user.empty() || pass.empty()) {
         co_return;
     }
-    co_await signIn(qs(user), qs(pass), true);
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    const QString userText = qs(user);
+    const QString passText = qs(pass);
+    co_await signIn(userText, passText, true);
 }
 
 void AppState::signOut()
@@ -534,8 +545,9 @@ QCoro::Task<> AppState::createScanForm(shipping::ShippoAddress from)
     }
 }
 
-QCoro::Task<shipping::ShippoManifest> AppState::obtainManifest(shipping::ShippoAddress from, platform::TimePoint now,
-                                                               platform::TimePoint today, bool testMode)
+QCoro::Task<shipping::ShippoManifest> AppState::obtainManifest(const shipping::ShippoAddress& from,
+                                                               platform::TimePoint now, platform::TimePoint today,
+                                                               bool testMode)
 {
     QPointer<AppState> self(this);
     shipping::ShippoClient* client = &m_services.shippo;

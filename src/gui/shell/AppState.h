@@ -180,6 +180,7 @@ private:
     struct PendingManifest;
     struct CredentialWrites;
 
+    void assertMainThread() const;
     template <typename T, typename Signal>
     void publish(T& field, const T& value, Signal signal);
     void setFlow(AppFlow flow);
@@ -198,7 +199,7 @@ private:
     QCoro::Task<> forgetSavedCredentials();
     // The finished SCAN form for today: the one still being made from an earlier press when
     // it is done by now, else a new one.
-    QCoro::Task<shipping::ShippoManifest> obtainManifest(shipping::ShippoAddress from, platform::TimePoint now,
+    QCoro::Task<shipping::ShippoManifest> obtainManifest(const shipping::ShippoAddress& from, platform::TimePoint now,
                                                          platform::TimePoint today, bool testMode);
 
     AppServices m_services;

@@ -1,7 +1,9 @@
 #include "app/CompositionRoot.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThreadPool>
 
 #include "core/platform/ConfigError.h"
@@ -13,9 +15,13 @@
 #include "core/stores/LocalAddressStore.h"
 #include "core/stores/SenderStore.h"
 #include "core/stores/ShipmentLog.h"
+#include "gui/common/NullUpdater.h"
 #include "gui/portal/QuillonAuth.h"
+#include "gui/shell/AppDelegate.h"
 #include "gui/shell/AppServices.h"
 #include "gui/shell/AppState.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/SingleWindows.h"
 
 namespace postwick::app {
 
@@ -57,15 +63,20 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
                      [state = m_state.get()] { state->cancelClientCalls(); });
 
-    m_window = std::make_unique<QMainWindow>();
-    m_window->setWindowTitle(QStringLiteral("Postwick"));
-    m_window->resize(1280, 800);
+    m_updater = std::make_unique<gui::NullUpdater>();
+    m_windows = std::make_unique<gui::shell::SingleWindows>(*m_state);
+    m_window = std::make_unique<gui::shell::MainWindow>(*m_state, *m_updater, *m_windows);
+    m_delegate = std::make_unique<gui::shell::AppDelegate>(*qobject_cast<QApplication*>(QCoreApplication::instance()),
+                                                           m_settings);
 }
 
 CompositionRoot::~CompositionRoot()
 {
     // The reverse of the building order: windows first, then the state, then what it borrowed.
+    m_delegate.reset();
     m_window.reset();
+    m_windows.reset();
+    m_updater.reset();
     m_state.reset();
     // Background work of the state's workflows still uses the services below; the quit has
     // cancelled its requests, so it ends soon.
@@ -100,7 +111,11 @@ CompositionRoot::LoadedConfig CompositionRoot::loadConfig(const std::filesystem:
 
 void CompositionRoot::start()
 {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_window->placeOn(*screen);
+    }
     m_window->show();
+    m_delegate->didFinishLaunching(*m_window);
     if (m_loaded.problems.empty()) {
         return;
     }

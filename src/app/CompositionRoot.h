@@ -17,8 +17,6 @@
 #include "gui/common/QtPrompter.h"
 #include "gui/common/QtSettings.h"
 
-class QMainWindow;
-
 namespace postwick::shipping {
 class Keychain;
 class ShippoClient;
@@ -37,9 +35,16 @@ namespace postwick::gui::portal {
 class QuillonAuth;
 }
 
-namespace postwick::gui::shell {
-class AppState;
+namespace postwick::gui {
+class Updater;
 }
+
+namespace postwick::gui::shell {
+class AppDelegate;
+class AppState;
+class MainWindow;
+class SingleWindows;
+} // namespace postwick::gui::shell
 
 namespace postwick::app {
 
@@ -65,7 +70,8 @@ public:
     void start();
 
     [[nodiscard]] gui::shell::AppState& state() const noexcept { return *m_state; }
-    [[nodiscard]] QMainWindow& window() const noexcept { return *m_window; }
+    [[nodiscard]] gui::shell::MainWindow& window() const noexcept { return *m_window; }
+    [[nodiscard]] gui::shell::SingleWindows& windows() const noexcept { return *m_windows; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_paths; }
     [[nodiscard]] platform::Executor& mainQueue() noexcept { return m_executor; }
     [[nodiscard]] platform::FileOpener& fileOpener() noexcept { return m_fileOpener; }
@@ -101,7 +107,10 @@ private:
     std::unique_ptr<stores::BoxStore> m_boxes;
     std::unique_ptr<stores::LocalAddressStore> m_addressBook;
     std::unique_ptr<gui::shell::AppState> m_state;
-    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<gui::Updater> m_updater;
+    std::unique_ptr<gui::shell::SingleWindows> m_windows;
+    std::unique_ptr<gui::shell::MainWindow> m_window;
+    std::unique_ptr<gui::shell::AppDelegate> m_delegate;
 };
 
 } // namespace postwick::app

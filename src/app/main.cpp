@@ -1,5 +1,6 @@
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QFile>
@@ -7,6 +8,9 @@
 #include <QMessageBox>
 
 #include "app/CompositionRoot.h"
+#include "app/SingleInstance.h"
+#include "core/platform/AppPaths.h"
+#include "gui/common/QtPrompter.h"
 
 int main(int argc, char** argv)
 {
@@ -16,8 +20,15 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Northvale"));
     QCoreApplication::setApplicationName(QStringLiteral("Postwick"));
 
+    postwick::gui::QtPrompter startPrompter;
+    std::optional<postwick::platform::DataFolderLock> lock;
     std::unique_ptr<postwick::app::CompositionRoot> root;
     try {
+        lock = postwick::app::SingleInstance::claim(postwick::platform::AppPaths().dataFolder(), startPrompter);
+        if (!lock) {
+            // The alert ends the run.
+            return QApplication::exec();
+        }
         root = std::make_unique<postwick::app::CompositionRoot>(
             QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     }

@@ -1,0 +1,23 @@
+#include "gui/shell/ComingSoonBadge.h"
+
+#include "gui/common/Colors.h"
+#include "gui/common/Fonts.h"
+
+namespace postwick::gui::shell {
+
+ComingSoonBadge::ComingSoonBadge(QWidget* parent)
+    : QLabel(QStringLiteral("Coming Soon"), parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(Fonts::caption2(QFont::Bold));
+    const QColor orange = Colors::orange();
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 20%); border-radius: 4px;"
+                                 " padding: 2px 6px; }")
+                      .arg(orange.name())
+                      .arg(orange.red())
+                      .arg(orange.green())
+                      .arg(orange.blue()));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+} // namespace postwick::gui::shell

@@ -1,0 +1,179 @@
+#include "gui/shell/ContentView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/shipping/ShippoAddress.h"
+#include "core/stores/SenderStore.h"
+#include "gui/common/Colors.h"
+#include "gui/common/Page.h"
+#include "gui/mailinglog/MailingLogView.h"
+#include "gui/masterlog/MasterLogView.h"
+#include "gui/newlabel/NewLabelView.h"
+#include "gui/settings/SettingsView.h"
+#include "gui/shell/AppState.h"
+#include "gui/shell/BrandHeader.h"
+#include "gui/shell/HeaderButton.h"
+#include "gui/shell/StatusStrip.h"
+
+namespace postwick::gui::shell {
+namespace {
+
+struct TabLook {
+    const char* symbol;
+    const char* objectName;
+};
+
+TabLook lookOf(MainTab tab)
+{
+    switch (tab) {
+    case MainTab::NewLabel:
+        return {"plus.square.on.square", "newLabelTabHeaderButton"};
+    case MainTab::MailingLog:
+        return {"list.bullet.rectangle", "mailingLogTabHeaderButton"};
+    case MainTab::MasterLog:
+        return {"cloud", "masterLogTabHeaderButton"};
+    case MainTab::Settings:
+        break;
+    }
+    return {"gearshape", "settingsTabHeaderButton"};
+}
+
+std::size_t indexOf(MainTab tab)
+{
+    return static_cast<std::size_t>(tab);
+}
+
+} // namespace
+
+ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_openWindow(std::move(openWindow))
+{
+    setObjectName(QStringLiteral("contentView"));
+
+    auto* bar = new QWidget;
+    auto* items = new QHBoxLayout(bar);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(16);
+    for (MainTab tab : allMainTabs) {
+        if (tab != MainTab::Settings) {
+            items->addWidget(tabButton(tab), 0, Qt::AlignVCenter);
+        }
+    }
+    m_scanForm = new HeaderButton(QStringLiteral("doc.text.viewfinder"), QStringLiteral("SCAN Form"), bar);
+    m_scanForm->setObjectName(QStringLiteral("scanFormHeaderButton"));
+    m_scanForm->setToolTip(QStringLiteral("Create today's USPS SCAN form (manifest) and print it"));
+    connect(m_scanForm, &HeaderButton::clicked, this, [this] { startScanForm(); });
+    items->addWidget(m_scanForm, 0, Qt::AlignVCenter);
+    items->addWidget(tabButton(MainTab::Settings), 0, Qt::AlignVCenter);
+
+    auto* divider = new QFrame(bar);
+    divider->setObjectName(QStringLiteral("headerDividerFrame"));
+    divider->setFixedSize(1, 24);
+    divider->setAutoFillBackground(true);
+    QPalette dividerColours = divider->palette();
+    dividerColours.setColor(QPalette::Window, Colors::white(0.3));
+    divider->setPalette(dividerColours);
+    items->addWidget(divider, 0, Qt::AlignVCenter);
+
+    auto* signOut =
+        new HeaderButton(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Sign Out"), bar);
+    signOut->setObjectName(QStringLiteral("signOutHeaderButton"));
+    signOut->setColor(Colors::white(0.55));
+    // The state forgets the saved sign-in and ends the portal session; the root view then
+    // replaces this content, its pages with it.
+    connect(signOut, &HeaderButton::clicked, this, [this] { m_state.signOut(); });
+    items->addWidget(signOut, 0, Qt::AlignVCenter);
+
+    m_header = new BrandHeader(QString(), bar, this);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("pagesStackedWidget"));
+    m_pageOf[indexOf(MainTab::NewLabel)] = new newlabel::NewLabelView(m_state);
+    m_pageOf[indexOf(MainTab::MailingLog)] = new mailinglog::MailingLogView(m_state);
+    m_pageOf[indexOf(MainTab::MasterLog)] = new masterlog::MasterLogView(m_state);
+    m_pageOf[indexOf(MainTab::Settings)] = new settings::SettingsView(m_state);
+    for (Page* page : m_pageOf) {
+        m_pages->addWidget(page);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_pages, 1);
+    column->addWidget(new StatusStrip(m_state, this));
+
+    connect(&m_state, &AppState::changed, this, [this] { refresh(); });
+    connect(&m_state, &AppState::keyStateChanged, this, [this] { refresh(); });
+    connect(&m_state, &AppState::scanFormOpenTickChanged, this, [this] {
+        if (m_openWindow) {
+            m_openWindow(QStringLiteral("scanform"));
+        }
+    });
+    refresh();
+}
+
+Page& ContentView::page(MainTab tab) const
+{
+    return *m_pageOf[indexOf(tab)];
+}
+
+HeaderButton* ContentView::tabButton(MainTab tab)
+{
+    const TabLook look = lookOf(tab);
+    auto* button =
+        new HeaderButton(QString::fromLatin1(look.symbol),
+                         QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())));
+    button->setObjectName(QString::fromLatin1(look.objectName));
+    connect(button, &HeaderButton::clicked, this, [this, tab] { m_state.setTab(tab); });
+    m_tabButtons[indexOf(tab)] = button;
+    return button;
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown) {
+        return;
+    }
+    // Hidden pages stay built, so each one hears it is shown once, now, whatever the tab.
+    m_shown = true;
+    for (Page* page : m_pageOf) {
+        page->onShown();
+    }
+}
+
+void ContentView::refresh()
+{
+    const KeyMode mode = m_state.keyMode();
+    m_header->setSubtitle(mode == KeyMode::Live ? QString() : QStringLiteral("TEST MODE"));
+    for (MainTab tab : allMainTabs) {
+        m_tabButtons[indexOf(tab)]->setColor(m_state.tab() == tab ? Colors::white(1.0) : Colors::white(0.55));
+    }
+    m_pages->setCurrentWidget(m_pageOf[indexOf(m_state.tab())]);
+    const bool busy = m_state.scanFormBusy();
+    m_scanForm->setBusy(busy);
+    m_scanForm->setColor(busy ? Colors::white(0.9) : Colors::white(0.55));
+    m_scanForm->setEnabled(!busy && mode != KeyMode::None);
+}
+
+void ContentView::startScanForm()
+{
+    const auto profile = m_state.senders().defaultProfile();
+    shipping::ShippoAddress from;
+    if (profile) {
+        from = profile->address;
+    }
+    else {
+        from.country = "US";
+    }
+    // The state checks today's labels, the busy flag and the key's mode itself.
+    m_state.createScanForm(from);
+}
+
+} // namespace postwick::gui::shell

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QString>
+#include <QWidget>
+
+#include "gui/shell/MainTab.h"
+
+class QStackedWidget;
+
+namespace postwick::gui {
+class Page;
+}
+
+namespace postwick::gui::shell {
+
+class AppState;
+class BrandHeader;
+class HeaderButton;
+
+// What the main window shows while someone is signed in: the brand header with the tab
+// bar, SCAN Form and Sign Out; the four pages; and the status strip. Opens (or raises) the
+// "scanform" window each time a SCAN form is ready.
+class ContentView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContentView)
+
+public:
+    using OpenWindow = std::function<void(const QString& id)>;
+
+    ContentView(AppState& state, OpenWindow openWindow, QWidget* parent = nullptr);
+
+    [[nodiscard]] Page& page(MainTab tab) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    [[nodiscard]] HeaderButton* tabButton(MainTab tab);
+    void refresh();
+    void startScanForm();
+
+    AppState& m_state;
+    OpenWindow m_openWindow;
+    BrandHeader* m_header = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    std::array<Page*, 4> m_pageOf{};
+    std::array<HeaderButton*, 4> m_tabButtons{};
+    HeaderButton* m_scanForm = nullptr;
+    bool m_shown = false;
+};
+
+} // namespace postwick::gui::shell

@@ -1,0 +1,90 @@
+#include "gui/shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "gui/common/Updater.h"
+#include "gui/shell/RootView.h"
+#include "gui/shell/SingleWindows.h"
+
+namespace postwick::gui::shell {
+
+MainWindow::MainWindow(AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent)
+    : QMainWindow(parent)
+    , m_root(new RootView(
+          state, updater, [&windows](const QString& id) { windows.open(id); }, this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Postwick"));
+    setCentralWidget(m_root);
+    setMinimumSize(minimumContentSize);
+    buildMenus(updater, windows);
+    resize(defaultContentSize);
+}
+
+void MainWindow::placeOn(const QScreen& screen)
+{
+    const QRect area = screen.availableGeometry();
+    const QSize size = defaultContentSize.boundedTo(area.size());
+    QRect placed(QPoint(), size);
+    placed.moveCenter(area.center());
+    setGeometry(placed);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        QCoreApplication::quit();
+    }
+}
+
+void MainWindow::buildMenus(Updater& updater, SingleWindows& windows)
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::closeAllWindows);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+
+    struct Entry {
+        const char* title;
+        const char* id;
+        QKeySequence shortcut;
+    };
+    const Entry entries[] = {
+        {"Address Book", "addressbook", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)},
+        {"My Mailing Log", "mailinglog", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        {"Error Log", "errorlog", QKeySequence()},
+        {"SCAN Form", "scanform", QKeySequence()},
+    };
+    QMenu* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+    for (const Entry& entry : entries) {
+        const QString id = QString::fromLatin1(entry.id);
+        QAction* action =
+            windowMenu->addAction(QString::fromUtf8(entry.title), this, [&windows, id] { windows.open(id); });
+        action->setObjectName(id + QStringLiteral("Action"));
+        action->setShortcut(entry.shortcut);
+        // The shortcuts work from every window of the application.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QStringLiteral("About Postwick"), this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Postwick"),
+                           QStringLiteral("Postwick %1").arg(QCoreApplication::applicationVersion()));
+    });
+    about->setObjectName(QStringLiteral("aboutAction"));
+    about->setMenuRole(QAction::AboutRole);
+    QAction* check = help->addAction(QStringLiteral("Check for Updates…"), this, [&updater] { updater.checkNow(); });
+    check->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    check->setMenuRole(QAction::ApplicationSpecificRole);
+}
+
+} // namespace postwick::gui::shell

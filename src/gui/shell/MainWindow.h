@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QScreen;
+
+namespace postwick::gui {
+class Updater;
+}
+
+namespace postwick::gui::shell {
+
+class AppState;
+class RootView;
+class SingleWindows;
+
+// The window "Postwick": the root view, and the File, Window and Help menus. Closing it
+// quits the application.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    static constexpr QSize minimumContentSize{1100, 920};
+    static constexpr QSize defaultContentSize{1550, 1020};
+
+    MainWindow(AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent = nullptr);
+
+    [[nodiscard]] RootView& rootView() const { return *m_root; }
+    // The default size, clamped to the screen's available area, centred on it.
+    void placeOn(const QScreen& screen);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus(Updater& updater, SingleWindows& windows);
+
+    RootView* m_root;
+};
+
+} // namespace postwick::gui::shell

@@ -1,0 +1,90 @@
+#include "gui/shell/RootView.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "gui/common/Updater.h"
+#include "gui/portal/LoginView.h"
+#include "gui/shell/AppState.h"
+#include "gui/shell/ContentView.h"
+
+namespace postwick::gui::shell {
+
+RootView::RootView(AppState& state, Updater& updater, OpenWindow openWindow, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_updater(updater)
+    , m_openWindow(std::move(openWindow))
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("rootView"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    // Queued, like a view that follows its state: the change that turned the flow (a Sign
+    // Out forgetting the saved sign-in) is complete before the new screen reads the state.
+    connect(&m_state, &AppState::flowChanged, this, &RootView::install, Qt::QueuedConnection);
+    connect(&m_updater, &Updater::availableChanged, this, [this] { updateSheetState(); });
+    install();
+}
+
+void RootView::install()
+{
+    const bool signedIn = m_state.flow() == AppFlow::Main;
+    if (m_content && (qobject_cast<ContentView*>(m_content.data()) != nullptr) == signedIn) {
+        return;
+    }
+    // The old content goes with everything it built: after Sign Out the next sign-in gets
+    // fresh pages, and the sign-in screen starts with an empty password.
+    // Deleted later, as the change may come from a click on the content itself.
+    if (QWidget* old = m_content.data()) {
+        m_layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    if (signedIn) {
+        m_content = new ContentView(m_state, m_openWindow, this);
+    }
+    else {
+        m_content = new portal::LoginView(m_state, this);
+    }
+    m_layout->addWidget(m_content);
+    m_content->setFocus();
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_checkedForUpdates) {
+        m_checkedForUpdates = true;
+        m_updater.checkOnLaunch();
+        updateSheetState();
+    }
+}
+
+void RootView::updateSheetState()
+{
+    if (!m_updater.hasAvailable()) {
+        if (m_sheet) {
+            m_sheet->close();
+        }
+        return;
+    }
+    if (m_sheet || !isVisible()) {
+        return;
+    }
+    auto* sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("updateSheetDialog"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Update Available"));
+    auto* layout = new QVBoxLayout(sheet);
+    if (QWidget* prompt = m_updater.createPrompt(sheet)) {
+        layout->addWidget(prompt);
+    }
+    // Dismissing the sheet forgets the update until a later check finds one again.
+    connect(sheet, &QDialog::finished, this, [this] { m_updater.dismissAvailable(); });
+    m_sheet = sheet;
+    sheet->open();
+}
+
+} // namespace postwick::gui::shell

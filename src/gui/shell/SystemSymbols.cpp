@@ -1,0 +1,57 @@
+#include "gui/shell/SystemSymbols.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include <QPainter>
+
+#include "gui/shell/AppResources.h"
+
+namespace postwick::gui::shell {
+namespace {
+
+// Symbol name, our icon's resource name.
+constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
+    {"plus.square.on.square", "symbol-squares-plus"},
+    {"list.bullet.rectangle", "symbol-list-rectangle"},
+    {"cloud", "symbol-cloud"},
+    {"gearshape", "symbol-gear"},
+    {"doc.text.viewfinder", "symbol-document-viewfinder"},
+    {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
+    {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+}};
+
+} // namespace
+
+std::optional<QString> SystemSymbols::resourceName(const QString& symbol)
+{
+    for (const auto& [name, resource] : symbolIcons) {
+        if (symbol == QLatin1String(name)) {
+            return QString::fromLatin1(resource);
+        }
+    }
+    return std::nullopt;
+}
+
+QPixmap SystemSymbols::pixmap(const QString& symbol, int points, const QColor& color, qreal devicePixelRatio)
+{
+    const auto resource = resourceName(symbol);
+    if (!resource) {
+        return {};
+    }
+    const auto drawn = AppResources::nsImage(*resource, std::ceil(points * devicePixelRatio));
+    if (!drawn) {
+        return {};
+    }
+    QImage tinted = drawn->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(tinted);
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+} // namespace postwick::gui::shell

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QRect>
+
+namespace postwick::gui::shell {
+
+struct WindowState {
+    bool visible = false;
+    QRect geometry;
+};
+
+// The launch fix-up of the windows open at the time: every visible window narrower than
+// 1550 is widened to 1550 (origin and height kept), and every visible window is centred
+// on the screen, never larger than the screen's available area. Invisible windows get
+// nothing (untouched). The result is in the order of `windows`.
+[[nodiscard]] std::vector<std::optional<QRect>> fixUpWindows(const std::vector<WindowState>& windows,
+                                                             const QRect& screen);
+
+inline constexpr int fixedUpWidth = 1550;
+
+} // namespace postwick::gui::shell

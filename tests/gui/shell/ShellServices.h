@@ -46,7 +46,7 @@ struct ShellServices {
     shipping::Keychain keychain{secrets};
     shipping::ShippoKeys keys{keychain, settings};
     gui::portal::QuillonAuth auth{config, paths.dataFolder() / "portal", transport, clock};
-    shipping::ShippoClient shippo{config, transport, keys, sleeper};
+    shipping::ShippoClient shippo{config, transport, keys, sleeper, clock};
     stores::ShipmentLog log{paths, executor, systemLog, clock};
     stores::SenderStore senders{paths, settings, config};
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};

@@ -160,6 +160,7 @@ void QuillonAuth::requestLoginPage()
     // Without the portal's cookies the password typed now is the one checked: a portal may
     // show its form to a browser still signed in and take anything, or move it on by script.
     m_profile->cookieStore()->deleteAllCookies();
+    m_loadPending = true;
     m_page->load(loginUrl());
 }
 
@@ -223,9 +224,14 @@ QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std:
         if (!(m_clock.now() < deadline)) {
             co_return false;
         }
-        const bool holds = (co_await evaluate(condition)).asBool();
-        if (!*alive) {
-            co_return false;
+        // Until the sign-in page asked for has finished loading, the page on screen is
+        // the one before it (an earlier error page shows a form too): its answers do not count.
+        bool holds = false;
+        if (!m_loadPending) {
+            holds = (co_await evaluate(condition)).asBool();
+            if (!*alive) {
+                co_return false;
+            }
         }
         if (holds && (!onSignedInPage || m_site.isSignedInPage(pageAddressOf(m_page->url())))) {
             co_return true;
@@ -340,6 +346,9 @@ bool QuillonAuth::trustCertificate(const QWebEngineCertificateError& error) cons
 
 void QuillonAuth::pageFinished(bool ok)
 {
+    // The load asked for is over, or ended by the next one; either way the page now on screen is
+    // no longer the one before it.
+    m_loadPending = false;
     if (!ok) {
         return;
     }

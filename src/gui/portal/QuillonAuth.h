@@ -121,6 +121,7 @@ private:
     Pause m_pause;
     std::vector<std::string> m_probeConnectTo;
     LoginLoad m_loginLoad = LoginLoad::None;
+    bool m_loadPending = false;
     // Set while sign-out's own document is on its way into the view.
     bool m_storageResetRequested = false;
     QString m_currentUrl;

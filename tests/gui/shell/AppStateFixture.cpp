@@ -158,7 +158,7 @@ bool AppStateFixture::signInAndWait(const QString& user, const QString& password
         done = true;
     };
     (void)run();
-    return QTest::qWaitFor([&] { return done; }, 30'000);
+    return QTest::qWaitFor([&] { return done; }, 60'000);
 }
 
 void AppStateFixture::blankPage()

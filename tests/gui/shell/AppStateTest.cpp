@@ -210,6 +210,23 @@ TEST_F(AppStateTest, SignIn_WrongPasswordWithSavedCredentials_DeletesThem)
     EXPECT_EQ(settings.boolValue("quillon.remember"), false);
 }
 
+TEST_F(AppStateTest, SignIn_RetryRightAfterAFailure_NewPageFilledNotTheErrorPage)
+{
+    ASSERT_TRUE(signInAndWait(User, QStringLiteral("wrong"), false));
+    ASSERT_EQ(state->loginError(), "Login failed — check the email and password.");
+    // The error page on screen carries a form too; a slow sign-in page keeps it there while the
+    // retry waits. The form must be filled on the page asked for, not on the one being left.
+    AppState::Timings timings;
+    timings.loginPageTimeout = 30s;
+    timings.signedInTimeout = 30s;
+    timings.pollInterval = 50ms;
+    state->setTimings(timings);
+    portalVariant("slow");
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    EXPECT_EQ(state->loginError(), std::nullopt);
+    EXPECT_EQ(state->flow(), AppFlow::Main);
+}
+
 TEST_F(AppStateTest, SignIn_StillSignedInBrowser_TypedPasswordChecked)
 {
     ASSERT_TRUE(signInAndWait(User, Password, false));

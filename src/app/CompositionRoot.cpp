@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "core/platform/ConfigError.h"
+#include "core/scale/HidapiDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoKeys.h"
@@ -17,6 +18,7 @@
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/NullUpdater.h"
 #include "gui/portal/QuillonAuth.h"
+#include "gui/scale/USBScale.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/AppServices.h"
 #include "gui/shell/AppState.h"
@@ -42,7 +44,10 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
     m_auth = std::make_unique<gui::portal::QuillonAuth>(config, m_paths.dataFolder(), m_transport, m_clock);
     m_auth->setProbeConnectTo(options.portalProbeConnectTo);
     m_shippo = std::make_unique<shipping::ShippoClient>(config, m_transport, *m_keys, m_sleeper, m_clock);
-    // The USB scale joins here, after the two clients and before the stores.
+    // The scale listens from the start, so a parcel already on it shows when New Label opens.
+    m_hidSource = std::make_unique<scale::HidapiDeviceSource>();
+    m_scale = std::make_unique<gui::scale::USBScale>(m_executor, m_systemLog, *m_hidSource);
+    m_scale->start();
     m_log = std::make_unique<stores::ShipmentLog>(m_paths, m_executor, m_systemLog, m_clock);
     if (!m_log->isUsable()) {
         m_loaded.problems.emplace_back("The mailing log (mailing_log.sqlite in the data folder) cannot be opened: "
@@ -58,7 +63,7 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
 
     m_state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth,
-                                *m_shippo, *m_log, *m_senders, *m_boxes, *m_addressBook});
+                                *m_shippo, *m_scale, *m_log, *m_senders, *m_boxes, *m_addressBook});
     // Requests still running when the application quits stop at their next step.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
                      [state = m_state.get()] { state->cancelClientCalls(); });
@@ -85,6 +90,8 @@ CompositionRoot::~CompositionRoot()
     m_boxes.reset();
     m_senders.reset();
     m_log.reset();
+    m_scale.reset();
+    m_hidSource.reset();
     m_shippo.reset();
     m_auth.reset();
     m_keys.reset();

@@ -31,8 +31,16 @@ class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
 
+namespace postwick::scale {
+class HidDeviceSource;
+}
+
 namespace postwick::gui::portal {
 class QuillonAuth;
+}
+
+namespace postwick::gui::scale {
+class USBScale;
 }
 
 namespace postwick::gui {
@@ -102,6 +110,8 @@ private:
     std::unique_ptr<shipping::ShippoKeys> m_keys;
     std::unique_ptr<gui::portal::QuillonAuth> m_auth;
     std::unique_ptr<shipping::ShippoClient> m_shippo;
+    std::unique_ptr<scale::HidDeviceSource> m_hidSource;
+    std::unique_ptr<gui::scale::USBScale> m_scale;
     std::unique_ptr<stores::ShipmentLog> m_log;
     std::unique_ptr<stores::SenderStore> m_senders;
     std::unique_ptr<stores::BoxStore> m_boxes;

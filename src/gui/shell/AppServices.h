@@ -25,6 +25,10 @@ namespace postwick::gui::portal {
 class QuillonAuth;
 }
 
+namespace postwick::gui::scale {
+class USBScale;
+}
+
 namespace postwick::gui::shell {
 
 // The long-lived services the composition root builds and lends to the application state,
@@ -39,6 +43,7 @@ struct AppServices {
     shipping::ShippoKeys& keys;
     portal::QuillonAuth& auth;
     shipping::ShippoClient& shippo;
+    gui::scale::USBScale& scale;
     stores::ShipmentLog& log;
     stores::SenderStore& senders;
     stores::BoxStore& boxes;

@@ -89,6 +89,7 @@ public:
     [[nodiscard]] shipping::Keychain& keychain() const noexcept { return m_services.keychain; }
     [[nodiscard]] shipping::ShippoKeys& keys() const noexcept { return m_services.keys; }
     [[nodiscard]] portal::QuillonAuth& auth() const noexcept { return m_services.auth; }
+    [[nodiscard]] gui::scale::USBScale& scale() const noexcept { return m_services.scale; }
     [[nodiscard]] shipping::ShippoClient& shippo() const noexcept { return m_services.shippo; }
     [[nodiscard]] stores::ShipmentLog& log() const noexcept { return m_services.log; }
     [[nodiscard]] stores::SenderStore& senders() const noexcept { return m_services.senders; }

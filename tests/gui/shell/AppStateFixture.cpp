@@ -60,12 +60,13 @@ AppStateFixture::AppStateFixture()
     const std::string port = std::to_string(config.portalPort);
     auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
     shippo = std::make_unique<shipping::ShippoClient>(config, transport, keys, sleeper, clock);
+    scale = std::make_unique<postwick::gui::scale::USBScale>(executor, systemLog, hidSource);
     log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
     senders = std::make_unique<stores::SenderStore>(paths, settings, config);
     boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
     addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
     state = std::make_unique<AppState>(AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                   *shippo, *log, *senders, *boxes, *addressBook});
+                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook});
     AppState::Timings timings;
     timings.reachTimeout = 2s;
     timings.loginPageTimeout = 10s;

@@ -22,6 +22,7 @@
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
 #include "core/platform/SystemClock.h"
+#include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoKeys.h"
@@ -32,6 +33,7 @@
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
+#include "gui/scale/USBScale.h"
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
@@ -101,6 +103,8 @@ protected:
     std::unique_ptr<stores::ErrorLog> errorLog;
     std::unique_ptr<portal::QuillonAuth> auth;
     std::unique_ptr<shipping::ShippoClient> shippo;
+    postwick::scale::FakeHidDeviceSource hidSource;
+    std::unique_ptr<postwick::gui::scale::USBScale> scale;
     std::unique_ptr<stores::ShipmentLog> log;
     std::unique_ptr<stores::SenderStore> senders;
     std::unique_ptr<stores::BoxStore> boxes;

@@ -1,6 +1,8 @@
 #include "app/CompositionRoot.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "gui/scale/USBScale.h"
+#include "gui/shell/AppState.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -47,6 +51,25 @@ TEST(CompositionRootTest, UnusableLogAndAddressBook_NamedInTheStartUpAlert)
     EXPECT_TRUE(text.contains(QStringLiteral("The address book (addresses.sqlite in the data folder)")))
         << text.toStdString();
     alert->close();
+}
+
+TEST(CompositionRootTest, Scale_ListeningFromTheStartAndStoppedWithTheRoot)
+{
+    test::TemporaryDirectory dir;
+    const std::string data = (dir / "data").string();
+    const std::string config = (dir / "no-config.json").string();
+    test::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+    test::ScopedEnvironment configFile("POSTWICK_CONFIG", config.c_str());
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    auto root = std::make_unique<CompositionRoot>(dir.path());
+    // The real HID source, on a machine without a scale: running, nothing attached.
+    EXPECT_FALSE(root->state().scale().connected());
+    EXPECT_EQ(root->state().scale().display(), QStringLiteral("No scale"));
+    QTest::qWait(50);
+    // Its thread stops and joins with the root, whatever round it is in.
+    const auto started = std::chrono::steady_clock::now();
+    root.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoKeys.h"
@@ -21,6 +22,7 @@
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
+#include "gui/scale/USBScale.h"
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/TemporaryDirectory.h"
@@ -47,12 +49,15 @@ struct ShellServices {
     shipping::ShippoKeys keys{keychain, settings};
     gui::portal::QuillonAuth auth{config, paths.dataFolder() / "portal", transport, clock};
     shipping::ShippoClient shippo{config, transport, keys, sleeper, clock};
+    postwick::scale::FakeHidDeviceSource hidSource;
+    postwick::gui::scale::USBScale scale{executor, systemLog, hidSource};
     stores::ShipmentLog log{paths, executor, systemLog, clock};
     stores::SenderStore senders{paths, settings, config};
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
-    std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
-        config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, log, senders, boxes, addressBook});
+    std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
+        gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
+                                senders, boxes, addressBook});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

@@ -2,21 +2,84 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include "core/platform/ConfigError.h"
+#include "core/shipping/Keychain.h"
+#include "core/shipping/ShippoClient.h"
+#include "core/shipping/ShippoKeys.h"
+#include "core/stores/BoxStore.h"
+#include "core/stores/ErrorLog.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/stores/SenderStore.h"
+#include "core/stores/ShipmentLog.h"
+#include "gui/portal/QuillonAuth.h"
+#include "gui/shell/AppServices.h"
+#include "gui/shell/AppState.h"
 
 namespace postwick::app {
 
 CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder)
+    : CompositionRoot(programFolder, Options{})
+{
+}
+
+CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, const Options& options)
     : m_loaded(loadConfig(programFolder))
     , m_executor(QCoreApplication::instance())
-    , m_window(std::make_unique<QMainWindow>())
 {
+    const platform::DeploymentConfig& config = m_loaded.config;
+    m_errorLog = std::make_unique<stores::ErrorLog>(m_paths, m_executor, m_prompter, m_clock, config);
+    m_keychain = std::make_unique<shipping::Keychain>(m_secretStore);
+    m_keys = std::make_unique<shipping::ShippoKeys>(*m_keychain, m_settings);
+
+    m_auth = std::make_unique<gui::portal::QuillonAuth>(config, m_paths.dataFolder(), m_transport, m_clock);
+    m_auth->setProbeConnectTo(options.portalProbeConnectTo);
+    m_shippo = std::make_unique<shipping::ShippoClient>(config, m_transport, *m_keys, m_sleeper);
+    // The USB scale joins here, after the two clients and before the stores.
+    m_log = std::make_unique<stores::ShipmentLog>(m_paths, m_executor, m_systemLog, m_clock);
+    if (!m_log->isUsable()) {
+        m_loaded.problems.emplace_back("The mailing log (mailing_log.sqlite in the data folder) cannot be opened: "
+                                       "labels bought now are not recorded in My Mailing Log.");
+    }
+    m_senders = std::make_unique<stores::SenderStore>(m_paths, m_settings, config);
+    m_boxes = std::make_unique<stores::BoxStore>(m_paths.dataFile(stores::BoxStore::fileName));
+    m_addressBook = std::make_unique<stores::LocalAddressStore>(m_paths, m_executor, m_systemLog);
+    if (!m_addressBook->isUsable()) {
+        m_loaded.problems.emplace_back("The address book (addresses.sqlite in the data folder) cannot be opened: "
+                                       "saved addresses cannot be shown or stored.");
+    }
+
+    m_state = std::make_unique<gui::shell::AppState>(
+        gui::shell::AppServices{config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth,
+                                *m_shippo, *m_log, *m_senders, *m_boxes, *m_addressBook});
+    // Requests still running when the application quits stop at their next step.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
+                     [state = m_state.get()] { state->cancelClientCalls(); });
+
+    m_window = std::make_unique<QMainWindow>();
     m_window->setWindowTitle(QStringLiteral("Postwick"));
     m_window->resize(1280, 800);
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot()
+{
+    // The reverse of the building order: windows first, then the state, then what it borrowed.
+    m_window.reset();
+    m_state.reset();
+    // Background work of the state's workflows still uses the services below; the quit has
+    // cancelled its requests, so it ends soon.
+    QThreadPool::globalInstance()->waitForDone();
+    m_addressBook.reset();
+    m_boxes.reset();
+    m_senders.reset();
+    m_log.reset();
+    m_shippo.reset();
+    m_auth.reset();
+    m_keys.reset();
+    m_keychain.reset();
+    m_errorLog.reset();
+}
 
 CompositionRoot::LoadedConfig CompositionRoot::loadConfig(const std::filesystem::path& programFolder)
 {
@@ -47,8 +110,7 @@ void CompositionRoot::start()
     }
     // Queued, so that the alert comes once the window is up.
     m_executor.post([this, message] {
-        m_prompter.show(
-            {platform::AlertStyle::Warning, "The configuration of this installation has problems", message, {"OK"}});
+        m_prompter.show({platform::AlertStyle::Warning, "Postwick found problems at start", message, {"OK"}});
     });
 }
 

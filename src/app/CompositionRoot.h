@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "core/platform/AppPaths.h"
+#include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
+#include "core/platform/LibsecretSecretStore.h"
+#include "core/platform/SyslogSystemLog.h"
+#include "core/platform/SystemClock.h"
+#include "core/platform/ThreadSleeper.h"
 #include "gui/common/QtExecutor.h"
 #include "gui/common/QtFileOpener.h"
 #include "gui/common/QtPrompter.h"
@@ -14,19 +19,58 @@
 
 class QMainWindow;
 
+namespace postwick::shipping {
+class Keychain;
+class ShippoClient;
+class ShippoKeys;
+} // namespace postwick::shipping
+
+namespace postwick::stores {
+class BoxStore;
+class ErrorLog;
+class LocalAddressStore;
+class SenderStore;
+class ShipmentLog;
+} // namespace postwick::stores
+
+namespace postwick::gui::portal {
+class QuillonAuth;
+}
+
+namespace postwick::gui::shell {
+class AppState;
+}
+
 namespace postwick::app {
 
-// Builds every service once, in order, and owns them for the life of the process;
-// screens receive references from here.
+// Builds every service once, in order, and owns them for the life of the process; screens
+// receive references from here. Teardown runs in the reverse order of building. Needs the
+// QApplication, which must outlive it.
 class CompositionRoot final {
 public:
+    // What a development set-up or a test changes about the services.
+    struct Options {
+        // Connection overrides for the portal's reachability probe
+        // ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"), for a portal name the resolver does not know.
+        std::vector<std::string> portalProbeConnectTo;
+    };
+
     explicit CompositionRoot(const std::filesystem::path& programFolder);
+    CompositionRoot(const std::filesystem::path& programFolder, const Options& options);
     ~CompositionRoot();
     CompositionRoot(const CompositionRoot&) = delete;
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
-    // Shows the main window; what is wrong with the configuration follows in an alert.
+    // Shows the main window; what is wrong with the configuration or the stores follows in an alert.
     void start();
+
+    [[nodiscard]] gui::shell::AppState& state() const noexcept { return *m_state; }
+    [[nodiscard]] QMainWindow& window() const noexcept { return *m_window; }
+    [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_paths; }
+    [[nodiscard]] platform::Executor& mainQueue() noexcept { return m_executor; }
+    [[nodiscard]] platform::FileOpener& fileOpener() noexcept { return m_fileOpener; }
+    // The problems the start-up alert names, one text each.
+    [[nodiscard]] const std::vector<std::string>& problems() const noexcept { return m_loaded.problems; }
 
 private:
     struct LoadedConfig {
@@ -41,6 +85,22 @@ private:
     gui::QtExecutor m_executor;
     gui::QtPrompter m_prompter;
     gui::QtFileOpener m_fileOpener;
+    platform::SystemClock m_clock;
+    platform::ThreadSleeper m_sleeper;
+    platform::SyslogSystemLog m_systemLog;
+    platform::CurlHttpTransport m_transport;
+    platform::LibsecretSecretStore m_secretStore;
+    // The long-lived services, built in this order and torn down in the reverse one.
+    std::unique_ptr<stores::ErrorLog> m_errorLog;
+    std::unique_ptr<shipping::Keychain> m_keychain;
+    std::unique_ptr<shipping::ShippoKeys> m_keys;
+    std::unique_ptr<gui::portal::QuillonAuth> m_auth;
+    std::unique_ptr<shipping::ShippoClient> m_shippo;
+    std::unique_ptr<stores::ShipmentLog> m_log;
+    std::unique_ptr<stores::SenderStore> m_senders;
+    std::unique_ptr<stores::BoxStore> m_boxes;
+    std::unique_ptr<stores::LocalAddressStore> m_addressBook;
+    std::unique_ptr<gui::shell::AppState> m_state;
     std::unique_ptr<QMainWindow> m_window;
 };
 

@@ -6,7 +6,8 @@
 // Switches: --portal-cert-dir=DIR (where ca.pem, server.pem, server-key.pem and
 // other-ca.pem are written; a fresh temporary folder otherwise), --portal-host=NAME
 // (the name in the server certificate), --portal-user=, --portal-password= (the one
-// account), --portal-slow-ms= (delay of the "slow" variant).
+// account), --portal-slow-ms= (delay of the "slow" variant). POST /__control/login-variant
+// switches the variant the sign-in page itself serves.
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -144,10 +145,16 @@ public:
                 res.set_redirect("/staff/dashboard.php");
                 return;
             }
-            const std::string variant = req.get_param_value("variant");
-            if (variant == "slow") {
+            std::string variant = req.get_param_value("variant");
+            if (variant.empty()) {
+                variant = switchedVariant();
+            }
+            // Only the page is slow: the reachability probe's HEAD is answered at once.
+            if (variant == "slow" && req.method != "HEAD") {
                 std::this_thread::sleep_for(m_slow);
             }
+            // Never from a cache: the next load may be meant to meet another variant.
+            res.set_header("Cache-Control", "no-store");
             res.set_content(loginPage(variant, ""), "text/html; charset=utf-8");
         });
         server.Post("/staff/login.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -186,6 +193,19 @@ public:
             res.headers.emplace("Set-Cookie", std::string(SessionCookie) + "=; Path=/; Max-Age=0; Secure; HttpOnly");
             res.set_redirect("/staff/login.php");
         });
+        // Serves a variant at the sign-in page's own address: POST the variant's name as the
+        // body (no-form, no-user, no-password, slow, says-log-out), or nothing for the plain page.
+        server.Post("/__control/login-variant", [this](const httplib::Request& req, httplib::Response& res) {
+            static const std::set<std::string> known{"", "no-form", "no-user", "no-password", "slow", "says-log-out"};
+            if (known.count(req.body) == 0) {
+                res.status = 400;
+                res.set_content("unknown variant\n", "text/plain");
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            m_loginVariant = req.body;
+            res.set_content("ok\n", "text/plain");
+        });
         // A page with a password form that is not the sign-in page.
         server.Get("/staff/password.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(page("Change password", "<h1>Change password</h1><form method=\"post\">"
@@ -205,6 +225,12 @@ public:
     }
 
 private:
+    std::string switchedVariant()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_loginVariant;
+    }
+
     bool signedIn(const httplib::Request& req)
     {
         const auto cookies = cookiesOf(req);
@@ -249,6 +275,7 @@ private:
     std::chrono::milliseconds m_slow;
     std::mutex m_mutex;
     std::set<std::string> m_sessions;
+    std::string m_loginVariant; // served at /staff/login.php when the request names none
 };
 
 // Browsers keep idle connections open; give them threads enough and let idle ones go soon.

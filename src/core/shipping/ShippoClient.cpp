@@ -149,9 +149,12 @@ std::string purchaseFailure(const ShippoTransaction& transaction)
     return joined;
 }
 
-std::string stillGenerating(const std::string& status)
+// Carries the manifest's id, so that a later attempt can read that SCAN form rather than
+// request a second one for the same labels.
+ShippoError stillGenerating(const std::string& status, const std::string& manifestId)
 {
-    return "Shippo is still generating the SCAN form (status: " + status + "). Try again in a minute.";
+    return ShippoError::api("Shippo is still generating the SCAN form (status: " + status + "). Try again in a minute.",
+                            manifestId);
 }
 
 } // namespace
@@ -424,12 +427,12 @@ ShippoManifest ShippoClient::createManifest(const std::string& carrierAccount, c
     ShippoManifest manifest = ShippoManifest::parse(post("manifests/", body, cancel));
     for (int reads = 0;; ++reads) {
         if (!manifest.status) {
-            throw ShippoError::api(stillGenerating("unknown"));
+            throw stillGenerating("unknown", manifest.objectId);
         }
         const std::string& status = *manifest.status;
         if (isPending(status) && reads < maxPolls) {
             m_sleeper.sleep(pollPause, cancel);
-            manifest = ShippoManifest::parse(get(safePath("manifests/", {manifest.objectId}), cancel));
+            manifest = this->manifest(manifest.objectId, cancel);
             continue;
         }
         if (status == "ERROR") {
@@ -439,8 +442,13 @@ ShippoManifest ShippoClient::createManifest(const std::string& carrierAccount, c
         if (status == "SUCCESS") {
             return manifest;
         }
-        throw ShippoError::api(stillGenerating(status));
+        throw stillGenerating(status, manifest.objectId);
     }
+}
+
+ShippoManifest ShippoClient::manifest(const std::string& id, const platform::CancellationToken* cancel) const
+{
+    return ShippoManifest::parse(get(safePath("manifests/", {id}), cancel));
 }
 
 template <class Item>

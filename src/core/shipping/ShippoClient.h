@@ -83,10 +83,13 @@ public:
     [[nodiscard]] std::vector<ShippoCarrierAccount>
     carrierAccounts(const platform::CancellationToken* cancel = nullptr) const;
     // Requests the SCAN form and polls until it is finished; throws ShippoError (api) when it
-    // fails or is still being made after maxPolls re-reads.
+    // fails, ManifestStillGenerating when it is still being made after maxPolls re-reads.
     [[nodiscard]] ShippoManifest createManifest(const std::string& carrierAccount, const ShippoAddress& from,
                                                 TimePoint date,
                                                 const platform::CancellationToken* cancel = nullptr) const;
+    // One read of a SCAN form.
+    [[nodiscard]] ShippoManifest manifest(const std::string& id,
+                                          const platform::CancellationToken* cancel = nullptr) const;
 
     // The labels created in the local days from `from`'s to `to`'s, loading the transaction and
     // shipment lists side by side.

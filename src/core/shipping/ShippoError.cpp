@@ -33,6 +33,13 @@ ShippoError ShippoError::api(std::string message)
     return ShippoError(Kind::Api, 0, std::move(message), description);
 }
 
+ShippoError ShippoError::api(std::string message, std::string objectId)
+{
+    ShippoError error = api(std::move(message));
+    error.m_objectId = std::move(objectId);
+    return error;
+}
+
 ShippoError ShippoError::validation(std::string message)
 {
     const std::string description = message;

@@ -19,6 +19,8 @@ public:
 
     [[nodiscard]] static ShippoError http(int status, std::string body);
     [[nodiscard]] static ShippoError api(std::string message);
+    // An Api failure about one object of the API (a SCAN form still being made), carrying its id.
+    [[nodiscard]] static ShippoError api(std::string message, std::string objectId);
     [[nodiscard]] static ShippoError validation(std::string message);
     [[nodiscard]] static ShippoError noToken();
     // A 429 answer that waiting did not get past: Http with status 429 and the body.
@@ -29,6 +31,8 @@ public:
     [[nodiscard]] int status() const noexcept { return m_status; }
     // The payload: the body of an Http error, the message of Api and Validation, empty for NoToken.
     [[nodiscard]] const std::string& text() const noexcept { return m_text; }
+    // The id of the object an Api failure concerns; empty when it names none.
+    [[nodiscard]] const std::string& objectId() const noexcept { return m_objectId; }
 
 private:
     ShippoError(Kind kind, int status, std::string text, const std::string& description);
@@ -36,6 +40,7 @@ private:
     Kind m_kind;
     int m_status;
     std::string m_text;
+    std::string m_objectId;
 };
 
 } // namespace postwick::shipping

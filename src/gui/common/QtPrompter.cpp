@@ -94,9 +94,9 @@ void QtPrompter::showNext()
         buttons.append(box->addButton(QString::fromStdString(title), QMessageBox::ActionRole));
     }
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    if (buttons.size() == 1) {
-        box->setEscapeButton(buttons.first());
-    }
+    // Escape, or closing the window, presses the first button: a waiting workflow always
+    // hears an answer, and the first button is the one it treats as "no".
+    box->setEscapeButton(buttons.first());
 
     connect(box, &QMessageBox::finished, this, [this, box, buttons, done = std::move(next.done)] {
         const int index = static_cast<int>(std::max<qsizetype>(0, buttons.indexOf(box->clickedButton())));

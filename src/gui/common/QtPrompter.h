@@ -13,8 +13,8 @@ class QMessageBox;
 namespace postwick::gui {
 
 // Modal alerts as QMessageBoxes, one at a time: an alert asked for while another is open
-// waits its turn. Buttons keep their order (left to right, the first is the default); with
-// one button Escape presses it, with several the user must choose one. Titles and messages
+// waits its turn. Buttons keep their order (left to right, the first is the default); Escape
+// or closing the alert presses the first. Titles and messages
 // are shown as plain text. show() may be called from any thread; alerts and their `done`
 // run on the main thread.
 class QtPrompter final : public QObject, public platform::Prompter {

@@ -600,6 +600,8 @@ TEST_F(ShippoClientTest, PathSegments_FromOutside_BadOnesRejectedBeforeAnyTraffi
               "Bad API path: tracks/us ps/1");
     EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.transaction("../refunds"); }).what()),
               "Bad API path: transactions/../refunds");
+    EXPECT_EQ(std::string(shippoErrorOf([&] { (void)client.manifest("../refunds"); }).what()),
+              "Bad API path: manifests/../refunds");
     EXPECT_EQ(sandbox.totalRequests(), 0);
 }
 
@@ -748,12 +750,13 @@ TEST_F(ManifestTest, CreateManifest_UnfinishedOrRefused_Messages)
         const char* mode;
         std::string text;
         std::size_t pauses;
+        bool carriesId; // a form still being made can be read again later
     };
     const Case cases[] = {
-        {"error", cannot, 0},
-        {"no_status", "Shippo is still generating the SCAN form (status: unknown). Try again in a minute.", 0},
-        {"lowercase", "Shippo is still generating the SCAN form (status: success). Try again in a minute.", 0},
-        {"never", "Shippo is still generating the SCAN form (status: QUEUED). Try again in a minute.", 10},
+        {"error", cannot, 0, false},
+        {"no_status", "Shippo is still generating the SCAN form (status: unknown). Try again in a minute.", 0, true},
+        {"lowercase", "Shippo is still generating the SCAN form (status: success). Try again in a minute.", 0, true},
+        {"never", "Shippo is still generating the SCAN form (status: QUEUED). Try again in a minute.", 10, true},
     };
     for (const Case& c : cases) {
         (void)client.purchase(uspsRate(), "ZPLII", std::nullopt);
@@ -764,6 +767,15 @@ TEST_F(ManifestTest, CreateManifest_UnfinishedOrRefused_Messages)
         EXPECT_EQ(error.kind(), ShippoError::Kind::Api) << c.mode;
         EXPECT_EQ(std::string(error.what()), c.text);
         EXPECT_EQ(sleeper.pauses().size() - before, c.pauses) << c.mode;
+        if (c.carriesId) {
+            // The id names the form the stand-in is still making.
+            const int reads = sandbox.count("GET /manifests/" + error.objectId());
+            EXPECT_EQ(client.manifest(error.objectId()).objectId, error.objectId()) << c.mode;
+            EXPECT_EQ(sandbox.count("GET /manifests/" + error.objectId()), reads + 1) << c.mode;
+        }
+        else {
+            EXPECT_EQ(error.objectId(), "") << c.mode;
+        }
     }
 }
 

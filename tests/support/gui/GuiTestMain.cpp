@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // One 1920×1080 screen, the size the windows are laid out for.
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" POSTWICK_TEST_DATA_DIR "/offscreen-1920x1080.json", 0);
     if (geteuid() == 0) {
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }

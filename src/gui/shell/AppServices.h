@@ -1,0 +1,48 @@
+#pragma once
+
+namespace postwick::platform {
+class Clock;
+class Prompter;
+class Settings;
+struct DeploymentConfig;
+} // namespace postwick::platform
+
+namespace postwick::shipping {
+class Keychain;
+class ShippoClient;
+class ShippoKeys;
+} // namespace postwick::shipping
+
+namespace postwick::stores {
+class BoxStore;
+class ErrorLog;
+class LocalAddressStore;
+class SenderStore;
+class ShipmentLog;
+} // namespace postwick::stores
+
+namespace postwick::gui::portal {
+class QuillonAuth;
+}
+
+namespace postwick::gui::shell {
+
+// The long-lived services the composition root builds and lends to the application state,
+// in the order they are built. Each one outlives the state.
+struct AppServices {
+    const platform::DeploymentConfig& config;
+    platform::Settings& settings;
+    platform::Prompter& prompter;
+    const platform::Clock& clock;
+    stores::ErrorLog& errorLog;
+    shipping::Keychain& keychain;
+    shipping::ShippoKeys& keys;
+    portal::QuillonAuth& auth;
+    shipping::ShippoClient& shippo;
+    stores::ShipmentLog& log;
+    stores::SenderStore& senders;
+    stores::BoxStore& boxes;
+    stores::LocalAddressStore& addressBook;
+};
+
+} // namespace postwick::gui::shell

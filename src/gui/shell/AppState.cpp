@@ -384,7 +384,7 @@ void AppState::signOut()
     (void)forgetSavedCredentials();
     m_autoLoginTried = true;
     // The next person at the desk must not work under this one's portal session.
-    m_services.auth.signOut();
+    (void)m_services.auth.signOut();
 }
 
 QCoro::Task<> AppState::saveCredentials(std::string user, std::string pass)

@@ -35,7 +35,7 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
 
     m_auth = std::make_unique<gui::portal::QuillonAuth>(config, m_paths.dataFolder(), m_transport, m_clock);
     m_auth->setProbeConnectTo(options.portalProbeConnectTo);
-    m_shippo = std::make_unique<shipping::ShippoClient>(config, m_transport, *m_keys, m_sleeper);
+    m_shippo = std::make_unique<shipping::ShippoClient>(config, m_transport, *m_keys, m_sleeper, m_clock);
     // The USB scale joins here, after the two clients and before the stores.
     m_log = std::make_unique<stores::ShipmentLog>(m_paths, m_executor, m_systemLog, m_clock);
     if (!m_log->isUsable()) {

@@ -65,30 +65,25 @@ NewLabelModel::NewLabelModel(shell::AppState& state, scale::USBScale& scale, QOb
         onSenderInputsChanged();
     });
     m_boxObserver = m_state.boxes().addObserver([this] { Q_EMIT boxesChanged(); });
+    // The settings of other screens are no concern of this one.
     m_settingsObserver = m_state.settings().addObserver([this](const std::string& key) {
-        // The settings of other screens are no concern of this one.
-        QMetaObject::invokeMethod(
-            this,
-            [this, key] {
-                if (key == zebraQueueKey) {
-                    Q_EMIT zebraQueueChanged();
-                }
-                else if (key == documentQueueKey) {
-                    Q_EMIT documentQueueChanged();
-                }
-                else if (key == sidebarKey) {
-                    Q_EMIT showAddressSidebarChanged();
-                }
-                else if (key == fallbackEmailKey) {
-                    Q_EMIT fallbackEmailChanged();
-                    onSenderInputsChanged();
-                }
-                else if (key == fallbackPhoneKey) {
-                    Q_EMIT fallbackPhoneChanged();
-                    onSenderInputsChanged();
-                }
-            },
-            Qt::DirectConnection);
+        if (key == zebraQueueKey) {
+            Q_EMIT zebraQueueChanged();
+        }
+        else if (key == documentQueueKey) {
+            Q_EMIT documentQueueChanged();
+        }
+        else if (key == sidebarKey) {
+            Q_EMIT showAddressSidebarChanged();
+        }
+        else if (key == fallbackEmailKey) {
+            Q_EMIT fallbackEmailChanged();
+            onSenderInputsChanged();
+        }
+        else if (key == fallbackPhoneKey) {
+            Q_EMIT fallbackPhoneChanged();
+            onSenderInputsChanged();
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "AppStateFixture.h"
 #include "core/platform/CapturingSystemLog.h"
@@ -450,6 +451,29 @@ TEST_F(NewLabelModelTest, SaveToAddressBook_TwoEntriesEmptyCountryAsUS)
     EXPECT_NE(rows[0].id, rows[1].id);
     EXPECT_EQ(rows[0].country, "US");
     EXPECT_EQ(state->draftTo().country, "");
+}
+
+TEST_F(NewLabelModelTest, SaveToAddressBook_RefusedWrite_BannerAndLogEntryWithoutAlert)
+{
+    // Another connection makes every insert fail.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(paths.dataFile("addresses.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON addresses BEGIN SELECT RAISE(ABORT, 'refused'); "
+                           "END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    state->setDraftTo(recipient());
+    const std::size_t alerts = prompter.alerts().size();
+    model->saveToAddressBook();
+    ASSERT_TRUE(model->banner());
+    EXPECT_EQ(model->banner()->text.substr(0, 35), "Could not save to the address book:");
+    EXPECT_FALSE(model->banner()->ok);
+    ASSERT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+    EXPECT_EQ(errorLog->entries().front().context, "Save to Address Book");
+    EXPECT_EQ(prompter.alerts().size(), alerts);
 }
 
 } // namespace postwick::gui::newlabel

@@ -476,4 +476,44 @@ TEST_F(NewLabelModelTest, SaveToAddressBook_RefusedWrite_BannerAndLogEntryWithou
     EXPECT_EQ(prompter.alerts().size(), alerts);
 }
 
+TEST_F(NewLabelModelTest, HandOffAndPackagingHooks)
+{
+    postwick::portal::QuillonInvoice invoice;
+    invoice.invoiceID = "48213";
+    invoice.address = recipient();
+    invoice.items.push_back({"", "1oz Gold Eagle", "1", "$2,400.00"});
+    state->setScannedInvoice(invoice);
+    state->fillFromInvoice(invoice);
+    EXPECT_EQ(model->reference(), "48213");
+    EXPECT_EQ(model->customs().itemType, shipping::CustomsItemType::Gold);
+
+    // An address-book pick after the scan keeps the typed reference and still applies the suggestion.
+    model->setReference("typed");
+    auto customs = model->customs();
+    customs.itemType = shipping::CustomsItemType::Silver;
+    model->setCustoms(customs);
+    stores::PostalContact contact;
+    contact.name = "Bo Park";
+    contact.street1 = "9 Pine Rd";
+    state->fillRecipient(contact);
+    EXPECT_EQ(model->reference(), "typed");
+    EXPECT_EQ(model->customs().itemType, shipping::CustomsItemType::Gold);
+
+    model->pickMailpiece("p:uline-s-5147");
+    EXPECT_EQ(model->dimLength(), "10");
+    EXPECT_EQ(model->dimWidth(), "6");
+    EXPECT_EQ(model->dimHeight(), "0.75");
+    EXPECT_EQ(model->sizeHint(), "in (from Bubble Mailer #0 - S-5147)");
+    model->pickMailpiece("b:package");
+    EXPECT_EQ(model->dimHeight(), "0.75");
+    EXPECT_EQ(model->sizeHint(), "in (required)");
+    model->setSvcClass(shipping::ServiceClass::Express);
+    model->pickMailpiece("b:smallFlatRateBox");
+    EXPECT_EQ(model->svcClass(), shipping::ServiceClass::Priority);
+    EXPECT_TRUE(model->flatRateLocked());
+    EXPECT_FALSE(model->showsSizeRow());
+    model->pickMailpiece("b:noSuchPiece");
+    EXPECT_TRUE(model->flatRateLocked());
+}
+
 } // namespace postwick::gui::newlabel

@@ -1,5 +1,6 @@
 #include "CarrierApi.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -11,6 +12,18 @@ namespace {
 using nlohmann::json;
 
 // Accepts "/x" and "/x/" alike, as the real service does.
+// A fault's or gate's method (empty: any) and path ("/x" exact, "/x*" prefix) against a request.
+bool matches(const std::string& method, const std::string& pattern, const httplib::Request& req)
+{
+    if (!method.empty() && method != req.method) {
+        return false;
+    }
+    if (pattern.ends_with('*')) {
+        return req.path.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1));
+    }
+    return req.path == pattern;
+}
+
 std::string route(const std::string& path)
 {
     return path + "/?";
@@ -176,17 +189,15 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
     }
     int latency = 0;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ++m_requestCounts[req.method + " " + req.path];
+        waitAtGates(req, lock);
         latency = m_scenario.value("latencyMs", 0);
         if (rateLimited(req, res)) {
             return httplib::Server::HandlerResponse::Handled;
         }
         for (auto& fault : m_faults) {
-            const bool prefix = fault.path.ends_with('*');
-            const std::string path = prefix ? fault.path.substr(0, fault.path.size() - 1) : fault.path;
-            const bool pathMatches = prefix ? req.path.starts_with(path) : req.path == path;
-            if (!pathMatches || (!fault.method.empty() && fault.method != req.method) || fault.times == 0) {
+            if (!matches(fault.method, fault.path, req) || fault.times == 0) {
                 continue;
             }
             if (fault.skip > 0) {
@@ -209,6 +220,26 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
         std::this_thread::sleep_for(std::chrono::milliseconds(latency));
     }
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+void CarrierApi::waitAtGates(const httplib::Request& req, std::unique_lock<std::mutex>& lock)
+{
+    const bool gated = std::any_of(m_gates.begin(), m_gates.end(),
+                                   [&](const Gate& gate) { return matches(gate.method, gate.path, req); });
+    if (!gated) {
+        return;
+    }
+    const std::uint64_t release = m_releases;
+    ++m_held;
+    m_released.wait(lock, [&] { return m_releases != release; });
+    --m_held;
+}
+
+void CarrierApi::releaseGates()
+{
+    m_gates.clear();
+    ++m_releases;
+    m_released.notify_all();
 }
 
 bool CarrierApi::rateLimited(const httplib::Request& req, httplib::Response& res)
@@ -419,11 +450,20 @@ void CarrierApi::control()
                      m_carrierAccounts = body;
                      reply(res, 200, body);
                  }));
+    m_server.Post("/__control/gate", withBody([this](const json& body, httplib::Response& res) {
+                      m_gates.push_back({body.value("method", ""), body.value("path", "")});
+                      reply(res, 200, {{"gates", m_gates.size()}});
+                  }));
+    m_server.Post("/__control/release", withBody([this](const json&, httplib::Response& res) {
+                      releaseGates();
+                      reply(res, 200, json::object());
+                  }));
     m_server.Post("/__control/rate_reset", withBody([this](const json&, httplib::Response& res) {
                       m_listGets.clear();
                       reply(res, 200, json::object());
                   }));
     m_server.Post("/__control/reset", withBody([this](const json&, httplib::Response& res) {
+                      releaseGates();
                       m_scenario = defaultScenario();
                       m_faults.clear();
                       m_requestCounts.clear();
@@ -440,7 +480,7 @@ void CarrierApi::control()
                   }));
     m_server.Get("/__control/stats", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
-        reply(res, 200, {{"requests", m_requestCounts}});
+        reply(res, 200, {{"requests", m_requestCounts}, {"held", m_held}});
     });
     m_server.Get("/__control/requests", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(m_mutex);

@@ -14,13 +14,18 @@
 //   POST /__control/transactions      add stored transactions (fields given override defaults)
 //   POST /__control/shipments         add stored shipments
 //   PUT  /__control/carrier_accounts  replace the carrier-account list
+//   POST /__control/gate              hold matching requests ({method, path} as for faults) until
+//                                     the next release; stats count the ones waiting as "held"
+//   POST /__control/release           let every held request go on and drop the gates
 //   POST /__control/rate_reset        start the rate-limit window afresh, as when its minute has
 //                                     passed (tests wait through a fake sleeper, not a real minute)
-//   POST /__control/reset             forget everything
-//   GET  /__control/stats             {"requests": {"GET /transactions/<id>": n, ...}}
+//   POST /__control/reset             forget everything (held requests are released)
+//   GET  /__control/stats             {"requests": {"GET /transactions/<id>": n, ...}, "held": n}
 //   GET  /__control/requests          the requests received, oldest first
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -87,10 +92,18 @@ private:
         nlohmann::json finalFields;
     };
 
+    struct Gate {
+        std::string method; // empty: any
+        std::string path;   // "/x" exact, "/x*" prefix
+    };
+
     // Routing
     void routes();
     void control();
     httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
+    // Waits, with the lock held by `lock`, while a gate matches the request.
+    void waitAtGates(const httplib::Request& req, std::unique_lock<std::mutex>& lock);
+    void releaseGates(); // with the lock held
     // Answers 429 when the list GETs of the last minute reached the scenario's limit.
     bool rateLimited(const httplib::Request& req, httplib::Response& res);
     // The caller's mode (true: test token), or nothing after answering 401.
@@ -138,6 +151,10 @@ private:
     std::mt19937_64 m_random;
     nlohmann::json m_scenario;
     std::vector<Fault> m_faults;
+    std::vector<Gate> m_gates;
+    std::condition_variable m_released;
+    std::uint64_t m_releases = 0;
+    int m_held = 0;
     std::map<std::string, int> m_requestCounts;
     std::vector<std::chrono::steady_clock::time_point> m_listGets;
     nlohmann::json m_requests = nlohmann::json::array();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/portal/QuillonInvoiceItem.h"
 #include "core/portal/QuillonInvoiceNote.h"
+#include "core/shipping/CustomsItemType.h"
 #include "core/shipping/ShippoAddress.h"
 
 namespace postwick::portal {
@@ -21,6 +23,10 @@ struct QuillonInvoice {
     std::string paidAmount;         // "" when absent
     std::vector<std::string> codes; // address-flag codes, upper-case, in page order
     std::vector<QuillonInvoiceNote> notes;
+
+    // The customs item type the lots suggest: gold, else currency (a note), else silver,
+    // tested in that order on all titles together, lower-cased; nothing without a match.
+    [[nodiscard]] std::optional<shipping::CustomsItemType> suggestedCustomsType() const;
 };
 
 } // namespace postwick::portal

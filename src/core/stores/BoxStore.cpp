@@ -70,9 +70,17 @@ void BoxStore::remove(std::string_view id)
 
 void BoxStore::changed()
 {
-    if (m_changed) {
-        m_changed();
-    }
+    m_observers.notify();
+}
+
+ChangeNotifier::ObserverId BoxStore::addObserver(ChangeNotifier::Observer observer)
+{
+    return m_observers.add(std::move(observer));
+}
+
+void BoxStore::removeObserver(ChangeNotifier::ObserverId id)
+{
+    m_observers.remove(id);
 }
 
 void BoxStore::save()

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "core/shipping/BoxProfile.h"
+#include "core/stores/ChangeNotifier.h"
 
 namespace postwick::stores {
 
@@ -28,15 +29,17 @@ public:
     // The box with that id, or null.
     [[nodiscard]] const shipping::BoxProfile* find(std::string_view id) const;
 
-    // Replaces the list, tells the observer, then saves.
+    // Replaces the list, tells the observers, then saves.
     void setProfiles(std::vector<shipping::BoxProfile> profiles);
     // Appends a new box ("New Box", no dimensions), saves and returns it.
     shipping::BoxProfile add();
     // Removes every box with that id, then saves (also when none had it).
     void remove(std::string_view id);
 
-    // Called after every change of the list.
-    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+    // Each observer hears of every change of the list (the New Label screen, the packaging
+    // menu and Settings all follow it).
+    ChangeNotifier::ObserverId addObserver(ChangeNotifier::Observer observer);
+    void removeObserver(ChangeNotifier::ObserverId id);
     // Called when a save fails; the list in memory stays as it is.
     void setSaveFailureHandler(std::function<void(const Error&)> handler) { m_saveFailed = std::move(handler); }
 
@@ -47,7 +50,7 @@ private:
     std::filesystem::path m_file;
     std::vector<shipping::BoxProfile> m_profiles;
     bool m_fileUnreadable = false; // the file on disk did not load: keep it, never write over it
-    std::function<void()> m_changed;
+    ChangeNotifier m_observers;
     std::function<void(const Error&)> m_saveFailed;
 };
 

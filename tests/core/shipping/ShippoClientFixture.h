@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CarrierApiSandbox.h"
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/FakeTime.h"
@@ -15,6 +14,7 @@
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoKeys.h"
+#include "support/CarrierApiSandbox.h"
 
 namespace postwick::shipping::testdata {
 

@@ -2,6 +2,7 @@
 #include "core/shipping/ShippoClient.h"
 
 #include <functional>
+#include <future>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,6 +159,24 @@ TEST_F(ShippoClientTest, ValidateAddress_Valid_SendsAddressWithTokenAndDecodes)
     EXPECT_EQ(request["body"]["validate"], true);
     EXPECT_EQ(request["body"]["country"], "US");
     EXPECT_EQ(request["body"].size(), 11U);
+}
+
+// The stand-in's gate lets GUI tests edit the form while a request is in flight.
+TEST_F(ShippoClientTest, SandboxGate_HoldsMatchingRequestsUntilReleased)
+{
+    sandbox.gate("POST", "/addresses*");
+    auto answer = std::async(std::launch::async, [&] { return client.validateAddress(address("Jane Roe")); });
+    // Each poll is a round trip to the stand-in, so this waits without sleeping.
+    for (int polls = 0; sandbox.held() == 0; ++polls) {
+        ASSERT_LT(polls, 100000);
+    }
+    EXPECT_EQ(answer.wait_for(0s), std::future_status::timeout);
+    sandbox.release();
+
+    const auto validated = answer.get();
+    EXPECT_TRUE(validated.validationResults && validated.validationResults->isValid);
+    EXPECT_EQ(sandbox.held(), 0);
+    EXPECT_EQ(sandbox.count("POST /addresses/"), 1);
 }
 
 TEST_F(ShippoClientTest, ValidateAddress_Invalid_ReturnedNotThrown)

@@ -58,10 +58,13 @@ TEST(BoxStoreTest, Changes_RoundTripThroughTheFile)
     TemporaryDirectory folder;
     const fs::path file = folder / BoxStore::fileName;
     int changes = 0;
+    int removedObserverChanges = 0;
     {
         BoxStore store(file);
-        store.setChangeHandler([&] { ++changes; });
+        store.addObserver([&] { ++changes; });
+        const auto removed = store.addObserver([&] { ++removedObserverChanges; });
         const BoxProfile first = store.add();
+        store.removeObserver(removed);
         const BoxProfile second = store.add();
         EXPECT_EQ(first.name, "New Box");
         EXPECT_EQ(second.name, "New Box");
@@ -75,6 +78,7 @@ TEST(BoxStoreTest, Changes_RoundTripThroughTheFile)
         store.setProfiles(edited);
         store.remove(second.id);
         EXPECT_EQ(changes, 4);
+        EXPECT_EQ(removedObserverChanges, 1);
     }
 
     const nlohmann::json saved = nlohmann::json::parse(readFile(file));

@@ -1,4 +1,4 @@
-#include "core/shipping/CarrierApiSandbox.h"
+#include "support/CarrierApiSandbox.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -67,6 +67,21 @@ nlohmann::json CarrierApiSandbox::seedShipments(const nlohmann::json& shipments)
 void CarrierApiSandbox::carrierAccounts(const nlohmann::json& accounts)
 {
     call("PUT", "/__control/carrier_accounts", accounts);
+}
+
+void CarrierApiSandbox::gate(const std::string& method, const std::string& path)
+{
+    call("POST", "/__control/gate", {{"method", method}, {"path", path}});
+}
+
+void CarrierApiSandbox::release()
+{
+    call("POST", "/__control/release");
+}
+
+int CarrierApiSandbox::held()
+{
+    return call("GET", "/__control/stats").value("held", 0);
 }
 
 void CarrierApiSandbox::resetRateWindow()

@@ -23,6 +23,11 @@ public:
     nlohmann::json seedTransactions(const nlohmann::json& transactions);
     nlohmann::json seedShipments(const nlohmann::json& shipments);
     void carrierAccounts(const nlohmann::json& accounts);
+    // Holds the requests that match (method empty: any; path "/x" exact, "/x*" prefix) until
+    // release(); held() counts the ones waiting.
+    void gate(const std::string& method, const std::string& path);
+    void release();
+    [[nodiscard]] int held();
     // Starts the stand-in's rate-limit window afresh, as when its minute has passed.
     void resetRateWindow();
 

@@ -1,0 +1,978 @@
+#include "gui/newlabel/NewLabelModel.h"
+
+#include <exception>
+
+#include <QPointer>
+
+#include "core/label/AddressGuard.h"
+#include "core/label/AlertTexts.h"
+#include "core/label/FormRules.h"
+#include "core/label/MailpieceMenu.h"
+#include "core/label/Rating.h"
+#include "core/label/ServiceMenu.h"
+#include "core/label/Validation.h"
+#include "core/label/Weights.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/shipping/BuiltinBoxes.h"
+#include "core/shipping/ShippoClient.h"
+#include "core/stores/BoxStore.h"
+#include "core/stores/ErrorLog.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/stores/SenderStore.h"
+#include "gui/common/Background.h"
+#include "gui/scale/USBScale.h"
+#include "gui/shell/AppState.h"
+
+namespace postwick::gui::newlabel {
+
+using shipping::Carrier;
+using shipping::ShippoAddress;
+
+namespace {
+
+const std::string zebraQueueKey = "printer.zebraQueue";
+const std::string documentQueueKey = "printer.documentQueue";
+const std::string sidebarKey = "ui.showAddressSidebar";
+const std::string fallbackEmailKey = "sender.fallbackEmail";
+const std::string fallbackPhoneKey = "sender.fallbackPhone";
+
+bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
+{
+    return a.street1 == b.street1 && a.street2 == b.street2 && a.city == b.city && a.state == b.state &&
+           a.zip == b.zip && a.country == b.country;
+}
+
+} // namespace
+
+NewLabelModel::NewLabelModel(shell::AppState& state, scale::USBScale& scale, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_scale(scale)
+    , m_prompts(state.prompter())
+    , m_shipDate(state.clock().now())
+    , m_lastDraft(state.draftTo())
+{
+    m_lastSender = senderAddress();
+    connect(&m_state, &shell::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
+    connect(&m_state, &shell::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
+    for (auto signal :
+         {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
+        connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);
+    }
+    m_senderObserver = m_state.senders().addObserver([this] {
+        Q_EMIT sendersChanged();
+        onSenderInputsChanged();
+    });
+    m_boxObserver = m_state.boxes().addObserver([this] { Q_EMIT boxesChanged(); });
+    // The settings of other screens are no concern of this one.
+    m_settingsObserver = m_state.settings().addObserver([this](const std::string& key) {
+        if (key == zebraQueueKey) {
+            Q_EMIT zebraQueueChanged();
+        }
+        else if (key == documentQueueKey) {
+            Q_EMIT documentQueueChanged();
+        }
+        else if (key == sidebarKey) {
+            Q_EMIT showAddressSidebarChanged();
+        }
+        else if (key == fallbackEmailKey) {
+            Q_EMIT fallbackEmailChanged();
+            onSenderInputsChanged();
+        }
+        else if (key == fallbackPhoneKey) {
+            Q_EMIT fallbackPhoneChanged();
+            onSenderInputsChanged();
+        }
+    });
+}
+
+NewLabelModel::~NewLabelModel()
+{
+    m_state.settings().removeObserver(m_settingsObserver);
+    m_state.boxes().removeObserver(m_boxObserver);
+    m_state.senders().removeObserver(m_senderObserver);
+}
+
+template <typename T, typename Signal>
+bool NewLabelModel::publish(T& field, const T& value, Signal signal)
+{
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    Q_EMIT(this->*signal)();
+    return true;
+}
+
+// State setters -------------------------------------------------------------------------
+
+void NewLabelModel::setSenderID(const std::optional<std::string>& id)
+{
+    if (publish(m_senderID, id, &NewLabelModel::senderIDChanged)) {
+        onSenderInputsChanged();
+    }
+}
+
+void NewLabelModel::setValidationStatus(const std::string& status)
+{
+    publish(m_validationStatus, status, &NewLabelModel::validationStatusChanged);
+}
+
+void NewLabelModel::setValidationOK(bool ok)
+{
+    publish(m_validationOK, ok, &NewLabelModel::validationOKChanged);
+}
+
+void NewLabelModel::setCarrier(Carrier carrier)
+{
+    if (publish(m_carrier, carrier, &NewLabelModel::carrierChanged)) {
+        ++m_ratingInputEdits;
+    }
+}
+
+void NewLabelModel::setMailpiece(const shipping::MailpieceSelection& mailpiece)
+{
+    if (publish(m_mailpiece, mailpiece, &NewLabelModel::mailpieceChanged)) {
+        packagingChanged();
+    }
+}
+
+void NewLabelModel::setSvcClass(shipping::ServiceClass svcClass)
+{
+    publish(m_svcClass, svcClass, &NewLabelModel::svcClassChanged);
+}
+
+void NewLabelModel::setText(std::string& field, const std::string& value, void (NewLabelModel::*signal)())
+{
+    if (publish(field, value, signal)) {
+        ratingInputChanged();
+    }
+}
+
+void NewLabelModel::setWeightLb(const std::string& text)
+{
+    setText(m_weightLb, text, &NewLabelModel::weightLbChanged);
+}
+
+void NewLabelModel::setWeightOz(const std::string& text)
+{
+    setText(m_weightOz, text, &NewLabelModel::weightOzChanged);
+}
+
+void NewLabelModel::setDimLength(const std::string& text)
+{
+    setText(m_dimLength, text, &NewLabelModel::dimLengthChanged);
+}
+
+void NewLabelModel::setDimWidth(const std::string& text)
+{
+    setText(m_dimWidth, text, &NewLabelModel::dimWidthChanged);
+}
+
+void NewLabelModel::setDimHeight(const std::string& text)
+{
+    setText(m_dimHeight, text, &NewLabelModel::dimHeightChanged);
+}
+
+void NewLabelModel::setService(shipping::ServiceOption service)
+{
+    if (publish(m_service, service, &NewLabelModel::serviceChanged)) {
+        ratingInputChanged();
+    }
+}
+
+void NewLabelModel::setInsuranceValue(const std::string& text)
+{
+    setText(m_insuranceValue, text, &NewLabelModel::insuranceValueChanged);
+}
+
+void NewLabelModel::setShipDate(TimePoint date)
+{
+    if (publish(m_shipDate, date, &NewLabelModel::shipDateChanged)) {
+        ratingInputChanged();
+    }
+}
+
+void NewLabelModel::setFedexResidential(bool residential)
+{
+    if (publish(m_fedexResidential, residential, &NewLabelModel::fedexResidentialChanged)) {
+        ++m_ratingInputEdits;
+        clearRates();
+    }
+}
+
+void NewLabelModel::setCustoms(const shipping::CustomsInfo& customs)
+{
+    const shipping::CustomsInfo old = m_customs;
+    if (!publish(m_customs, customs, &NewLabelModel::customsChanged)) {
+        return;
+    }
+    if (isInternational()) {
+        ++m_ratingInputEdits;
+    }
+    const bool typeOrValue = old.itemType != customs.itemType || old.value != customs.value;
+    // Quantity and signer go into the declaration too, so abroad they make rates stale as well.
+    if (typeOrValue || isInternational()) {
+        invalidateIntlRates();
+    }
+}
+
+void NewLabelModel::setShowIntlPaperwork(bool shown)
+{
+    publish(m_showIntlPaperwork, shown, &NewLabelModel::showIntlPaperworkChanged);
+}
+
+void NewLabelModel::setPrintInvoiceWithRates(bool print)
+{
+    publish(m_printInvoiceWithRates, print, &NewLabelModel::printInvoiceWithRatesChanged);
+}
+
+void NewLabelModel::setDescriptionText(const std::string& text)
+{
+    publish(m_descriptionText, text, &NewLabelModel::descriptionTextChanged);
+}
+
+void NewLabelModel::setReference(const std::string& text)
+{
+    publish(m_reference, text, &NewLabelModel::referenceChanged);
+}
+
+void NewLabelModel::setRates(const std::vector<shipping::ShippoRate>& rates)
+{
+    const auto ids = [](const std::vector<shipping::ShippoRate>& list) {
+        std::vector<std::string> out;
+        for (const auto& rate : list) {
+            out.push_back(rate.objectId + "\n" + rate.amount);
+        }
+        return out;
+    };
+    if (rates.empty() && m_rates.empty()) {
+        return;
+    }
+    if (ids(rates) == ids(m_rates) && !rates.empty()) {
+        m_rates = rates;
+        return;
+    }
+    m_rates = rates;
+    Q_EMIT ratesChanged();
+}
+
+void NewLabelModel::setSelectedRateID(const std::optional<std::string>& id)
+{
+    publish(m_selectedRateID, id, &NewLabelModel::selectedRateIDChanged);
+}
+
+void NewLabelModel::setBusy(bool busy)
+{
+    publish(m_busy, busy, &NewLabelModel::busyChanged);
+}
+
+void NewLabelModel::setBanner(const std::optional<Banner>& banner)
+{
+    publish(m_banner, banner, &NewLabelModel::bannerChanged);
+}
+
+// Settings -------------------------------------------------------------------------------
+
+std::string NewLabelModel::zebraQueue() const
+{
+    return m_state.settings().stringValue(zebraQueueKey).value_or("");
+}
+
+void NewLabelModel::setZebraQueue(const std::string& queue)
+{
+    m_state.settings().setValue(zebraQueueKey, queue);
+}
+
+std::string NewLabelModel::documentQueue() const
+{
+    return m_state.settings().stringValue(documentQueueKey).value_or("");
+}
+
+void NewLabelModel::setDocumentQueue(const std::string& queue)
+{
+    m_state.settings().setValue(documentQueueKey, queue);
+}
+
+bool NewLabelModel::showAddressSidebar() const
+{
+    return m_state.settings().boolValue(sidebarKey).value_or(true);
+}
+
+void NewLabelModel::setShowAddressSidebar(bool shown)
+{
+    m_state.settings().setValue(sidebarKey, shown);
+}
+
+std::string NewLabelModel::fallbackEmail() const
+{
+    return m_state.settings().stringValue(fallbackEmailKey).value_or("");
+}
+
+void NewLabelModel::setFallbackEmail(const std::string& email)
+{
+    m_state.settings().setValue(fallbackEmailKey, email);
+}
+
+std::string NewLabelModel::fallbackPhone() const
+{
+    return m_state.settings().stringValue(fallbackPhoneKey).value_or("");
+}
+
+void NewLabelModel::setFallbackPhone(const std::string& phone)
+{
+    m_state.settings().setValue(fallbackPhoneKey, phone);
+}
+
+// Derived values -------------------------------------------------------------------------
+
+std::optional<stores::SenderProfile> NewLabelModel::currentSender() const
+{
+    const stores::SenderStore& senders = m_state.senders();
+    if (m_senderID) {
+        for (const stores::SenderProfile& profile : senders.profiles()) {
+            if (profile.id == *m_senderID) {
+                return profile;
+            }
+        }
+    }
+    return senders.defaultProfile();
+}
+
+ShippoAddress NewLabelModel::senderAddress() const
+{
+    const auto sender = currentSender();
+    return label::senderAddress(sender ? std::optional(sender->address) : std::nullopt, fallbackEmail(),
+                                fallbackPhone());
+}
+
+bool NewLabelModel::isInternational() const
+{
+    return label::isInternational(m_state.draftTo().country);
+}
+
+std::optional<shipping::BoxProfile> NewLabelModel::currentBox() const
+{
+    if (const auto id = m_mailpiece.customBoxId()) {
+        if (const shipping::BoxProfile* box = m_state.boxes().find(*id)) {
+            return *box;
+        }
+    }
+    return std::nullopt;
+}
+
+const shipping::PresetBox* NewLabelModel::currentPreset() const
+{
+    const auto id = m_mailpiece.presetId();
+    return id ? shipping::BuiltinBoxes::find(*id) : nullptr;
+}
+
+bool NewLabelModel::flatRateLocked() const
+{
+    return label::flatRateLocked(m_carrier, m_mailpiece);
+}
+
+double NewLabelModel::totalPounds() const
+{
+    return label::totalPounds(m_weightLb, m_weightOz);
+}
+
+std::string NewLabelModel::weightDisplay() const
+{
+    return label::weightDisplay(totalPounds());
+}
+
+bool NewLabelModel::formComplete() const
+{
+    const auto sender = currentSender();
+    return label::formComplete(sender ? std::optional(sender->address) : std::nullopt, m_state.draftTo(),
+                               totalPounds());
+}
+
+std::string NewLabelModel::defaultCustomsValue() const
+{
+    return label::defaultCustomsValue(m_customs.value);
+}
+
+// Section values -------------------------------------------------------------------------
+
+std::string NewLabelModel::dhlBadge() const
+{
+    return label::dhlBadge(m_state.config().supportContact);
+}
+
+std::string NewLabelModel::dhlTooltip() const
+{
+    return m_state.config().supportContact;
+}
+
+std::vector<std::string> NewLabelModel::profileItems() const
+{
+    std::vector<std::string> items;
+    for (const stores::SenderProfile& profile : m_state.senders().profiles()) {
+        items.push_back(label::profileItemTitle(profile, m_state.senders().defaultID()));
+    }
+    return items;
+}
+
+std::optional<std::string> NewLabelModel::profileSelection() const
+{
+    return label::profilePickerSelection(m_state.senders().profiles(), m_senderID, m_state.senders().defaultID());
+}
+
+std::optional<std::pair<std::string, std::string>> NewLabelModel::senderSummary() const
+{
+    const auto sender = currentSender();
+    if (!sender || sender->address.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::pair{sender->address.name, sender->address.oneLine()};
+}
+
+bool NewLabelModel::showsResidential() const
+{
+    return m_carrier == Carrier::Fedex;
+}
+
+std::string NewLabelModel::validateButtonTitle() const
+{
+    return label::validateButtonTitle(isInternational());
+}
+
+bool NewLabelModel::validateEnabled() const
+{
+    return label::validateEnabled(m_state.draftTo(), m_busy);
+}
+
+bool NewLabelModel::saveToAddressBookEnabled() const
+{
+    return label::saveToAddressBookEnabled(m_state.draftTo());
+}
+
+std::string NewLabelModel::insuranceLabel() const
+{
+    return label::insuranceLabel(m_carrier);
+}
+
+label::DateRange NewLabelModel::shipDateRange() const
+{
+    return label::shipDateRange(m_state.clock().now(), m_shipDate);
+}
+
+bool NewLabelModel::showsIndirectSignatureWarning() const
+{
+    return label::showsIndirectSignatureWarning(m_carrier, m_service, m_svcClass);
+}
+
+const std::vector<shipping::ServiceClass>& NewLabelModel::classOptions() const
+{
+    return shipping::serviceClassesFor(m_carrier, isInternational());
+}
+
+bool NewLabelModel::weighEnabled() const
+{
+    return m_scale.connected();
+}
+
+label::StatusText NewLabelModel::scaleStatus() const
+{
+    return label::scaleStatus(m_scale.connected(), m_scale.deviceName().toStdString(), m_scale.display().toStdString());
+}
+
+bool NewLabelModel::showsSizeRow() const
+{
+    return !label::usesTemplate(m_mailpiece);
+}
+
+std::string NewLabelModel::sizeHint() const
+{
+    const auto box = currentBox();
+    return label::sizeHint(currentPreset(), box ? &*box : nullptr);
+}
+
+label::PullDownMenu NewLabelModel::serviceMenu() const
+{
+    return label::ServiceMenu::build(m_service, m_carrier);
+}
+
+label::PullDownMenu NewLabelModel::mailpieceMenu() const
+{
+    return label::MailpieceMenu::build(m_mailpiece, m_carrier, m_state.boxes().profiles());
+}
+
+std::string NewLabelModel::rateButtonTitle() const
+{
+    return label::rateButtonTitle(m_carrier);
+}
+
+bool NewLabelModel::rateButtonEnabled() const
+{
+    return !m_busy && formComplete();
+}
+
+bool NewLabelModel::rateButtonSpinning() const
+{
+    return m_busy && m_rates.empty();
+}
+
+std::optional<std::string> NewLabelModel::ratesHint() const
+{
+    return m_rates.empty() ? std::optional(label::ratesHint(formComplete())) : std::nullopt;
+}
+
+bool NewLabelModel::buyEnabled() const
+{
+    return !m_busy && m_selectedRateID.has_value();
+}
+
+bool NewLabelModel::buySpinning() const
+{
+    return m_busy && !m_rates.empty();
+}
+
+std::string NewLabelModel::signerPlaceholder() const
+{
+    return label::signerPlaceholder(senderAddress());
+}
+
+std::string NewLabelModel::customsCaption() const
+{
+    return label::customsCaption(m_customs.itemType);
+}
+
+std::string NewLabelModel::paperworkExplanation() const
+{
+    return label::paperworkExplanation(m_state.draftTo().name);
+}
+
+std::string NewLabelModel::subtotalText() const
+{
+    return label::subtotalText(m_customs.value);
+}
+
+// Operations -----------------------------------------------------------------------------
+
+void NewLabelModel::weigh()
+{
+    const std::optional<double> reading = m_scale.ounces();
+    if (!reading) {
+        return;
+    }
+    // A reading with no whole-pound form is ignored.
+    if (const auto fields = label::weightFieldsFromOunces(*reading)) {
+        setWeightLb(fields->pounds);
+        setWeightOz(fields->ounces);
+    }
+}
+
+void NewLabelModel::switchCarrier(Carrier carrier)
+{
+    if (carrier == m_carrier) {
+        return;
+    }
+    setCarrier(carrier);
+    setMailpiece(label::defaultMailpiece(carrier));
+    setSvcClass(label::defaultServiceClass(carrier, isInternational()));
+    setService(label::defaultServiceOption(carrier));
+    clearRates();
+    setBanner(std::nullopt);
+}
+
+void NewLabelModel::syncClassToDestination()
+{
+    const bool international = isInternational();
+    setSvcClass(label::classForDestination(m_svcClass, m_carrier, international));
+    if (international) {
+        shipping::CustomsInfo customs = m_customs;
+        customs.value = defaultCustomsValue();
+        setCustoms(customs);
+    }
+}
+
+void NewLabelModel::invalidateIntlRates()
+{
+    if (!isInternational() || m_rates.empty()) {
+        return;
+    }
+    clearRates();
+    setBanner(Banner{"Customs details changed — get rates again so the label matches.", false});
+}
+
+void NewLabelModel::onShown()
+{
+    const std::string draftReference = m_state.draftReference().toStdString();
+    if (!draftReference.empty()) {
+        setReference(draftReference);
+    }
+}
+
+void NewLabelModel::pickService(const std::string& code)
+{
+    if (const auto option = label::ServiceMenu::decode(code)) {
+        setService(*option);
+    }
+}
+
+void NewLabelModel::pickMailpiece(const std::string& code)
+{
+    if (const auto choice = label::MailpieceMenu::decode(code)) {
+        setMailpiece(*choice);
+    }
+}
+
+void NewLabelModel::cancelPaperwork()
+{
+    setShowIntlPaperwork(false);
+}
+
+void NewLabelModel::saveToAddressBook()
+{
+    const stores::PostalContact contact = label::contactFromRecipient(m_state.draftTo());
+    try {
+        m_state.addressBook().upsert(contact);
+        setBanner(Banner{"Recipient saved to the address book.", true});
+    }
+    catch (const std::exception& error) {
+        setBanner(Banner{"Could not save to the address book: " + std::string(error.what()), false});
+        m_state.errorLog().record("Save to Address Book", error, false);
+    }
+}
+
+// Reactions ------------------------------------------------------------------------------
+
+void NewLabelModel::onDraftToChanged()
+{
+    const ShippoAddress now = m_state.draftTo();
+    const ShippoAddress before = std::exchange(m_lastDraft, now);
+    if (now == before) {
+        return;
+    }
+    if (!sameAddressLines(now, before)) {
+        ++m_addressEdits;
+        if (!m_writingRecipient) {
+            setValidationStatus("");
+            setValidationOK(false);
+        }
+    }
+    ratingInputChanged();
+    if (now.country != before.country) {
+        syncClassToDestination();
+    }
+}
+
+void NewLabelModel::onDraftFilled()
+{
+    ++m_handoffs;
+    setValidationStatus("");
+    setValidationOK(false);
+    clearRates();
+    const std::string draftReference = m_state.draftReference().toStdString();
+    if (!draftReference.empty()) {
+        setReference(draftReference);
+    }
+    if (const auto& invoice = m_state.scannedInvoice()) {
+        if (const auto suggested = invoice->suggestedCustomsType()) {
+            shipping::CustomsInfo customs = m_customs;
+            customs.itemType = *suggested;
+            setCustoms(customs);
+        }
+    }
+    syncClassToDestination();
+}
+
+void NewLabelModel::onSenderInputsChanged()
+{
+    const ShippoAddress now = senderAddress();
+    if (now != m_lastSender) {
+        m_lastSender = now;
+        ratingInputChanged();
+    }
+}
+
+void NewLabelModel::packagingChanged()
+{
+    ++m_ratingInputEdits;
+    if (const auto presetId = m_mailpiece.presetId()) {
+        if (const shipping::PresetBox* preset = shipping::BuiltinBoxes::find(*presetId)) {
+            setDimLength(preset->length);
+            setDimWidth(preset->width);
+            setDimHeight(preset->height);
+        }
+    }
+    else if (const auto boxId = m_mailpiece.customBoxId()) {
+        if (const shipping::BoxProfile* box = m_state.boxes().find(*boxId)) {
+            const shipping::BoxProfile copy = *box;
+            setDimLength(copy.length);
+            setDimWidth(copy.width);
+            setDimHeight(copy.height);
+        }
+    }
+    else if (label::isFlatRatePiece(m_mailpiece)) {
+        setSvcClass(shipping::ServiceClass::Priority);
+    }
+    clearRates();
+}
+
+void NewLabelModel::ratingInputChanged()
+{
+    ++m_ratingInputEdits;
+    clearRates();
+}
+
+void NewLabelModel::clearRates()
+{
+    setRates({});
+    setSelectedRateID(std::nullopt);
+}
+
+void NewLabelModel::writeRecipient(const ShippoAddress& address)
+{
+    m_writingRecipient = true;
+    m_state.setDraftTo(address);
+    m_writingRecipient = false;
+}
+
+bool NewLabelModel::validationDropped(std::uint64_t handoffs, std::uint64_t addressEdits)
+{
+    if (handoffs != m_handoffs) {
+        setBusy(false);
+        return true;
+    }
+    if (addressEdits != m_addressEdits) {
+        setValidationStatus("Address changed during validation — validate again.");
+        setValidationOK(false);
+        setBusy(false);
+        return true;
+    }
+    return false;
+}
+
+bool NewLabelModel::ratingDropped(std::uint64_t handoffs, std::uint64_t inputEdits)
+{
+    if (handoffs != m_handoffs) {
+        setBusy(false);
+        return true;
+    }
+    if (inputEdits != m_ratingInputEdits) {
+        clearRates();
+        setBanner(Banner{"Details changed while rating — get rates again.", false});
+        setBusy(false);
+        return true;
+    }
+    return false;
+}
+
+label::RatingForm NewLabelModel::ratingForm() const
+{
+    label::RatingForm form;
+    form.carrier = m_carrier;
+    form.mailpiece = m_mailpiece;
+    form.svcClass = m_svcClass;
+    form.service = m_service;
+    form.weightLb = m_weightLb;
+    form.weightOz = m_weightOz;
+    form.dimLength = m_dimLength;
+    form.dimWidth = m_dimWidth;
+    form.dimHeight = m_dimHeight;
+    form.insuranceValue = m_insuranceValue;
+    form.shipDate = m_shipDate;
+    form.fedexResidential = m_fedexResidential;
+    form.customs = m_customs;
+    form.sender = senderAddress();
+    form.recipient = m_state.draftTo();
+    if (const auto box = currentBox()) {
+        form.customBoxName = box->name;
+    }
+    return form;
+}
+
+// Workflows ------------------------------------------------------------------------------
+
+QCoro::Task<> NewLabelModel::validate()
+{
+    if (isInternational()) {
+        setValidationOK(true);
+        setValidationStatus("International — address not validated");
+        if (formComplete()) {
+            co_await fetchRates(false);
+        }
+        else {
+            setBanner(Banner{label::Validation::internationalNotice(totalPounds()), true});
+        }
+        co_return;
+    }
+
+    setBusy(true);
+    setValidationStatus("");
+    const QPointer<NewLabelModel> self(this);
+    const std::uint64_t handoffs = m_handoffs;
+    const std::uint64_t addressEdits = m_addressEdits;
+    const shipping::ShippoClient& client = m_state.shippo();
+    const auto cancel = m_state.cancellation();
+    const ShippoAddress sent = m_state.draftTo();
+    auto work = [&client, cancel, sent] { return client.validateAddress(sent, cancel.get()); };
+
+    std::optional<shipping::ShippoValidatedAddress> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await inBackground(work);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || validationDropped(handoffs, addressEdits)) {
+        co_return;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        }
+        catch (const std::exception& error) {
+            setValidationOK(false);
+            setValidationStatus(error.what());
+            m_state.errorLog().record("Validate Address", error, true);
+        }
+        setBusy(false);
+        co_return;
+    }
+
+    const bool valid = label::Validation::isValid(*answer);
+    setValidationOK(valid);
+    if (!valid) {
+        setValidationStatus(label::Validation::invalidStatus(*answer));
+        setBusy(false);
+        co_return;
+    }
+    const ShippoAddress typed = m_state.draftTo();
+    const ShippoAddress usps = label::Validation::uspsVersion(typed, *answer);
+    const std::vector<std::string> lost =
+        label::AddressGuard::lostTokens(typed.street1, typed.street2, usps.street1, usps.street2);
+    if (lost.empty()) {
+        writeRecipient(usps);
+        setValidationStatus("Valid ✓");
+    }
+    else {
+        const platform::Alert alert =
+            label::rewriteAlert(lost, typed.street1, typed.street2, usps.street1, usps.street2);
+        const int button = co_await m_prompts.ask(alert);
+        if (!self || validationDropped(handoffs, addressEdits)) {
+            co_return;
+        }
+        // Read again: a name or phone typed while the alert was open stays.
+        const ShippoAddress current = m_state.draftTo();
+        if (button == 1) {
+            writeRecipient(label::Validation::uspsVersion(current, *answer));
+            setValidationStatus("Valid ✓ (USPS version)");
+        }
+        else {
+            writeRecipient(label::Validation::keptAsTyped(current, *answer));
+            setValidationStatus("Valid ✓ (kept as typed)");
+        }
+    }
+
+    const std::optional<double> reading = m_scale.ounces();
+    if (totalPounds() == 0 && m_scale.connected() && reading && *reading * 0.0625 > 0.001) {
+        weigh();
+    }
+    if (formComplete()) {
+        setBusy(false);
+        co_await fetchRates(false);
+        if (!self) {
+            co_return;
+        }
+    }
+    else {
+        setBanner(Banner{label::Validation::incompleteNotice(totalPounds()), true});
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> NewLabelModel::fetchRates(bool intlConfirmed)
+{
+    const label::RatingForm form = ratingForm();
+    const label::RatingCheck check = label::Rating::check(form, intlConfirmed);
+    if (check.message) {
+        setBanner(Banner{*check.message, false});
+        co_return;
+    }
+    if (check.openPaperwork) {
+        setShowIntlPaperwork(true);
+        co_return;
+    }
+
+    setBusy(true);
+    setBanner(std::nullopt);
+    clearRates();
+    const QPointer<NewLabelModel> self(this);
+    const std::uint64_t handoffs = m_handoffs;
+    const std::uint64_t inputEdits = m_ratingInputEdits;
+    const Carrier carrier = form.carrier;
+    const shipping::ShippoClient& client = m_state.shippo();
+    const auto cancel = m_state.cancellation();
+    const shipping::ShippoRatesRequest request = label::Rating::request(form);
+    auto work = [&client, cancel, request] { return client.rates(request, cancel.get()); };
+
+    std::optional<shipping::ShippoShipment> shipment;
+    std::exception_ptr failure;
+    try {
+        shipment = co_await inBackground(work);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || ratingDropped(handoffs, inputEdits)) {
+        co_return;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        }
+        catch (const std::exception& error) {
+            setBanner(Banner{error.what(), false});
+            m_state.errorLog().record("Get Rates", error, true);
+        }
+        setBusy(false);
+        co_return;
+    }
+
+    const std::vector<shipping::ShippoRate> kept = label::Rating::carrierRatesByPrice(shipment->rates, carrier);
+    setRates(kept);
+    if (shipment->addressTo && !kept.empty()) {
+        const ShippoAddress typed = m_state.draftTo();
+        const std::string finalStreet1 = shipment->addressTo->street1.value_or("");
+        const std::string finalStreet2 = shipment->addressTo->street2.value_or("");
+        const std::vector<std::string> lost =
+            label::AddressGuard::lostTokens(typed.street1, typed.street2, finalStreet1, finalStreet2);
+        if (!lost.empty()) {
+            const platform::Alert alert =
+                label::dropAlert(lost, typed.street1, typed.street2, finalStreet1, finalStreet2);
+            const int button = co_await m_prompts.ask(alert);
+            if (!self || ratingDropped(handoffs, inputEdits)) {
+                co_return;
+            }
+            if (button != 1) {
+                clearRates();
+                setBanner(Banner{"Rates cleared — adjust the address and validate again.", false});
+                setBusy(false);
+                co_return;
+            }
+        }
+    }
+    const label::RatePick pick = label::Rating::pick(kept, m_svcClass, carrier, shipment->messages);
+    setSelectedRateID(pick.selectedRateID);
+    if (pick.banner) {
+        setBanner(Banner{*pick.banner, false});
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> NewLabelModel::weighAndRate()
+{
+    weigh();
+    if ((m_validationOK || isInternational()) && formComplete() && m_rates.empty() && !m_busy) {
+        co_await fetchRates(false);
+    }
+}
+
+} // namespace postwick::gui::newlabel

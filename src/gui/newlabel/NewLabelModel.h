@@ -1,0 +1,292 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+
+#include "core/label/PullDownMenu.h"
+#include "core/label/RatingForm.h"
+#include "core/label/SectionTexts.h"
+#include "core/platform/Settings.h"
+#include "core/shipping/BoxProfile.h"
+#include "core/shipping/Carrier.h"
+#include "core/shipping/CustomsInfo.h"
+#include "core/shipping/MailpieceSelection.h"
+#include "core/shipping/PresetBox.h"
+#include "core/shipping/ServiceClass.h"
+#include "core/shipping/ServiceOption.h"
+#include "core/shipping/ShippoAddress.h"
+#include "core/shipping/ShippoRate.h"
+#include "core/stores/ChangeNotifier.h"
+#include "core/stores/SenderProfile.h"
+#include "gui/common/AsyncPrompter.h"
+
+namespace postwick::gui::shell {
+class AppState;
+}
+
+namespace postwick::gui::scale {
+class USBScale;
+}
+
+namespace postwick::gui::newlabel {
+
+// The status banner of the rates panel: ok is a success or notice (green), else an error (red).
+struct Banner {
+    std::string text;
+    bool ok = false;
+
+    friend bool operator==(const Banner&, const Banner&) = default;
+};
+
+// The New Label screen's state, settings, derived values and workflows. The recipient is the
+// application state's draftTo itself. Every field changes through its setter, which signals a
+// real change only and runs the field's hooks; answers that arrive after their inputs changed
+// are dropped. Main thread only.
+class NewLabelModel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NewLabelModel)
+
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // The screen state is made now (its ship date is this moment on the state's clock).
+    NewLabelModel(shell::AppState& state, scale::USBScale& scale, QObject* parent = nullptr);
+    ~NewLabelModel() override;
+
+    // Screen state.
+    [[nodiscard]] const std::optional<std::string>& senderID() const noexcept { return m_senderID; }
+    void setSenderID(const std::optional<std::string>& id);
+    [[nodiscard]] const std::string& validationStatus() const noexcept { return m_validationStatus; }
+    [[nodiscard]] bool validationOK() const noexcept { return m_validationOK; }
+    [[nodiscard]] shipping::Carrier carrier() const noexcept { return m_carrier; }
+    [[nodiscard]] const shipping::MailpieceSelection& mailpiece() const noexcept { return m_mailpiece; }
+    void setMailpiece(const shipping::MailpieceSelection& mailpiece);
+    [[nodiscard]] shipping::ServiceClass svcClass() const noexcept { return m_svcClass; }
+    void setSvcClass(shipping::ServiceClass svcClass);
+    [[nodiscard]] const std::string& weightLb() const noexcept { return m_weightLb; }
+    void setWeightLb(const std::string& text);
+    [[nodiscard]] const std::string& weightOz() const noexcept { return m_weightOz; }
+    void setWeightOz(const std::string& text);
+    [[nodiscard]] const std::string& dimLength() const noexcept { return m_dimLength; }
+    void setDimLength(const std::string& text);
+    [[nodiscard]] const std::string& dimWidth() const noexcept { return m_dimWidth; }
+    void setDimWidth(const std::string& text);
+    [[nodiscard]] const std::string& dimHeight() const noexcept { return m_dimHeight; }
+    void setDimHeight(const std::string& text);
+    [[nodiscard]] shipping::ServiceOption service() const noexcept { return m_service; }
+    void setService(shipping::ServiceOption service);
+    [[nodiscard]] const std::string& insuranceValue() const noexcept { return m_insuranceValue; }
+    void setInsuranceValue(const std::string& text);
+    [[nodiscard]] TimePoint shipDate() const noexcept { return m_shipDate; }
+    void setShipDate(TimePoint date);
+    [[nodiscard]] bool fedexResidential() const noexcept { return m_fedexResidential; }
+    void setFedexResidential(bool residential);
+    [[nodiscard]] const shipping::CustomsInfo& customs() const noexcept { return m_customs; }
+    void setCustoms(const shipping::CustomsInfo& customs);
+    [[nodiscard]] bool showIntlPaperwork() const noexcept { return m_showIntlPaperwork; }
+    void setShowIntlPaperwork(bool shown);
+    [[nodiscard]] bool printInvoiceWithRates() const noexcept { return m_printInvoiceWithRates; }
+    void setPrintInvoiceWithRates(bool print);
+    [[nodiscard]] const std::string& descriptionText() const noexcept { return m_descriptionText; }
+    void setDescriptionText(const std::string& text);
+    [[nodiscard]] const std::string& reference() const noexcept { return m_reference; }
+    void setReference(const std::string& text);
+    [[nodiscard]] const std::vector<shipping::ShippoRate>& rates() const noexcept { return m_rates; }
+    [[nodiscard]] const std::optional<std::string>& selectedRateID() const noexcept { return m_selectedRateID; }
+    void setSelectedRateID(const std::optional<std::string>& id);
+    [[nodiscard]] bool busy() const noexcept { return m_busy; }
+    [[nodiscard]] const std::optional<Banner>& banner() const noexcept { return m_banner; }
+
+    // Settings, read from and written to the user settings at once.
+    [[nodiscard]] std::string zebraQueue() const;
+    void setZebraQueue(const std::string& queue);
+    [[nodiscard]] std::string documentQueue() const;
+    void setDocumentQueue(const std::string& queue);
+    [[nodiscard]] bool showAddressSidebar() const;
+    void setShowAddressSidebar(bool shown);
+    [[nodiscard]] std::string fallbackEmail() const;
+    void setFallbackEmail(const std::string& email);
+    [[nodiscard]] std::string fallbackPhone() const;
+    void setFallbackPhone(const std::string& phone);
+
+    // Derived values.
+    [[nodiscard]] std::optional<stores::SenderProfile> currentSender() const;
+    [[nodiscard]] shipping::ShippoAddress senderAddress() const;
+    [[nodiscard]] bool isInternational() const;
+    [[nodiscard]] std::optional<shipping::BoxProfile> currentBox() const;
+    [[nodiscard]] const shipping::PresetBox* currentPreset() const;
+    [[nodiscard]] bool flatRateLocked() const;
+    [[nodiscard]] double totalPounds() const;
+    [[nodiscard]] std::string weightDisplay() const;
+    [[nodiscard]] bool formComplete() const;
+    [[nodiscard]] std::string defaultCustomsValue() const;
+
+    // Section values the widgets show.
+    [[nodiscard]] std::string dhlBadge() const;
+    [[nodiscard]] std::string dhlTooltip() const;
+    [[nodiscard]] std::vector<std::string> profileItems() const;
+    [[nodiscard]] std::optional<std::string> profileSelection() const;
+    // The sender summary (name, one line), or nothing for the orange "no address" text.
+    [[nodiscard]] std::optional<std::pair<std::string, std::string>> senderSummary() const;
+    [[nodiscard]] bool showsResidential() const;
+    [[nodiscard]] std::string validateButtonTitle() const;
+    [[nodiscard]] bool validateEnabled() const;
+    [[nodiscard]] bool saveToAddressBookEnabled() const;
+    [[nodiscard]] std::string insuranceLabel() const;
+    [[nodiscard]] label::DateRange shipDateRange() const;
+    [[nodiscard]] bool showsIndirectSignatureWarning() const;
+    [[nodiscard]] const std::vector<shipping::ServiceClass>& classOptions() const;
+    [[nodiscard]] bool weighEnabled() const;
+    [[nodiscard]] label::StatusText scaleStatus() const;
+    [[nodiscard]] bool showsSizeRow() const;
+    [[nodiscard]] std::string sizeHint() const;
+    [[nodiscard]] label::PullDownMenu serviceMenu() const;
+    [[nodiscard]] label::PullDownMenu mailpieceMenu() const;
+    [[nodiscard]] std::string rateButtonTitle() const;
+    [[nodiscard]] bool rateButtonEnabled() const;
+    [[nodiscard]] bool rateButtonSpinning() const;
+    // Nothing once a rate is listed.
+    [[nodiscard]] std::optional<std::string> ratesHint() const;
+    [[nodiscard]] bool buyEnabled() const;
+    [[nodiscard]] bool buySpinning() const;
+    [[nodiscard]] std::string signerPlaceholder() const;
+    [[nodiscard]] std::string customsCaption() const;
+    [[nodiscard]] std::string paperworkExplanation() const;
+    [[nodiscard]] std::string subtotalText() const;
+
+    // Operations.
+    void weigh();
+    void switchCarrier(shipping::Carrier carrier);
+    void syncClassToDestination();
+    void invalidateIntlRates();
+    // The page comes into view (once, when the main window's content is first shown).
+    void onShown();
+    // Menu picks by row code; an unknown code changes nothing.
+    void pickService(const std::string& code);
+    void pickMailpiece(const std::string& code);
+    // The paperwork sheet's Cancel, or its dismissal.
+    void cancelPaperwork();
+    // Save to Address Book.
+    void saveToAddressBook();
+
+    // Workflows.
+    QCoro::Task<> validate();
+    QCoro::Task<> fetchRates(bool intlConfirmed);
+    // The Weigh button: weighs, then rates when the form is ready and nothing is listed or running.
+    QCoro::Task<> weighAndRate();
+
+Q_SIGNALS:
+    void senderIDChanged();
+    void validationStatusChanged();
+    void validationOKChanged();
+    void carrierChanged();
+    void mailpieceChanged();
+    void svcClassChanged();
+    void weightLbChanged();
+    void weightOzChanged();
+    void dimLengthChanged();
+    void dimWidthChanged();
+    void dimHeightChanged();
+    void serviceChanged();
+    void insuranceValueChanged();
+    void shipDateChanged();
+    void fedexResidentialChanged();
+    void customsChanged();
+    void showIntlPaperworkChanged();
+    void printInvoiceWithRatesChanged();
+    void descriptionTextChanged();
+    void referenceChanged();
+    void ratesChanged();
+    void selectedRateIDChanged();
+    void busyChanged();
+    void bannerChanged();
+    void zebraQueueChanged();
+    void documentQueueChanged();
+    void showAddressSidebarChanged();
+    void fallbackEmailChanged();
+    void fallbackPhoneChanged();
+    // The sender profiles, the custom boxes or the scale changed: derived values may differ.
+    void sendersChanged();
+    void boxesChanged();
+    void scaleChanged();
+
+private:
+    template <typename T, typename Signal>
+    bool publish(T& field, const T& value, Signal signal);
+    void setValidationStatus(const std::string& status);
+    void setValidationOK(bool ok);
+    void setCarrier(shipping::Carrier carrier);
+    void setRates(const std::vector<shipping::ShippoRate>& rates);
+    void setBusy(bool busy);
+    void setBanner(const std::optional<Banner>& banner);
+    void setText(std::string& field, const std::string& value, void (NewLabelModel::*signal)());
+
+    // Reactions.
+    void onDraftToChanged();
+    void onDraftFilled();
+    void onSenderInputsChanged();
+    void packagingChanged();
+    // Decision: a change of what rating sends empties the listed rates.
+    void ratingInputChanged();
+    void clearRates();
+    // Writes the recipient from validation, which keeps its own status.
+    void writeRecipient(const shipping::ShippoAddress& address);
+
+    // After a wait: true when the validation's answer no longer belongs to the recipient.
+    [[nodiscard]] bool validationDropped(std::uint64_t handoffs, std::uint64_t addressEdits);
+    // After a wait: true when the rating's answer no longer belongs to the form.
+    [[nodiscard]] bool ratingDropped(std::uint64_t handoffs, std::uint64_t inputEdits);
+    [[nodiscard]] label::RatingForm ratingForm() const;
+
+    shell::AppState& m_state;
+    scale::USBScale& m_scale;
+    AsyncPrompter m_prompts;
+
+    std::optional<std::string> m_senderID;
+    std::string m_validationStatus;
+    bool m_validationOK = false;
+    shipping::Carrier m_carrier = shipping::Carrier::Usps;
+    shipping::MailpieceSelection m_mailpiece =
+        shipping::MailpieceSelection::builtin(shipping::BuiltinMailpiece::Package);
+    shipping::ServiceClass m_svcClass = shipping::ServiceClass::Priority;
+    std::string m_weightLb;
+    std::string m_weightOz;
+    std::string m_dimLength;
+    std::string m_dimWidth;
+    std::string m_dimHeight;
+    shipping::ServiceOption m_service = shipping::ServiceOption::Signature;
+    std::string m_insuranceValue;
+    TimePoint m_shipDate;
+    bool m_fedexResidential = true;
+    shipping::CustomsInfo m_customs;
+    bool m_showIntlPaperwork = false;
+    bool m_printInvoiceWithRates = true;
+    std::string m_descriptionText;
+    std::string m_reference;
+    std::vector<shipping::ShippoRate> m_rates;
+    std::optional<std::string> m_selectedRateID;
+    bool m_busy = false;
+    std::optional<Banner> m_banner;
+
+    // What the hooks compare against.
+    shipping::ShippoAddress m_lastDraft;
+    shipping::ShippoAddress m_lastSender;
+    bool m_writingRecipient = false;
+    // Counters that tell a workflow, after a wait, whether its inputs changed meanwhile.
+    std::uint64_t m_handoffs = 0;
+    std::uint64_t m_addressEdits = 0;
+    std::uint64_t m_ratingInputEdits = 0;
+
+    stores::ChangeNotifier::ObserverId m_senderObserver = 0;
+    stores::ChangeNotifier::ObserverId m_boxObserver = 0;
+    platform::Settings::ObserverId m_settingsObserver = 0;
+};
+
+} // namespace postwick::gui::newlabel

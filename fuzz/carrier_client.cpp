@@ -141,9 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shipping::Keychain keychain(secrets);
     shipping::ShippoKeys keys(keychain, settings);
     keys.set("shippo_test_0123456789", "Test");
-    platform::FakeSleeper sleeper;
+    // A rate-limit wait moves the fake clock instead of the fuzzer's time.
+    platform::FakeClock clock(std::chrono::system_clock::from_time_t(1'700'000'000));
+    platform::FakeSleeper sleeper(&clock);
     ScriptedTransport transport({reinterpret_cast<const char*>(data) + 1, size - 1});
-    const shipping::ShippoClient client(config, transport, keys, sleeper);
+    const shipping::ShippoClient client(config, transport, keys, sleeper, clock);
     try {
         operate(client, data[0]);
     }

@@ -484,6 +484,69 @@ TEST_F(NewLabelModelTest, StaleRates_EachInputEmptiesRatesButClassDescriptionRef
     EXPECT_TRUE(model->rates().empty());
 }
 
+TEST_F(NewLabelModelTest, StaleRates_AnyCustomsEditAbroadAsksForRatesAgain)
+{
+    const std::vector<std::pair<const char*, std::function<void(shipping::CustomsInfo&)>>> edits{
+        {"type", [](shipping::CustomsInfo& c) { c.itemType = shipping::CustomsItemType::Gold; }},
+        {"value", [](shipping::CustomsInfo& c) { c.value = "40"; }},
+        {"quantity", [](shipping::CustomsInfo& c) { c.quantity = "3"; }},
+        {"signer", [](shipping::CustomsInfo& c) { c.signer = "Ann Lee"; }},
+    };
+    completeForm();
+    ShippoAddress abroad = recipient();
+    abroad.country = "CA";
+    state->setDraftTo(abroad);
+    for (const auto& [name, edit] : edits) {
+        run(model->fetchRates(true));
+        ASSERT_FALSE(model->rates().empty()) << name;
+        shipping::CustomsInfo customs = model->customs();
+        edit(customs);
+        model->setCustoms(customs);
+        EXPECT_TRUE(model->rates().empty()) << name;
+        EXPECT_EQ(model->selectedRateID(), std::nullopt) << name;
+        EXPECT_EQ(model->banner(), (Banner{"Customs details changed — get rates again so the label matches.", false}))
+            << name;
+    }
+}
+
+TEST_F(NewLabelModelTest, Failures_ShowTheTextLogTheContextAndRaiseTheAlert)
+{
+    keys.deleteKey("Desk test");
+    completeForm();
+    struct Case {
+        const char* context;
+        std::function<QCoro::Task<>()> workflow;
+        std::function<std::string()> shown;
+    };
+    const std::vector<Case> cases{
+        {"Validate Address", [this] { return model->validate(); }, [this] { return model->validationStatus(); }},
+        {"Get Rates", [this] { return model->fetchRates(false); },
+         [this] { return model->banner() ? model->banner()->text : std::string(); }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t entries = errorEntries();
+        const std::size_t alerts = prompter.alerts().size();
+        run(c.workflow());
+        EXPECT_EQ(c.shown(), "No Shippo API token set. Add one in Settings.") << c.context;
+        EXPECT_FALSE(model->busy()) << c.context;
+        ASSERT_TRUE(waitUntil([&] { return errorEntries() == entries + 1; })) << c.context;
+        EXPECT_EQ(errorLog->entries().front().context, c.context);
+        EXPECT_TRUE(waitUntil([&] { return prompter.alerts().size() == alerts + 1; })) << c.context;
+    }
+}
+
+TEST_F(NewLabelModelTest, OnShown_TakesAHandedOverReferenceOnce)
+{
+    postwick::portal::QuillonInvoice invoice;
+    invoice.invoiceID = "48213";
+    invoice.address = recipient();
+    state->fillFromInvoice(invoice);
+    NewLabelModel later(*state);
+    EXPECT_EQ(later.reference(), "");
+    later.onShown();
+    EXPECT_EQ(later.reference(), "48213");
+}
+
 TEST_F(NewLabelModelTest, Weigh_NewWeightRatesAgainSameWeightKeepsRates)
 {
     completeForm();

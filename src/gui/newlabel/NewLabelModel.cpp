@@ -1,5 +1,6 @@
 #include "gui/newlabel/NewLabelModel.h"
 
+#include <cmath>
 #include <exception>
 
 #include <QPointer>
@@ -45,10 +46,10 @@ bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
 
 } // namespace
 
-NewLabelModel::NewLabelModel(shell::AppState& state, scale::USBScale& scale, QObject* parent)
+NewLabelModel::NewLabelModel(shell::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
-    , m_scale(scale)
+    , m_scale(state.scale())
     , m_prompts(state.prompter())
     , m_shipDate(state.clock().now())
     , m_lastDraft(state.draftTo())
@@ -85,6 +86,15 @@ NewLabelModel::NewLabelModel(shell::AppState& state, scale::USBScale& scale, QOb
             onSenderInputsChanged();
         }
     });
+    for (auto signal :
+         {&NewLabelModel::senderIDChanged, &NewLabelModel::carrierChanged, &NewLabelModel::mailpieceChanged,
+          &NewLabelModel::weightLbChanged, &NewLabelModel::weightOzChanged, &NewLabelModel::customsChanged,
+          &NewLabelModel::fallbackEmailChanged, &NewLabelModel::fallbackPhoneChanged, &NewLabelModel::sendersChanged,
+          &NewLabelModel::boxesChanged}) {
+        connect(this, signal, this, &NewLabelModel::refreshDerived);
+    }
+    connect(&m_state, &shell::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
+    refreshDerived();
 }
 
 NewLabelModel::~NewLabelModel()
@@ -273,6 +283,24 @@ void NewLabelModel::setBanner(const std::optional<Banner>& banner)
     publish(m_banner, banner, &NewLabelModel::bannerChanged);
 }
 
+void NewLabelModel::refreshDerived()
+{
+    publish(m_derived.currentSender, currentSender(), &NewLabelModel::currentSenderChanged);
+    publish(m_derived.senderAddress, senderAddress(), &NewLabelModel::senderAddressChanged);
+    publish(m_derived.isInternational, isInternational(), &NewLabelModel::isInternationalChanged);
+    publish(m_derived.currentBox, currentBox(), &NewLabelModel::currentBoxChanged);
+    publish(m_derived.currentPreset, currentPreset(), &NewLabelModel::currentPresetChanged);
+    publish(m_derived.flatRateLocked, flatRateLocked(), &NewLabelModel::flatRateLockedChanged);
+    // A pound text of "nan" stays the same total: it must not signal on every refresh.
+    const double pounds = totalPounds();
+    if (!(std::isnan(pounds) && std::isnan(m_derived.totalPounds))) {
+        publish(m_derived.totalPounds, pounds, &NewLabelModel::totalPoundsChanged);
+    }
+    publish(m_derived.weightDisplay, weightDisplay(), &NewLabelModel::weightDisplayChanged);
+    publish(m_derived.formComplete, formComplete(), &NewLabelModel::formCompleteChanged);
+    publish(m_derived.defaultCustomsValue, defaultCustomsValue(), &NewLabelModel::defaultCustomsValueChanged);
+}
+
 // Settings -------------------------------------------------------------------------------
 
 std::string NewLabelModel::zebraQueue() const
@@ -371,6 +399,12 @@ const shipping::PresetBox* NewLabelModel::currentPreset() const
 bool NewLabelModel::flatRateLocked() const
 {
     return label::flatRateLocked(m_carrier, m_mailpiece);
+}
+
+std::optional<shipping::PresetBox> NewLabelModel::currentPresetValue() const
+{
+    const shipping::PresetBox* preset = currentPreset();
+    return preset ? std::optional(*preset) : std::nullopt;
 }
 
 double NewLabelModel::totalPounds() const

@@ -52,12 +52,60 @@ struct Banner {
 class NewLabelModel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NewLabelModel)
+    // Screen state.
+    Q_PROPERTY(std::optional<std::string> senderID READ senderID WRITE setSenderID NOTIFY senderIDChanged)
+    Q_PROPERTY(std::string validationStatus READ validationStatus NOTIFY validationStatusChanged)
+    Q_PROPERTY(bool validationOK READ validationOK NOTIFY validationOKChanged)
+    Q_PROPERTY(postwick::shipping::Carrier carrier READ carrier NOTIFY carrierChanged)
+    Q_PROPERTY(
+        postwick::shipping::MailpieceSelection mailpiece READ mailpiece WRITE setMailpiece NOTIFY mailpieceChanged)
+    Q_PROPERTY(postwick::shipping::ServiceClass svcClass READ svcClass WRITE setSvcClass NOTIFY svcClassChanged)
+    Q_PROPERTY(std::string weightLb READ weightLb WRITE setWeightLb NOTIFY weightLbChanged)
+    Q_PROPERTY(std::string weightOz READ weightOz WRITE setWeightOz NOTIFY weightOzChanged)
+    Q_PROPERTY(std::string dimLength READ dimLength WRITE setDimLength NOTIFY dimLengthChanged)
+    Q_PROPERTY(std::string dimWidth READ dimWidth WRITE setDimWidth NOTIFY dimWidthChanged)
+    Q_PROPERTY(std::string dimHeight READ dimHeight WRITE setDimHeight NOTIFY dimHeightChanged)
+    Q_PROPERTY(postwick::shipping::ServiceOption service READ service WRITE setService NOTIFY serviceChanged)
+    Q_PROPERTY(std::string insuranceValue READ insuranceValue WRITE setInsuranceValue NOTIFY insuranceValueChanged)
+    Q_PROPERTY(std::chrono::system_clock::time_point shipDate READ shipDate WRITE setShipDate NOTIFY shipDateChanged)
+    Q_PROPERTY(bool fedexResidential READ fedexResidential WRITE setFedexResidential NOTIFY fedexResidentialChanged)
+    Q_PROPERTY(postwick::shipping::CustomsInfo customs READ customs WRITE setCustoms NOTIFY customsChanged)
+    Q_PROPERTY(bool showIntlPaperwork READ showIntlPaperwork WRITE setShowIntlPaperwork NOTIFY showIntlPaperworkChanged)
+    Q_PROPERTY(bool printInvoiceWithRates READ printInvoiceWithRates WRITE setPrintInvoiceWithRates NOTIFY
+                   printInvoiceWithRatesChanged)
+    Q_PROPERTY(std::string descriptionText READ descriptionText WRITE setDescriptionText NOTIFY descriptionTextChanged)
+    Q_PROPERTY(std::string reference READ reference WRITE setReference NOTIFY referenceChanged)
+    Q_PROPERTY(std::vector<postwick::shipping::ShippoRate> rates READ rates NOTIFY ratesChanged)
+    Q_PROPERTY(std::optional<std::string> selectedRateID READ selectedRateID WRITE setSelectedRateID NOTIFY
+                   selectedRateIDChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(std::optional<postwick::gui::newlabel::Banner> banner READ banner NOTIFY bannerChanged)
+    // Settings.
+    Q_PROPERTY(std::string zebraQueue READ zebraQueue WRITE setZebraQueue NOTIFY zebraQueueChanged)
+    Q_PROPERTY(std::string documentQueue READ documentQueue WRITE setDocumentQueue NOTIFY documentQueueChanged)
+    Q_PROPERTY(
+        bool showAddressSidebar READ showAddressSidebar WRITE setShowAddressSidebar NOTIFY showAddressSidebarChanged)
+    Q_PROPERTY(std::string fallbackEmail READ fallbackEmail WRITE setFallbackEmail NOTIFY fallbackEmailChanged)
+    Q_PROPERTY(std::string fallbackPhone READ fallbackPhone WRITE setFallbackPhone NOTIFY fallbackPhoneChanged)
+    // Derived values.
+    Q_PROPERTY(
+        std::optional<postwick::stores::SenderProfile> currentSender READ currentSender NOTIFY currentSenderChanged)
+    Q_PROPERTY(postwick::shipping::ShippoAddress senderAddress READ senderAddress NOTIFY senderAddressChanged)
+    Q_PROPERTY(bool isInternational READ isInternational NOTIFY isInternationalChanged)
+    Q_PROPERTY(std::optional<postwick::shipping::BoxProfile> currentBox READ currentBox NOTIFY currentBoxChanged)
+    Q_PROPERTY(
+        std::optional<postwick::shipping::PresetBox> currentPreset READ currentPresetValue NOTIFY currentPresetChanged)
+    Q_PROPERTY(bool flatRateLocked READ flatRateLocked NOTIFY flatRateLockedChanged)
+    Q_PROPERTY(double totalPounds READ totalPounds NOTIFY totalPoundsChanged)
+    Q_PROPERTY(std::string weightDisplay READ weightDisplay NOTIFY weightDisplayChanged)
+    Q_PROPERTY(bool formComplete READ formComplete NOTIFY formCompleteChanged)
+    Q_PROPERTY(std::string defaultCustomsValue READ defaultCustomsValue NOTIFY defaultCustomsValueChanged)
 
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     // The screen state is made now (its ship date is this moment on the state's clock).
-    NewLabelModel(shell::AppState& state, scale::USBScale& scale, QObject* parent = nullptr);
+    explicit NewLabelModel(shell::AppState& state, QObject* parent = nullptr);
     ~NewLabelModel() override;
 
     // Screen state.
@@ -122,6 +170,8 @@ public:
     [[nodiscard]] bool isInternational() const;
     [[nodiscard]] std::optional<shipping::BoxProfile> currentBox() const;
     [[nodiscard]] const shipping::PresetBox* currentPreset() const;
+    // The same row by value, for the property.
+    [[nodiscard]] std::optional<shipping::PresetBox> currentPresetValue() const;
     [[nodiscard]] bool flatRateLocked() const;
     [[nodiscard]] double totalPounds() const;
     [[nodiscard]] std::string weightDisplay() const;
@@ -212,6 +262,16 @@ Q_SIGNALS:
     void showAddressSidebarChanged();
     void fallbackEmailChanged();
     void fallbackPhoneChanged();
+    void currentSenderChanged();
+    void senderAddressChanged();
+    void isInternationalChanged();
+    void currentBoxChanged();
+    void currentPresetChanged();
+    void flatRateLockedChanged();
+    void totalPoundsChanged();
+    void weightDisplayChanged();
+    void formCompleteChanged();
+    void defaultCustomsValueChanged();
     // The sender profiles, the custom boxes or the scale changed: derived values may differ.
     void sendersChanged();
     void boxesChanged();
@@ -227,6 +287,8 @@ private:
     void setBusy(bool busy);
     void setBanner(const std::optional<Banner>& banner);
     void setText(std::string& field, const std::string& value, void (NewLabelModel::*signal)());
+    // Signals each derived value that differs from the one last announced.
+    void refreshDerived();
 
     // Reactions.
     void onDraftToChanged();
@@ -274,6 +336,21 @@ private:
     std::optional<std::string> m_selectedRateID;
     bool m_busy = false;
     std::optional<Banner> m_banner;
+
+    // The derived values as last announced.
+    struct Derived {
+        std::optional<stores::SenderProfile> currentSender;
+        shipping::ShippoAddress senderAddress;
+        bool isInternational = false;
+        std::optional<shipping::BoxProfile> currentBox;
+        const shipping::PresetBox* currentPreset = nullptr;
+        bool flatRateLocked = false;
+        double totalPounds = 0;
+        std::string weightDisplay;
+        bool formComplete = false;
+        std::string defaultCustomsValue;
+    };
+    Derived m_derived;
 
     // What the hooks compare against.
     shipping::ShippoAddress m_lastDraft;

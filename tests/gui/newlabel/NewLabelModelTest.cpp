@@ -1,5 +1,7 @@
 #include "gui/newlabel/NewLabelModel.h"
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,9 +11,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QMetaProperty>
+#include <QSignalSpy>
+
 #include "AppStateFixture.h"
-#include "core/platform/CapturingSystemLog.h"
-#include "core/platform/ManualExecutor.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "gui/scale/USBScale.h"
 
@@ -31,6 +34,18 @@ ShippoAddress recipient()
     return {"Ann Lee", "", "12 Oak St", "", "San Francisco", "CA", "94117", "US", "", ""};
 }
 
+// An address-book pick of someone else.
+stores::PostalContact otherContact()
+{
+    stores::PostalContact contact;
+    contact.name = "Bo Park";
+    contact.street1 = "9 Pine Rd";
+    contact.city = "Reno";
+    contact.zip = "89501";
+    contact.country = "US";
+    return contact;
+}
+
 } // namespace
 
 class NewLabelModelTest : public AppStateFixture {
@@ -38,20 +53,22 @@ protected:
     NewLabelModelTest()
     {
         keys.set(TestToken, "Desk test");
-        model = std::make_unique<NewLabelModel>(*state, usbScale);
+        model = std::make_unique<NewLabelModel>(*state);
         // The stand-in refuses a ship date more than a day before its own (real) clock.
         model->setShipDate(std::chrono::system_clock::now());
     }
     ~NewLabelModelTest() override { model.reset(); }
 
-    // Publishes one stable reading in ounces (tenths).
-    void putOnScale(std::uint8_t scaling, std::uint16_t value)
+    // Publishes one stable reading of value × 10^exponent ounces.
+    void putOnScale(std::int8_t exponent, std::uint16_t value)
     {
-        scaleSource.setListing({postwick::scale::FakeHidDeviceSource::scale(scalePath, "Dymo M10")});
-        scaleSource.queueReport(scalePath, {3, 4, 11, scaling, static_cast<std::uint8_t>(value & 0xFF),
-                                            static_cast<std::uint8_t>(value >> 8)});
-        usbScale.watcher().pollOnce();
-        scaleExecutor.runAll();
+        hidSource.setListing({postwick::scale::FakeHidDeviceSource::scale(scalePath, "Dymo M10")});
+        hidSource.queueReport(scalePath,
+                              {3, 4, 11, static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(value & 0xFF),
+                               static_cast<std::uint8_t>(value >> 8)});
+        scale->watcher().pollOnce();
+        const double ounces = value * std::pow(10.0, exponent);
+        ASSERT_TRUE(waitUntil([&] { return scale->ounces() && std::abs(*scale->ounces() - ounces) < 1e-9; }));
     }
 
     void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
@@ -83,10 +100,6 @@ protected:
         return last;
     }
 
-    platform::ManualExecutor scaleExecutor;
-    platform::CapturingSystemLog scaleLog;
-    postwick::scale::FakeHidDeviceSource scaleSource;
-    gui::scale::USBScale usbScale{scaleExecutor, scaleLog, scaleSource};
     std::unique_ptr<NewLabelModel> model;
 };
 
@@ -165,7 +178,7 @@ TEST_F(NewLabelModelTest, Validate_ScaleReading_WeighsAndRatesOnceButNotForATrac
 {
     completeForm();
     model->setWeightLb("");
-    putOnScale(255, 80); // 8.0 oz
+    putOnScale(-1, 80); // 8.0 oz
     run(model->validate());
     EXPECT_EQ(model->weightLb(), "0");
     EXPECT_EQ(model->weightOz(), "8.0");
@@ -175,7 +188,7 @@ TEST_F(NewLabelModelTest, Validate_ScaleReading_WeighsAndRatesOnceButNotForATrac
 
     model->setWeightLb("");
     model->setWeightOz("");
-    putOnScale(254, 1); // 0.01 oz
+    putOnScale(-2, 1); // 0.01 oz
     run(model->validate());
     EXPECT_EQ(model->weightOz(), "");
     EXPECT_EQ(carrierCount("POST /shipments/"), 1);
@@ -288,12 +301,7 @@ TEST_F(NewLabelModelTest, Gate_ZipEditDropsValidationPhoneEditKeepsIt)
 
 TEST_F(NewLabelModelTest, Gate_HandOffDuringValidationOrRating_LeavesNothingOfTheOldRecipient)
 {
-    stores::PostalContact contact;
-    contact.name = "Bo Park";
-    contact.street1 = "9 Pine Rd";
-    contact.city = "Reno";
-    contact.zip = "89501";
-    contact.country = "US";
+    const stores::PostalContact contact = otherContact();
 
     state->setDraftTo(recipient());
     gate("/addresses*");
@@ -316,6 +324,103 @@ TEST_F(NewLabelModelTest, Gate_HandOffDuringValidationOrRating_LeavesNothingOfTh
     EXPECT_TRUE(model->rates().empty());
     EXPECT_EQ(model->banner(), std::nullopt);
     EXPECT_FALSE(model->busy());
+}
+
+TEST_F(NewLabelModelTest, FetchRates_HandOffDuringTheDropAlert_LeavesNothingOfTheOldRecipient)
+{
+    carrierControl("POST", "/__control/scenario", {{"shipmentAddressTo", "rewritten"}});
+    prompter.holdOpen(true);
+    for (int button : {0, 1}) {
+        completeForm();
+        ShippoAddress typed = recipient();
+        typed.street2 = "Unit 4";
+        state->setDraftTo(typed);
+        const std::size_t held = prompter.alerts().size();
+        QCoro::Task<> rating = model->fetchRates(false);
+        ASSERT_TRUE(waitUntil([&] { return prompter.heldCount() == 1; })) << button;
+        EXPECT_EQ(prompter.alerts().size(), held + 1);
+        state->fillRecipient(otherContact());
+        ASSERT_TRUE(prompter.answerHeld(button));
+        run(std::move(rating));
+        EXPECT_EQ(state->draftTo().street1, "9 Pine Rd") << button;
+        EXPECT_EQ(state->draftTo().street2, "") << button;
+        EXPECT_TRUE(model->rates().empty()) << button;
+        EXPECT_EQ(model->selectedRateID(), std::nullopt) << button;
+        EXPECT_EQ(model->banner(), std::nullopt) << button;
+        EXPECT_FALSE(model->busy()) << button;
+    }
+    EXPECT_EQ(errorEntries(), 0U);
+}
+
+TEST_F(NewLabelModelTest, FetchRates_MixedAnswer_KeepsTheFormsCarrierOnly)
+{
+    carrierControl("POST", "/__control/scenario", {{"rates", "mixed"}});
+    for (const auto& [carrier, provider] : {std::pair{Carrier::Usps, "USPS"}, std::pair{Carrier::Fedex, "FedEx"}}) {
+        model->switchCarrier(carrier);
+        // Our own packaging: the stand-in then answers with both carriers' rates.
+        model->setMailpiece(shipping::MailpieceSelection::builtin(shipping::BuiltinMailpiece::Package));
+        completeForm();
+        run(model->fetchRates(false));
+        ASSERT_FALSE(model->rates().empty()) << provider;
+        for (const auto& rate : model->rates()) {
+            EXPECT_EQ(rate.provider, provider);
+        }
+    }
+}
+
+TEST_F(NewLabelModelTest, Properties_ReadAndWrittenThroughTheMetaObjectWithTheirSignals)
+{
+    const QMetaObject& meta = NewLabelModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        EXPECT_TRUE(meta.property(i).hasNotifySignal()) << meta.property(i).name();
+    }
+
+    QSignalSpy weight(model.get(), &NewLabelModel::weightLbChanged);
+    QSignalSpy display(model.get(), &NewLabelModel::weightDisplayChanged);
+    QSignalSpy complete(model.get(), &NewLabelModel::formCompleteChanged);
+    QSignalSpy international(model.get(), &NewLabelModel::isInternationalChanged);
+    QSignalSpy queue(model.get(), &NewLabelModel::zebraQueueChanged);
+
+    state->setDraftTo(recipient());
+    EXPECT_TRUE(model->setProperty("weightLb", QVariant::fromValue(std::string("2"))));
+    EXPECT_TRUE(model->setProperty("weightLb", QVariant::fromValue(std::string("2"))));
+    EXPECT_EQ(model->weightLb(), "2");
+    EXPECT_EQ(weight.count(), 1);
+    EXPECT_EQ(model->property("weightDisplay").value<std::string>(), "2 lb 0.0 oz");
+    EXPECT_EQ(display.count(), 1);
+    EXPECT_TRUE(model->property("formComplete").toBool());
+    EXPECT_EQ(complete.count(), 1);
+
+    ShippoAddress abroad = recipient();
+    abroad.country = "CA";
+    state->setDraftTo(abroad);
+    EXPECT_TRUE(model->property("isInternational").toBool());
+    EXPECT_EQ(international.count(), 1);
+
+    EXPECT_TRUE(model->setProperty("zebraQueue", QVariant::fromValue(std::string("Zebra_LP2844"))));
+    EXPECT_EQ(settings.stringValue("printer.zebraQueue"), "Zebra_LP2844");
+    EXPECT_EQ(queue.count(), 1);
+}
+
+TEST_F(NewLabelModelTest, SectionValues_FollowTheScaleAndTheForm)
+{
+    EXPECT_FALSE(model->weighEnabled());
+    EXPECT_EQ(model->scaleStatus().text, "No scale detected");
+    EXPECT_TRUE(model->scaleStatus().warning);
+    putOnScale(-1, 300);
+    EXPECT_TRUE(model->weighEnabled());
+    EXPECT_EQ(model->scaleStatus().text, "Dymo M10: 1 lb 14.0 oz");
+    EXPECT_FALSE(model->scaleStatus().warning);
+
+    EXPECT_EQ(model->ratesHint(), "Need a sender address, recipient, and weight before rating.");
+    EXPECT_FALSE(model->rateButtonEnabled());
+    completeForm();
+    EXPECT_EQ(model->ratesHint(), "Enter the package details, then get rates.");
+    EXPECT_TRUE(model->rateButtonEnabled());
+    EXPECT_FALSE(model->buyEnabled());
+    run(model->fetchRates(false));
+    EXPECT_EQ(model->ratesHint(), std::nullopt);
+    EXPECT_TRUE(model->buyEnabled());
 }
 
 TEST_F(NewLabelModelTest, Gate_WeightEditDuringRating_GivesTheBanner)
@@ -379,12 +484,75 @@ TEST_F(NewLabelModelTest, StaleRates_EachInputEmptiesRatesButClassDescriptionRef
     EXPECT_TRUE(model->rates().empty());
 }
 
+TEST_F(NewLabelModelTest, StaleRates_AnyCustomsEditAbroadAsksForRatesAgain)
+{
+    const std::vector<std::pair<const char*, std::function<void(shipping::CustomsInfo&)>>> edits{
+        {"type", [](shipping::CustomsInfo& c) { c.itemType = shipping::CustomsItemType::Gold; }},
+        {"value", [](shipping::CustomsInfo& c) { c.value = "40"; }},
+        {"quantity", [](shipping::CustomsInfo& c) { c.quantity = "3"; }},
+        {"signer", [](shipping::CustomsInfo& c) { c.signer = "Ann Lee"; }},
+    };
+    completeForm();
+    ShippoAddress abroad = recipient();
+    abroad.country = "CA";
+    state->setDraftTo(abroad);
+    for (const auto& [name, edit] : edits) {
+        run(model->fetchRates(true));
+        ASSERT_FALSE(model->rates().empty()) << name;
+        shipping::CustomsInfo customs = model->customs();
+        edit(customs);
+        model->setCustoms(customs);
+        EXPECT_TRUE(model->rates().empty()) << name;
+        EXPECT_EQ(model->selectedRateID(), std::nullopt) << name;
+        EXPECT_EQ(model->banner(), (Banner{"Customs details changed — get rates again so the label matches.", false}))
+            << name;
+    }
+}
+
+TEST_F(NewLabelModelTest, Failures_ShowTheTextLogTheContextAndRaiseTheAlert)
+{
+    keys.deleteKey("Desk test");
+    completeForm();
+    struct Case {
+        const char* context;
+        std::function<QCoro::Task<>()> workflow;
+        std::function<std::string()> shown;
+    };
+    const std::vector<Case> cases{
+        {"Validate Address", [this] { return model->validate(); }, [this] { return model->validationStatus(); }},
+        {"Get Rates", [this] { return model->fetchRates(false); },
+         [this] { return model->banner() ? model->banner()->text : std::string(); }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t entries = errorEntries();
+        const std::size_t alerts = prompter.alerts().size();
+        run(c.workflow());
+        EXPECT_EQ(c.shown(), "No Shippo API token set. Add one in Settings.") << c.context;
+        EXPECT_FALSE(model->busy()) << c.context;
+        ASSERT_TRUE(waitUntil([&] { return errorEntries() == entries + 1; })) << c.context;
+        EXPECT_EQ(errorLog->entries().front().context, c.context);
+        EXPECT_TRUE(waitUntil([&] { return prompter.alerts().size() == alerts + 1; })) << c.context;
+    }
+}
+
+TEST_F(NewLabelModelTest, OnShown_TakesAHandedOverReferenceOnce)
+{
+    postwick::portal::QuillonInvoice invoice;
+    invoice.invoiceID = "48213";
+    invoice.address = recipient();
+    state->fillFromInvoice(invoice);
+    NewLabelModel later(*state);
+    EXPECT_EQ(later.reference(), "");
+    later.onShown();
+    EXPECT_EQ(later.reference(), "48213");
+}
+
 TEST_F(NewLabelModelTest, Weigh_NewWeightRatesAgainSameWeightKeepsRates)
 {
     completeForm();
     model->setWeightLb("");
     run(model->validate());
-    putOnScale(255, 160); // 16.0 oz
+    putOnScale(-1, 160); // 16.0 oz
     run(model->weighAndRate());
     EXPECT_EQ(model->weightLb(), "1");
     EXPECT_EQ(model->weightOz(), "0.0");
@@ -392,7 +560,7 @@ TEST_F(NewLabelModelTest, Weigh_NewWeightRatesAgainSameWeightKeepsRates)
     run(model->weighAndRate());
     EXPECT_EQ(carrierCount("POST /shipments/"), 1);
     EXPECT_FALSE(model->rates().empty());
-    putOnScale(255, 200);
+    putOnScale(-1, 200);
     run(model->weighAndRate());
     EXPECT_EQ(carrierCount("POST /shipments/"), 2);
 }

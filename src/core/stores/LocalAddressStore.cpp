@@ -567,7 +567,6 @@ std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesyste
         const std::string country = plistText(entry, "SFAddressCountryKey");
         contact.country =
             country.empty() || text::lower(country).find("united states") != std::string::npos ? "US" : country;
-        contact.id = text::newUuid();
         contact.label = "endicia";
         contacts.push_back(std::move(contact));
     }

@@ -63,7 +63,9 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
 
     m_state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth,
-                                *m_shippo, *m_scale, *m_log, *m_senders, *m_boxes, *m_addressBook});
+                                *m_shippo, *m_scale, *m_log, *m_senders, *m_boxes, *m_addressBook,
+                                gui::DesktopServices{m_executor, m_scheduler, m_fileOpener, m_fileDialogs, m_clipboard,
+                                                     m_urlOpener, m_pdfPrinter}});
     // Requests still running when the application quits stop at their next step.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
                      [state = m_state.get()] { state->cancelClientCalls(); });

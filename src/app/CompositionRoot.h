@@ -11,11 +11,16 @@
 #include "core/platform/LibsecretSecretStore.h"
 #include "core/platform/SyslogSystemLog.h"
 #include "core/platform/SystemClock.h"
+#include "core/platform/ThreadOneShotScheduler.h"
 #include "core/platform/ThreadSleeper.h"
+#include "gui/common/QtClipboard.h"
 #include "gui/common/QtExecutor.h"
+#include "gui/common/QtFileDialogs.h"
 #include "gui/common/QtFileOpener.h"
+#include "gui/common/QtPdfPrintService.h"
 #include "gui/common/QtPrompter.h"
 #include "gui/common/QtSettings.h"
+#include "gui/common/QtUrlOpener.h"
 
 namespace postwick::shipping {
 class Keychain;
@@ -99,6 +104,11 @@ private:
     gui::QtExecutor m_executor;
     gui::QtPrompter m_prompter;
     gui::QtFileOpener m_fileOpener;
+    gui::QtFileDialogs m_fileDialogs;
+    gui::QtClipboard m_clipboard;
+    gui::QtUrlOpener m_urlOpener;
+    gui::QtPdfPrintService m_pdfPrinter;
+    platform::ThreadOneShotScheduler m_scheduler;
     platform::SystemClock m_clock;
     platform::ThreadSleeper m_sleeper;
     platform::SyslogSystemLog m_systemLog;

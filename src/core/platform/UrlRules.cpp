@@ -29,6 +29,16 @@ std::string part(CURLU* url, CURLUPart which)
     return text.get();
 }
 
+// The URL as libcurl reads it; none when it does not parse as an absolute URL.
+std::unique_ptr<CURLU, UrlDeleter> parsed(std::string_view text)
+{
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) {
+        return nullptr;
+    }
+    return url;
+}
+
 } // namespace
 
 bool isLoopbackHost(std::string_view host)
@@ -50,12 +60,28 @@ bool isLoopbackHost(std::string_view host)
 
 bool isPermittedUrl(std::string_view text)
 {
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) {
+    const auto url = parsed(text);
+    if (!url) {
         return false;
     }
     const std::string scheme = part(url.get(), CURLUPART_SCHEME);
     return scheme == "https" || (scheme == "http" && isLoopbackHost(part(url.get(), CURLUPART_HOST)));
+}
+
+bool isWebPageUrl(std::string_view text)
+{
+    const auto url = parsed(text);
+    if (!url) {
+        return false;
+    }
+    const std::string scheme = part(url.get(), CURLUPART_SCHEME);
+    if (scheme != "https" && scheme != "http") {
+        return false;
+    }
+    // libcurl takes "https:///x" as the host "x"; a browser sees no host there at all.
+    const std::size_t authority = scheme.size() + 3;
+    return text.size() > authority && text.substr(scheme.size(), 3) == "://" && text[authority] != '/' &&
+           !part(url.get(), CURLUPART_HOST).empty();
 }
 
 } // namespace postwick::platform

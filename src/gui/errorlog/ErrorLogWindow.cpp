@@ -12,8 +12,7 @@
 
 #include "core/stores/ErrorLog.h"
 #include "core/text/Dates.h"
-#include "gui/common/Colors.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 
 namespace postwick::gui::errorlog {
 namespace {
@@ -57,9 +56,9 @@ ErrorLogWindow::ErrorLogWindow(stores::ErrorLog& errors, QWidget* parent)
     auto* footer = new QHBoxLayout;
     m_count->setObjectName(QStringLiteral("countLabel"));
     m_count->setTextFormat(Qt::PlainText);
-    m_count->setFont(Fonts::caption());
+    m_count->setFont(Theme::caption());
     QPalette colours = m_count->palette();
-    colours.setColor(QPalette::WindowText, Colors::secondaryText());
+    colours.setColor(QPalette::WindowText, Theme::secondaryText());
     m_count->setPalette(colours);
     footer->addWidget(m_count, 0, Qt::AlignVCenter);
     footer->addStretch(1);

@@ -17,8 +17,7 @@
 #include "core/platform/Settings.h"
 #include "core/shipping/Keychain.h"
 #include "gui/common/Background.h"
-#include "gui/common/Colors.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppResources.h"
 #include "gui/shell/AppState.h"
 #include "gui/shell/NVLogo.h"
@@ -38,7 +37,7 @@ QPalette lightPalette(QPalette palette)
     palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 96));
     palette.setColor(QPalette::Button, QColor(0xF2, 0xF2, 0xF2));
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, Colors::accent());
+    palette.setColor(QPalette::Highlight, Theme::accent());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Mid, QColor(0xC7, 0xC7, 0xCC));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 90));
@@ -69,14 +68,14 @@ LoginView::LoginView(shell::AppState& state, QWidget* parent)
     , m_email(new QLineEdit)
     , m_password(new QLineEdit)
     , m_remember(new QCheckBox(QStringLiteral("Remember me on this Mac")))
-    , m_error(makeLabel(QString(), Fonts::caption(), Colors::lightRed(), QStringLiteral("errorLabel")))
+    , m_error(makeLabel(QString(), Theme::caption(), Theme::lightRed(), QStringLiteral("errorLabel")))
     , m_signIn(new QPushButton(QStringLiteral("Sign in")))
     , m_spinner(new QProgressBar)
 {
     setObjectName(QStringLiteral("loginView"));
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, shell::AppResources::brand());
+    colours.setColor(QPalette::Window, Theme::brand());
     setPalette(colours);
 
     auto* card = m_card;
@@ -94,12 +93,12 @@ LoginView::LoginView(shell::AppState& state, QWidget* parent)
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(28, 28, 28, 28);
     rows->setSpacing(14);
-    rows->addWidget(makeLabel(QStringLiteral("Postwick"), Fonts::title(QFont::Bold), shell::AppResources::brand(),
-                              QStringLiteral("titleLabel")));
+    rows->addWidget(
+        makeLabel(QStringLiteral("Postwick"), Theme::title(QFont::Bold), Theme::brand(), QStringLiteral("titleLabel")));
     rows->addWidget(makeLabel(QStringLiteral("Sign in with your quillon account (requires the office VPN). Your login "
                                              "is sent straight to quillon; check “Remember me” to stay signed in on "
                                              "this Mac."),
-                              Fonts::caption(), Colors::lightSecondaryText(), QStringLiteral("explanationLabel")));
+                              Theme::caption(), Theme::lightSecondaryText(), QStringLiteral("explanationLabel")));
 
     m_email->setObjectName(QStringLiteral("emailLineEdit"));
     m_email->setPlaceholderText(QStringLiteral("Email or username"));
@@ -112,7 +111,7 @@ LoginView::LoginView(shell::AppState& state, QWidget* parent)
     rows->addWidget(m_password);
 
     m_remember->setObjectName(QStringLiteral("rememberCheckBox"));
-    m_remember->setFont(Fonts::callout());
+    m_remember->setFont(Theme::callout());
     m_remember->setChecked(m_state.settings().boolValue(rememberKey).value_or(false));
     rows->addWidget(m_remember, 0, Qt::AlignLeft);
 

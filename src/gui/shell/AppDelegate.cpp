@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "core/platform/Settings.h"
-#include "gui/common/Colors.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppResources.h"
 #include "gui/shell/WindowFixup.h"
 
@@ -91,9 +91,9 @@ QPalette AppDelegate::darkPalette()
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Colors::red());
-    palette.setColor(QPalette::Link, Colors::accent());
-    palette.setColor(QPalette::Highlight, Colors::accent());
+    palette.setColor(QPalette::BrightText, Theme::red());
+    palette.setColor(QPalette::Link, Theme::accent());
+    palette.setColor(QPalette::Highlight, Theme::accent());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4D));
     palette.setColor(QPalette::Mid, QColor(0x2E, 0x2E, 0x30));

@@ -25,9 +25,6 @@ public:
     // How many decoded images the cache holds.
     [[nodiscard]] static std::size_t cachedImageCount();
 
-    // The navy of the header and the sign-in screen.
-    [[nodiscard]] static QColor brand() { return QColor(0x1E, 0x2D, 0x52); }
-
     // Reads images from another folder from now on and empties the cache (tests).
     static void setFolder(const QString& folder);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/DesktopServices.h"
+
 namespace postwick::platform {
 class Clock;
 class Prompter;
@@ -48,6 +50,7 @@ struct AppServices {
     stores::SenderStore& senders;
     stores::BoxStore& boxes;
     stores::LocalAddressStore& addressBook;
+    gui::DesktopServices desktop;
 };
 
 } // namespace postwick::gui::shell

@@ -3,8 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "gui/common/Colors.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppResources.h"
 #include "gui/shell/NVLogo.h"
 
@@ -31,20 +30,20 @@ BrandHeader::BrandHeader(const QString& subtitle, QWidget* trailing, QWidget* pa
     setObjectName(QStringLiteral("brandHeader"));
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, AppResources::brand());
+    colours.setColor(QPalette::Window, Theme::brand());
     setPalette(colours);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(8);
     row->addWidget(new NVLogo(44, this), 0, Qt::AlignVCenter);
-    row->addWidget(makeLabel(QStringLiteral("Postwick"), Fonts::title2(QFont::Bold), Qt::white,
+    row->addWidget(makeLabel(QStringLiteral("Postwick"), Theme::title2(QFont::Bold), Qt::white,
                              QStringLiteral("productLabel"), this),
                    0, Qt::AlignVCenter);
-    row->addWidget(makeLabel(QStringLiteral("Beta v5.9"), Fonts::callout(QFont::Medium), Colors::white(0.7),
+    row->addWidget(makeLabel(QStringLiteral("Beta v5.9"), Theme::callout(QFont::Medium), Theme::white(0.7),
                              QStringLiteral("versionLabel"), this),
                    0, Qt::AlignVCenter);
-    m_subtitle = makeLabel(QString(), Fonts::callout(), Colors::white(0.75), QStringLiteral("subtitleLabel"), this);
+    m_subtitle = makeLabel(QString(), Theme::callout(), Theme::white(0.75), QStringLiteral("subtitleLabel"), this);
     row->addWidget(m_subtitle, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (trailing != nullptr) {

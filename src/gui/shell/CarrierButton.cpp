@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "gui/common/Colors.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppResources.h"
 
 namespace postwick::gui::shell {
@@ -53,7 +52,7 @@ void CarrierButton::paintEvent(QPaintEvent* /*event*/)
         painter.setOpacity(1.0);
     }
     if (m_badge) {
-        QFont font = Fonts::sized(11, QFont::Black);
+        QFont font = Theme::sized(11, QFont::Black);
         painter.setFont(font);
         const QFontMetricsF metrics(font);
         QRectF box(0, 0, metrics.horizontalAdvance(*m_badge) + 10, metrics.height() + 2);
@@ -61,12 +60,12 @@ void CarrierButton::paintEvent(QPaintEvent* /*event*/)
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 140));
         painter.drawRoundedRect(box, 4, 4);
-        painter.setPen(Colors::orange());
+        painter.setPen(Theme::orange());
         painter.drawText(box, Qt::AlignCenter, *m_badge);
     }
     painter.restore();
 
-    QPen outline = m_selected ? QPen(Colors::accent(), 4) : QPen(Colors::white(0.55 * 0.35), 1);
+    QPen outline = m_selected ? QPen(Theme::accent(), 4) : QPen(Theme::white(0.55 * 0.35), 1);
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);

@@ -1,7 +1,6 @@
 #include "gui/shell/ComingSoonBadge.h"
 
-#include "gui/common/Colors.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 
 namespace postwick::gui::shell {
 
@@ -9,8 +8,8 @@ ComingSoonBadge::ComingSoonBadge(QWidget* parent)
     : QLabel(QStringLiteral("Coming Soon"), parent)
 {
     setTextFormat(Qt::PlainText);
-    setFont(Fonts::caption2(QFont::Bold));
-    const QColor orange = Colors::orange();
+    setFont(Theme::caption2(QFont::Bold));
+    const QColor orange = Theme::orange();
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 20%); border-radius: 4px;"
                                  " padding: 2px 6px; }")
                       .arg(orange.name())

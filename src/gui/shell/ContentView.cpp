@@ -7,8 +7,8 @@
 
 #include "core/shipping/ShippoAddress.h"
 #include "core/stores/SenderStore.h"
-#include "gui/common/Colors.h"
 #include "gui/common/Page.h"
+#include "gui/common/Theme.h"
 #include "gui/mailinglog/MailingLogView.h"
 #include "gui/masterlog/MasterLogView.h"
 #include "gui/newlabel/NewLabelView.h"
@@ -76,14 +76,14 @@ ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent
     divider->setFixedSize(1, 24);
     divider->setAutoFillBackground(true);
     QPalette dividerColours = divider->palette();
-    dividerColours.setColor(QPalette::Window, Colors::white(0.3));
+    dividerColours.setColor(QPalette::Window, Theme::white(0.3));
     divider->setPalette(dividerColours);
     items->addWidget(divider, 0, Qt::AlignVCenter);
 
     auto* signOut =
         new HeaderButton(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Sign Out"), bar);
     signOut->setObjectName(QStringLiteral("signOutHeaderButton"));
-    signOut->setColor(Colors::white(0.55));
+    signOut->setColor(Theme::white(0.55));
     // The state forgets the saved sign-in and ends the portal session; the root view then
     // replaces this content, its pages with it.
     connect(signOut, &HeaderButton::clicked, this, [this] { m_state.signOut(); });
@@ -153,12 +153,12 @@ void ContentView::refresh()
     const KeyMode mode = m_state.keyMode();
     m_header->setSubtitle(mode == KeyMode::Live ? QString() : QStringLiteral("TEST MODE"));
     for (MainTab tab : allMainTabs) {
-        m_tabButtons[indexOf(tab)]->setColor(m_state.tab() == tab ? Colors::white(1.0) : Colors::white(0.55));
+        m_tabButtons[indexOf(tab)]->setColor(m_state.tab() == tab ? Theme::white(1.0) : Theme::white(0.55));
     }
     m_pages->setCurrentWidget(m_pageOf[indexOf(m_state.tab())]);
     const bool busy = m_state.scanFormBusy();
     m_scanForm->setBusy(busy);
-    m_scanForm->setColor(busy ? Colors::white(0.9) : Colors::white(0.55));
+    m_scanForm->setColor(busy ? Theme::white(0.9) : Theme::white(0.55));
     m_scanForm->setEnabled(!busy && mode != KeyMode::None);
 }
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/SystemSymbols.h"
 
 namespace postwick::gui::shell {
@@ -16,7 +16,7 @@ HeaderButton::HeaderButton(const QString& symbol, const QString& title, QWidget*
     , m_spinner(new QTimer(this))
 {
     setText(title);
-    setFont(Fonts::caption());
+    setFont(Theme::caption());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     m_spinner->setInterval(80);

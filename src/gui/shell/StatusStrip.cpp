@@ -3,9 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "gui/common/Colors.h"
 #include "gui/common/ElidedLabel.h"
-#include "gui/common/Fonts.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppState.h"
 #include "gui/shell/SystemSymbols.h"
 
@@ -48,14 +47,14 @@ StatusStrip::StatusStrip(AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_shipmentCaption(
-          makeLabel<QLabel>(QStringLiteral("lastShipmentCaptionLabel"), Fonts::caption(QFont::Bold), this))
-    , m_shipment(makeLabel<ElidedLabel>(QStringLiteral("lastShipmentElidedLabel"), Fonts::caption(), this))
+          makeLabel<QLabel>(QStringLiteral("lastShipmentCaptionLabel"), Theme::caption(QFont::Bold), this))
+    , m_shipment(makeLabel<ElidedLabel>(QStringLiteral("lastShipmentElidedLabel"), Theme::caption(), this))
     , m_scanIcon(new QLabel(this))
-    , m_scan(makeLabel<ElidedLabel>(QStringLiteral("scanStatusElidedLabel"), Fonts::caption(), this))
+    , m_scan(makeLabel<ElidedLabel>(QStringLiteral("scanStatusElidedLabel"), Theme::caption(), this))
     , m_scanFormIcon(new QLabel(this))
-    , m_scanForm(makeLabel<ElidedLabel>(QStringLiteral("scanFormStatusElidedLabel"), Fonts::caption(), this))
-    , m_banner(makeLabel<QLabel>(QStringLiteral("keyBannerLabel"), Fonts::caption(), this))
-    , m_user(makeLabel<QLabel>(QStringLiteral("signedInUserLabel"), Fonts::caption(), this))
+    , m_scanForm(makeLabel<ElidedLabel>(QStringLiteral("scanFormStatusElidedLabel"), Theme::caption(), this))
+    , m_banner(makeLabel<QLabel>(QStringLiteral("keyBannerLabel"), Theme::caption(), this))
+    , m_user(makeLabel<QLabel>(QStringLiteral("signedInUserLabel"), Theme::caption(), this))
 {
     setObjectName(QStringLiteral("statusStrip"));
     setAutoFillBackground(true);
@@ -66,7 +65,7 @@ StatusStrip::StatusStrip(AppState& state, QWidget* parent)
     m_shipmentCaption->setText(QStringLiteral("Last Shipment:"));
     m_scanIcon->setObjectName(QStringLiteral("scanStatusIconLabel"));
     m_scanFormIcon->setObjectName(QStringLiteral("scanFormStatusIconLabel"));
-    setColour(m_user, Colors::secondaryText());
+    setColour(m_user, Theme::secondaryText());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 14, 6);
@@ -98,14 +97,14 @@ void StatusStrip::refresh()
     m_shipment->setFullText(summary);
 
     const qreal ratio = devicePixelRatioF();
-    const QColor scanColour = m_state.scanBusy() ? Colors::orange() : Colors::secondaryText();
+    const QColor scanColour = m_state.scanBusy() ? Theme::orange() : Theme::secondaryText();
     m_scanIcon->setVisible(!m_state.scanStatus().isEmpty());
     m_scan->setVisible(!m_state.scanStatus().isEmpty());
     m_scan->setFullText(m_state.scanStatus());
     setColour(m_scan, scanColour);
     m_scanIcon->setPixmap(SystemSymbols::pixmap(QStringLiteral("qrcode.viewfinder"), 12, scanColour, ratio));
 
-    const QColor formColour = m_state.scanFormBusy() ? Colors::orange() : Colors::secondaryText();
+    const QColor formColour = m_state.scanFormBusy() ? Theme::orange() : Theme::secondaryText();
     m_scanFormIcon->setVisible(!m_state.scanFormStatus().isEmpty());
     m_scanForm->setVisible(!m_state.scanFormStatus().isEmpty());
     m_scanForm->setFullText(m_state.scanFormStatus());
@@ -114,7 +113,7 @@ void StatusStrip::refresh()
 
     const KeyMode mode = m_state.keyMode();
     m_banner->setText(bannerText(mode, m_state.activeKeyName()));
-    setColour(m_banner, mode == KeyMode::Live ? Colors::red() : Colors::orange());
+    setColour(m_banner, mode == KeyMode::Live ? Theme::red() : Theme::orange());
 
     m_user->setVisible(!m_state.signedInUser().isEmpty());
     m_user->setText(m_state.signedInUser());

@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "SpooledJobs.h"
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/FileOpener.h"
@@ -15,6 +14,7 @@
 #include "core/platform/PosixProcessRunner.h"
 #include "core/printing/CommercialInvoice.h"
 #include "core/printing/LabelPrinter.h"
+#include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
 
 namespace postwick::printing {

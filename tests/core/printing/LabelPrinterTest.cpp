@@ -10,11 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ScriptedProcessRunner.h"
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/FileOpener.h"
 #include "core/platform/MemorySettings.h"
+#include "support/ScriptedProcessRunner.h"
 #include "support/TemporaryDirectory.h"
 
 namespace postwick::printing {

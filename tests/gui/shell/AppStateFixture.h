@@ -38,6 +38,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/DesktopDoubles.h"
 
 namespace postwick::gui::shell::testing {
 
@@ -92,6 +93,7 @@ protected:
     platform::MemorySettings settings;
     CountingSecretStore secrets;
     test::RecordingPrompter prompter;
+    test::DesktopDoubles desktop;
     platform::FakeClock clock;
     platform::SystemClock portalClock;
     platform::FakeSleeper sleeper;

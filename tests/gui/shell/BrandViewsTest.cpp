@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "gui/common/Colors.h"
+#include "gui/common/Theme.h"
 #include "gui/shell/AppResources.h"
 #include "gui/shell/BrandHeader.h"
 #include "gui/shell/CarrierButton.h"
@@ -90,7 +90,7 @@ TEST_F(BrandViewsTest, CarrierButton_DisabledIgnoresClicksAndKeepsItsSelectionOu
     EXPECT_EQ(clicks, 0);
     const QImage drawn = tile.grab().toImage();
     // The 4-point accent outline along the top edge; the faded picture in the middle.
-    EXPECT_EQ(drawn.pixelColor(70, 1).rgb(), Colors::accent().rgb());
+    EXPECT_EQ(drawn.pixelColor(70, 1).rgb(), Theme::accent().rgb());
     const QColor middle = drawn.pixelColor(70, 18);
     EXPECT_EQ(middle.red(), middle.green()) << "grey, not red";
 

@@ -26,6 +26,7 @@
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/DesktopDoubles.h"
 
 namespace postwick::test {
 
@@ -55,9 +56,10 @@ struct ShellServices {
     stores::SenderStore senders{paths, settings, config};
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
+    DesktopDoubles desktop;
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook});
+                                senders, boxes, addressBook, desktop.services()});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

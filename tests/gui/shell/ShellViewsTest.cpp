@@ -14,9 +14,9 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "gui/common/Colors.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Page.h"
+#include "gui/common/Theme.h"
 #include "gui/common/Updater.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
@@ -59,7 +59,7 @@ TEST_F(StatusStripTest, NothingToReport_OnlyTheNoKeyBanner)
     m_strip.resize(1550, 30);
     m_strip.show();
     EXPECT_EQ(banner(), QStringLiteral("No Shippo API key — add one in Settings"));
-    EXPECT_EQ(textColour(child("keyBannerLabel")), Colors::orange());
+    EXPECT_EQ(textColour(child("keyBannerLabel")), Theme::orange());
     for (const char* hidden : {"lastShipmentCaptionLabel", "lastShipmentElidedLabel", "scanStatusElidedLabel",
                                "scanFormStatusElidedLabel", "signedInUserLabel", "scanStatusIconLabel"}) {
         EXPECT_FALSE(child<QWidget>(hidden)->isVisible()) << hidden;
@@ -72,11 +72,11 @@ TEST_F(StatusStripTest, KeyBanner_FollowsTheActiveKey)
 {
     m_services.useKey(liveToken, "Live Mode");
     EXPECT_EQ(banner(), QStringLiteral("Shippo LIVE (Live Mode) — labels cost real money"));
-    EXPECT_EQ(textColour(child("keyBannerLabel")), Colors::red());
+    EXPECT_EQ(textColour(child("keyBannerLabel")), Theme::red());
 
     m_services.useKey(testToken, "Desk test");
     EXPECT_EQ(banner(), QStringLiteral("Shippo TEST mode (Desk test) — labels are not real postage"));
-    EXPECT_EQ(textColour(child("keyBannerLabel")), Colors::orange());
+    EXPECT_EQ(textColour(child("keyBannerLabel")), Theme::orange());
 }
 
 TEST_F(StatusStripTest, ScanStatus_OrangeWhileBusyThenSecondary)
@@ -87,10 +87,10 @@ TEST_F(StatusStripTest, ScanStatus_OrangeWhileBusyThenSecondary)
     auto* status = child<ElidedLabel>("scanStatusElidedLabel");
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->fullText(), QStringLiteral("Loading invoice 1234…"));
-    EXPECT_EQ(textColour(status), Colors::orange());
+    EXPECT_EQ(textColour(status), Theme::orange());
     m_state.setScanBusy(false);
     EXPECT_EQ(status->fullText(), QStringLiteral("Loading invoice 1234…"));
-    EXPECT_EQ(textColour(status), Colors::secondaryText());
+    EXPECT_EQ(textColour(status), Theme::secondaryText());
 }
 
 TEST_F(StatusStripTest, LastShipment_LabelAndSummary)
@@ -178,7 +178,7 @@ TEST_F(ContentViewTest, KeyModes_SubtitleAndScanFormButton)
     m_services.useKey(liveToken, "Live Mode");
     EXPECT_FALSE(subtitle()->isVisible());
     EXPECT_TRUE(button("scanFormHeaderButton")->isEnabled());
-    EXPECT_EQ(button("scanFormHeaderButton")->color(), Colors::white(0.55));
+    EXPECT_EQ(button("scanFormHeaderButton")->color(), Theme::white(0.55));
 }
 
 TEST_F(ContentViewTest, Tabs_SelectPagesThatKeepTheirState)
@@ -187,7 +187,7 @@ TEST_F(ContentViewTest, Tabs_SelectPagesThatKeepTheirState)
     auto* pages = m_view->findChild<QStackedWidget*>(QStringLiteral("pagesStackedWidget"));
     auto* search = new QLineEdit(&m_view->page(MainTab::MailingLog));
     EXPECT_EQ(pages->currentWidget(), &m_view->page(MainTab::NewLabel));
-    EXPECT_EQ(button("newLabelTabHeaderButton")->color(), Colors::white(1.0));
+    EXPECT_EQ(button("newLabelTabHeaderButton")->color(), Theme::white(1.0));
 
     QTest::mouseClick(button("mailingLogTabHeaderButton"), Qt::LeftButton);
     EXPECT_EQ(m_state.tab(), MainTab::MailingLog);
@@ -197,8 +197,8 @@ TEST_F(ContentViewTest, Tabs_SelectPagesThatKeepTheirState)
     QTest::mouseClick(button("settingsTabHeaderButton"), Qt::LeftButton);
     EXPECT_EQ(m_state.tab(), MainTab::Settings);
     EXPECT_EQ(pages->currentWidget(), &m_view->page(MainTab::Settings));
-    EXPECT_EQ(button("settingsTabHeaderButton")->color(), Colors::white(1.0));
-    EXPECT_EQ(button("mailingLogTabHeaderButton")->color(), Colors::white(0.55));
+    EXPECT_EQ(button("settingsTabHeaderButton")->color(), Theme::white(1.0));
+    EXPECT_EQ(button("mailingLogTabHeaderButton")->color(), Theme::white(0.55));
 
     QTest::mouseClick(button("mailingLogTabHeaderButton"), Qt::LeftButton);
     EXPECT_EQ(search->text(), QStringLiteral("Ann"));

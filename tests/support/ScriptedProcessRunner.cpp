@@ -1,4 +1,4 @@
-#include "ScriptedProcessRunner.h"
+#include "support/ScriptedProcessRunner.h"
 
 #include <fstream>
 #include <iterator>

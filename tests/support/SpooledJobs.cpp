@@ -1,4 +1,4 @@
-#include "SpooledJobs.h"
+#include "support/SpooledJobs.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,66 @@
+#include "gui/common/QtFileDialogs.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QFileDialog>
+#include <QPointer>
+
+namespace postwick::gui {
+
+namespace {
+
+// Shows the dialog and waits for it to finish; the chosen path, or nothing when it was
+// cancelled or destroyed meanwhile (its parent window closed).
+QCoro::Task<std::optional<QString>> run(QFileDialog* dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(dialog->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return dialog->selectedFiles().constFirst();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* parent, QString title, QStringList filters,
+                                                            QString startFolder)
+{
+    auto* dialog = new QFileDialog(parent, title, startFolder);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+    }
+    co_return co_await run(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title, QString proposedName,
+                                                            QStringList filters, QString defaultSuffix)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(proposedName);
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+    }
+    if (!defaultSuffix.isEmpty()) {
+        dialog->setDefaultSuffix(defaultSuffix);
+    }
+    co_return co_await run(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::chooseFolder(QWidget* parent, QString title, QString startFolder)
+{
+    auto* dialog = new QFileDialog(parent, title, startFolder);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    co_return co_await run(dialog);
+}
+
+} // namespace postwick::gui

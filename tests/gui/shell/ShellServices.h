@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -57,9 +59,16 @@ struct ShellServices {
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
+    contacts::ContactsAddressProvider appleContacts{
+        std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
+        executor,
+        desktop.scheduler,
+        clock,
+        errorLog,
+        folder / "data" / "Postwick" / "contacts_cache.json"};
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, desktop.services()});
+                                senders, boxes, addressBook, appleContacts, desktop.services(), paths});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

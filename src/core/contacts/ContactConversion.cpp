@@ -45,6 +45,17 @@ void setStreet(stores::PostalContact& contact, const std::string& street)
     }
 }
 
+// Region codes are ASCII; anything else goes through full case mapping.
+std::string upperCode(const std::string& code)
+{
+    for (const char c : code) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return text::upper(code);
+        }
+    }
+    return text::asciiUpper(code);
+}
+
 } // namespace
 
 std::vector<stores::PostalContact> toPostalContacts(const SourceContact& contact)
@@ -64,11 +75,24 @@ std::vector<stores::PostalContact> toPostalContacts(const SourceContact& contact
         entry.city = address.city;
         entry.state = address.state;
         entry.zip = address.postalCode;
-        entry.country = text::upper(address.isoCountryCode);
+        entry.country = upperCode(address.isoCountryCode);
         entry.label = address.label;
         entry.phone = phone;
         entry.email = email;
         result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::vector<stores::PostalContact> toPostalContacts(const std::vector<SourceContact>& cards)
+{
+    std::vector<stores::PostalContact> result;
+    // Most cards hold one address: one allocation for the usual case.
+    result.reserve(cards.size());
+    for (const auto& card : cards) {
+        for (auto& entry : toPostalContacts(card)) {
+            result.push_back(std::move(entry));
+        }
     }
     return result;
 }
@@ -88,7 +112,7 @@ std::vector<stores::PostalContact> toPostalContacts(const LegacyRecord& person)
         entry.city = address->city.value_or("");
         entry.state = address->state.value_or("");
         entry.zip = address->zip.value_or("");
-        entry.country = text::upper(address->countryCode.value_or("US"));
+        entry.country = upperCode(address->countryCode.value_or("US"));
         entry.label = address->label;
         entry.phone = person.firstPhone;
         entry.email = person.firstEmail;

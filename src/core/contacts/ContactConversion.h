@@ -13,6 +13,9 @@ namespace postwick::contacts {
 // country is the address's region code in upper case, empty when it has none.
 [[nodiscard]] std::vector<stores::PostalContact> toPostalContacts(const SourceContact& contact);
 
+// The entries of many cards, in their order.
+[[nodiscard]] std::vector<stores::PostalContact> toPostalContacts(const std::vector<SourceContact>& cards);
+
 // The same for a person of the older address-book layer, whose addresses without a region
 // code are in the US; entries of an unexpected form are left out.
 [[nodiscard]] std::vector<stores::PostalContact> toPostalContacts(const LegacyRecord& person);

@@ -228,13 +228,7 @@ void ContactsAddressProvider::vcardFileContacts(std::filesystem::path file, std:
         if (!bytes) {
             throw SystemError("The file " + file.filename().string() + " doesn't exist.");
         }
-        std::vector<stores::PostalContact> contacts;
-        for (const auto& card : VCardParser::parse(*bytes, file.filename().string())) {
-            for (auto& entry : toPostalContacts(card)) {
-                contacts.push_back(std::move(entry));
-            }
-        }
-        return contacts;
+        return toPostalContacts(VCardParser::parse(*bytes, file.filename().string()));
     };
     blockingWork(m_scheduler, m_gate, m_limits.vcardFile, std::move(work), std::move(done));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <unicode/unistr.h>
@@ -121,6 +122,15 @@ std::string toUtf8(std::string_view bytes, const std::string& charset)
         return std::string(bytes);
     }
     return fromWindows1252(bytes);
+}
+
+std::string_view blanksTrimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 int hexValue(char c)
@@ -339,6 +349,27 @@ bool isKnownRegion(const std::string& code)
     return codes.contains(code);
 }
 
+// The region codes of the country names in one file, each name looked up once: a file of
+// thousands of cards names few countries.
+class CountryCodes {
+public:
+    [[nodiscard]] const std::string& codeOf(const std::string& country)
+    {
+        const auto found = m_codes.find(country);
+        if (found != m_codes.end()) {
+            return found->second;
+        }
+        std::string code = shipping::CountryCode::alpha2(country);
+        if (!isKnownRegion(code)) {
+            code.clear();
+        }
+        return m_codes.emplace(country, std::move(code)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_codes;
+};
+
 struct CardAddress {
     std::string group;
     std::vector<std::string> parts; // PO box, extended, street, locality, region, code, country
@@ -347,6 +378,11 @@ struct CardAddress {
 
 class Card {
 public:
+    explicit Card(CountryCodes& countries)
+        : m_countries(&countries)
+    {
+    }
+
     void add(const Property& property, const std::string& value)
     {
         const std::string& name = property.name;
@@ -428,8 +464,7 @@ private:
             result.isoCountryCode = found->second;
         }
         else {
-            const std::string code = shipping::CountryCode::alpha2(component(address.parts, 6));
-            result.isoCountryCode = isKnownRegion(code) ? code : std::string{};
+            result.isoCountryCode = m_countries->codeOf(component(address.parts, 6));
         }
         if (const auto found = m_groupLabels.find(address.group);
             !address.group.empty() && found != m_groupLabels.end()) {
@@ -446,6 +481,7 @@ private:
         return result;
     }
 
+    CountryCodes* m_countries;
     std::vector<std::string> m_n;
     std::string m_fn;
     std::string m_org;
@@ -506,13 +542,13 @@ private:
         const std::string_view logical = m_pending;
         const std::size_t number = m_pendingNumber;
         m_pendingNumber = 0;
-        const std::string upper = text::asciiUpper(text::trimmed(logical, U" \t"));
-        if (upper == "BEGIN:VCARD") {
+        const std::string_view bare = blanksTrimmed(logical);
+        if (text::asciiEqualsIgnoreCase(bare, "BEGIN:VCARD")) {
             if (m_card) {
                 throw DecodingError(m_fileName + ", line " + std::to_string(m_cardLine) +
                                     ": the card that begins here has no END:VCARD.");
             }
-            m_card.emplace();
+            m_card.emplace(m_countries);
             m_cardLine = number;
             m_sawBegin = true;
             m_version21 = false;
@@ -521,7 +557,7 @@ private:
         if (!m_card) {
             return;
         }
-        if (upper == "END:VCARD") {
+        if (text::asciiEqualsIgnoreCase(bare, "END:VCARD")) {
             m_contacts.push_back(m_card->contact());
             m_card.reset();
             return;
@@ -531,7 +567,7 @@ private:
             return;
         }
         if (property->name == "VERSION") {
-            m_version21 = text::trimmed(property->rawValue, U" \t") == "2.1";
+            m_version21 = blanksTrimmed(property->rawValue) == "2.1";
             return;
         }
         if (property->encoding == "BASE64" || property->encoding == "B") {
@@ -550,6 +586,7 @@ private:
     const std::string& m_fileName;
     std::string m_pending;
     std::size_t m_pendingNumber = 0;
+    CountryCodes m_countries;
     std::optional<Card> m_card;
     std::size_t m_cardLine = 0;
     bool m_sawBegin = false;

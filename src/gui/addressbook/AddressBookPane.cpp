@@ -316,12 +316,13 @@ QWidget* AddressBookPane::makeBottomBar()
     m_import->setMaximumWidth(110);
     m_import->setMenu(makeImportMenu(m_import));
     row->addWidget(m_import);
-    row->addStretch(1);
+    // The status takes the free space and keeps to its right end.
     m_status = new ElidedLabel(bar);
     m_status->setObjectName(QStringLiteral("statusLabel"));
     m_status->setFont(Theme::caption());
     m_status->setStyleSheet(secondaryStyle());
-    row->addWidget(m_status, 0);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_status, 1);
 
     connect(add, &QToolButton::clicked, this, [this] { m_model->newAddress(); });
     connect(m_edit, &QToolButton::clicked, this, [this] { m_model->editSelected(); });
@@ -364,24 +365,25 @@ void AddressBookPane::showSelection()
     const bool selected = m_model->selection().has_value();
     m_edit->setEnabled(selected);
     m_delete->setEnabled(selected);
-    if (!selected) {
-        m_restoring = true;
-        m_table->selectionModel()->clear();
-        m_restoring = false;
-    }
+    restoreTableSelection();
 }
 
 void AddressBookPane::restoreTableSelection()
 {
-    // The model's reset dropped Qt's selection; the held id comes back without a new hand-off.
+    // Qt's selection follows the held id (a model reset drops it) without a new hand-off.
+    std::optional<std::size_t> row;
+    if (const auto& id = m_model->selection()) {
+        row = m_model->filteredRowOf(*id);
+    }
+    const auto selected = m_table->selectionModel()->selectedRows();
+    if (row ? selected.size() == 1 && selected.constFirst().row() == static_cast<int>(*row) : selected.isEmpty()) {
+        return;
+    }
     m_restoring = true;
     m_table->selectionModel()->clear();
-    if (const auto& id = m_model->selection()) {
-        if (const auto row = m_model->filteredRowOf(*id)) {
-            const QModelIndex index = m_tableModel->index(static_cast<int>(*row), 0);
-            m_table->selectionModel()->setCurrentIndex(index,
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+    if (row) {
+        m_table->selectionModel()->setCurrentIndex(m_tableModel->index(static_cast<int>(*row), 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     m_restoring = false;
 }

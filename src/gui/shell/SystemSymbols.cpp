@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
+constexpr std::array<std::pair<const char*, const char*>, 14> symbolIcons{{
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -20,6 +20,13 @@ constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
     {"doc.text.viewfinder", "symbol-document-viewfinder"},
     {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
     {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+    {"magnifyingglass", "symbol-magnifyingglass"},
+    {"xmark.circle.fill", "symbol-xmark-circle-fill"},
+    {"books.vertical", "symbol-books-vertical"},
+    {"square.and.arrow.down", "symbol-square-arrow-down"},
+    {"plus", "symbol-plus"},
+    {"pencil", "symbol-pencil"},
+    {"trash", "symbol-trash"},
 }};
 
 } // namespace

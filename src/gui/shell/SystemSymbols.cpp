@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
+constexpr std::array<std::pair<const char*, const char*>, 12> symbolIcons{{
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -20,6 +20,11 @@ constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
     {"doc.text.viewfinder", "symbol-document-viewfinder"},
     {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
     {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+    {"arrow.triangle.2.circlepath", "symbol-arrows-circle"},
+    {"doc.on.doc", "symbol-documents"},
+    {"safari", "symbol-compass"},
+    {"square.and.arrow.up", "symbol-share"},
+    {"printer", "symbol-printer"},
 }};
 
 } // namespace

@@ -24,7 +24,8 @@ void MasterLogDateDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
 
-    QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    // Narrow margins: the fixed column just holds the badge and the longest date and time.
+    QRect area = item.rect.adjusted(3, 0, -1, 0);
     painter->save();
     if (index.data(MasterLogTableModel::TestRole).toBool()) {
         const QFont badgeFont = Theme::caption2(QFont::Bold);

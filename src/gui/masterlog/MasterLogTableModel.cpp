@@ -78,12 +78,21 @@ QVariant MasterLogTableModel::data(const QModelIndex& index, int role) const
             return {};
         }
     case Qt::ForegroundRole:
-        if (index.column() == Status) {
-            return logs::isSuccess(entry) ? Theme::text() : Theme::orange();
+        // A finished label in the palette's own text colour; anything else stands out.
+        if (index.column() == Status && !logs::isSuccess(entry)) {
+            return Theme::orange();
         }
         return {};
     case Qt::FontRole:
-        return index.column() == Postage ? Theme::tabularDigits(Theme::body()) : Theme::body();
+        switch (index.column()) {
+        case DateTime:
+            // A size smaller: the fixed column holds the badge and the longest date and time.
+            return Theme::sized(11);
+        case Postage:
+            return Theme::tabularDigits(Theme::callout());
+        default:
+            return Theme::callout();
+        }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     case TestRole:

@@ -238,7 +238,7 @@ TEST(MasterLogTableModel, Cells_DashForNoDateRecipientAndPlaceStatusColours)
     EXPECT_EQ(cell(0, MasterLogTableModel::Postage).toString(), "$ 8.19");
     EXPECT_EQ(cell(0, MasterLogTableModel::Status).toString(), "Printed");
     EXPECT_EQ(cell(1, MasterLogTableModel::Status).toString(), "Refund Pending");
-    EXPECT_EQ(cell(0, MasterLogTableModel::Status, Qt::ForegroundRole).value<QColor>(), Theme::text());
+    EXPECT_FALSE(cell(0, MasterLogTableModel::Status, Qt::ForegroundRole).isValid()); // the text colour
     EXPECT_EQ(cell(1, MasterLogTableModel::Status, Qt::ForegroundRole).value<QColor>(), Theme::orange());
     EXPECT_TRUE(cell(0, MasterLogTableModel::DateTime, MasterLogTableModel::TestRole).toBool());
     EXPECT_FALSE(cell(1, MasterLogTableModel::DateTime, MasterLogTableModel::TestRole).toBool());

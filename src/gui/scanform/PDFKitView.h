@@ -21,7 +21,7 @@ public:
     ~PDFKitView() override;
 
     // Shows the bytes; false (and nothing shown) when they do not open as a PDF.
-    bool setData(const QByteArray& data);
+    [[nodiscard]] bool setData(const QByteArray& data);
     // The bytes shown; empty when nothing is.
     [[nodiscard]] QByteArray data() const;
     // The document shown, or null.

@@ -1,6 +1,5 @@
 #include "core/portal/InvoiceScrape.h"
 
-#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/portal/CityState.h"
+#include "core/portal/PortalSite.h"
 #include "core/portal/QuillonInvoiceError.h"
 #include "core/shipping/CompanySanitizer.h"
 #include "core/shipping/CountryCode.h"
@@ -89,11 +89,6 @@ std::vector<std::string> flagCodes(const std::string& value)
     return codes;
 }
 
-bool isAsciiDigits(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 InvoiceScrape InvoiceScrape::read(const std::string& invoiceID, std::string_view json,
@@ -168,7 +163,7 @@ InvoiceScrape InvoiceScrape::read(const std::string& invoiceID, std::string_view
     else {
         address.company.clear();
         const std::string profile = textMember(top, "profileUserID");
-        if (isAsciiDigits(profile)) {
+        if (PortalSite::isPortalId(profile)) {
             scrape.customerProfileID = profile;
         }
     }

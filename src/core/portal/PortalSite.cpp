@@ -10,14 +10,9 @@
 namespace postwick::portal {
 namespace {
 
-bool isAsciiDigits(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 const std::string& requireDigits(const std::string& text)
 {
-    if (!isAsciiDigits(text)) {
+    if (!PortalSite::isPortalId(text)) {
         throw std::invalid_argument("a portal id is ASCII digits only");
     }
     return text;
@@ -92,6 +87,11 @@ std::string PortalSite::loginUrl() const
     return origin() + LoginPath;
 }
 
+bool PortalSite::isPortalId(std::string_view text) noexcept
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string PortalSite::invoiceUrl(const std::string& invoiceNumber) const
 {
     return origin() + InvoicePath + "?subcmd=_detail_invoice&id=" + requireDigits(invoiceNumber);
@@ -104,13 +104,13 @@ std::string PortalSite::customerUrl(const std::string& profileID) const
 
 bool PortalSite::isInvoicePage(const PageAddress& address, const std::string& invoiceNumber) const
 {
-    return isAsciiDigits(invoiceNumber) && isPortalPage(address) && address.path == InvoicePath &&
+    return isPortalId(invoiceNumber) && isPortalPage(address) && address.path == InvoicePath &&
            queryNames(address.query, "_detail_invoice", invoiceNumber);
 }
 
 bool PortalSite::isCustomerPage(const PageAddress& address, const std::string& profileID) const
 {
-    return isAsciiDigits(profileID) && isPortalPage(address) && address.path == CustomerPath &&
+    return isPortalId(profileID) && isPortalPage(address) && address.path == CustomerPath &&
            queryNames(address.query, "_update-customer", profileID);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/portal/PageAddress.h"
 
@@ -26,6 +27,9 @@ public:
     [[nodiscard]] std::string origin() const;
     // The sign-in page: origin + "/staff/login.php".
     [[nodiscard]] std::string loginUrl() const;
+
+    // An id that may go into a portal address: one or more ASCII digits, nothing else.
+    [[nodiscard]] static bool isPortalId(std::string_view text) noexcept;
 
     // An invoice's page; the number is ASCII digits (std::invalid_argument otherwise).
     [[nodiscard]] std::string invoiceUrl(const std::string& invoiceNumber) const;

@@ -160,9 +160,20 @@ void QuillonAuth::loadLoginPage()
     requestLoginPage();
 }
 
+std::uint64_t QuillonAuth::nextLoadTicket()
+{
+    ++m_loadRequested;
+    // A page still loading reports no new start for the load that replaces it, only its
+    // own end (unsuccessful, so never counted): the next successful end is the new load's.
+    if (m_page->isLoading()) {
+        m_startedLoad = m_loadRequested;
+    }
+    return m_loadRequested;
+}
+
 std::uint64_t QuillonAuth::loadPage(const QUrl& url)
 {
-    const std::uint64_t ticket = ++m_loadRequested;
+    const std::uint64_t ticket = nextLoadTicket();
     m_page->load(url);
     return ticket;
 }
@@ -183,7 +194,7 @@ void QuillonAuth::requestLoginPage()
     // show its form to a browser still signed in and take anything, or move it on by script.
     m_profile->cookieStore()->deleteAllCookies();
     m_loadPending = true;
-    ++m_loadRequested;
+    (void)nextLoadTicket();
     m_page->load(loginUrl());
 }
 
@@ -299,7 +310,7 @@ QCoro::Task<bool> QuillonAuth::signOut()
     const std::string document = "<!doctype html><title></title><script>" +
                                  std::string(postwick::portal::PortalScripts::ClearStorage) + "</script>";
     m_storageResetRequested = true;
-    ++m_loadRequested;
+    (void)nextLoadTicket();
     m_page->setHtml(fromUtf8(document), QUrl(fromUtf8(m_site.origin() + "/")));
     const bool finished = co_await poll(fromUtf8(postwick::portal::PortalScripts::StorageClearDone), false,
                                         storageClearLimit, storageClearInterval);

@@ -122,6 +122,8 @@ private:
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     [[nodiscard]] bool trustCertificate(const QWebEngineCertificateError& error) const;
     void pageFinished(bool ok);
+    // The ticket of a load about to be started.
+    std::uint64_t nextLoadTicket();
     // Deletes the portal's cookies, then loads the sign-in page.
     void requestLoginPage();
 

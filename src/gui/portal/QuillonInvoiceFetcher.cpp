@@ -1,7 +1,5 @@
 #include "gui/portal/QuillonInvoiceFetcher.h"
 
-#include <algorithm>
-
 #include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
@@ -11,6 +9,7 @@
 #include "core/portal/InvoiceScrape.h"
 #include "core/portal/InvoiceShortLink.h"
 #include "core/portal/PortalScripts.h"
+#include "core/portal/PortalSite.h"
 #include "core/portal/QuillonInvoiceError.h"
 #include "gui/portal/PortalConversions.h"
 #include "gui/portal/QuillonAuth.h"
@@ -24,11 +23,6 @@ using postwick::portal::QuillonInvoiceError;
 QString qs(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool isAsciiDigits(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -58,7 +52,7 @@ void QuillonInvoiceFetcher::throwIfCancelled() const
 QCoro::Task<postwick::portal::QuillonInvoice> QuillonInvoiceFetcher::fetch(std::string invoiceID)
 {
     // The number goes into an address and a script: nothing but ASCII digits gets that far.
-    if (!isAsciiDigits(invoiceID)) {
+    if (!postwick::portal::PortalSite::isPortalId(invoiceID)) {
         throw QuillonInvoiceError::badCode(invoiceID);
     }
     const postwick::portal::PortalSite& site = m_auth.site();

@@ -50,3 +50,4 @@ void keyWithFullBuffer(benchmark::State& state)
 BENCHMARK(keyWithFullBuffer)->Arg(0)->Arg(1);
 
 } // namespace
+BENCHMARK_MAIN();

@@ -82,9 +82,12 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
 
     m_buffer += key.characters;
     ++m_keyCount;
-    if (m_buffer.size() > bufferLimit && text::characterCount(m_buffer) > bufferLimit) {
-        const std::size_t excess = text::characterCount(m_buffer) - bufferLimit;
-        m_buffer = text::characterSuffixFrom(m_buffer, excess);
+    // Fewer bytes than the bound cannot be more characters than it.
+    if (m_buffer.size() > bufferLimit) {
+        const std::size_t characters = text::characterCount(m_buffer);
+        if (characters > bufferLimit) {
+            m_buffer = text::characterSuffixFrom(m_buffer, characters - bufferLimit);
+        }
     }
     cancelTimer(m_finishTimer, m_finishGeneration);
     if (m_link.foundIn(m_buffer)) {

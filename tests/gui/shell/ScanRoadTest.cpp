@@ -159,8 +159,11 @@ TEST_F(ScanRoadTest, OtherInvoiceAfterwards_ReadsItsOwnPage)
 {
     signIn();
     scanAndWait(linkTo("12345"));
+    const std::size_t alerts = prompter.alerts().size();
     // 1234's address is a prefix of the page shown: its own page is loaded and read.
     lookUpAndWait(QStringLiteral("i1234"));
+    // Neither flags nor notes: no alert.
+    EXPECT_EQ(prompter.alerts().size(), alerts);
     ASSERT_TRUE(state->scannedInvoice());
     EXPECT_EQ(state->scannedInvoice()->buyerName, "Grace Hopper");
     EXPECT_EQ(state->draftTo().company, ""); // "-" on the page, no customer page

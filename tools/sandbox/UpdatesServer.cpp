@@ -4,7 +4,8 @@
 //   status=N [&body=TEXT]  answer N with that body (empty without it)
 //   chunked=1              send the body chunked, without a Content-Length
 //   throttle=MS            pause MS milliseconds after every 4 KiB
-//   hold=N                 send the first N bytes, then wait for POST /__control/release
+//   hold=N                 send the first N bytes, then wait for POST /__control/release (the k-th
+//                          answer to reach its hold goes on at the k-th release, even one made earlier)
 // /hop/<n>/<name> redirects n times (302, relative) before serving /files/<name>; each hop's
 // answer carries "len" bytes of body (?len=K, default 0), so its Content-Length is K.
 // /away?to=URL redirects to any address. GET /__control/requests lists every request
@@ -33,6 +34,7 @@ struct UpdatesState {
     std::mutex mutex;
     std::condition_variable released;
     std::uint64_t releases = 0;
+    std::uint64_t holdsReached = 0; // each held answer waits for the release of its own number
     std::vector<std::string> requests;
 };
 
@@ -63,20 +65,27 @@ void serveFile(UpdatesState& state, const std::string& name, const httplib::Requ
     const int throttle = req.has_param("throttle") ? std::stoi(req.get_param_value("throttle")) : 0;
     const std::size_t hold = req.has_param("hold") ? std::stoull(req.get_param_value("hold")) : bytes->size();
     const bool chunked = req.get_param_value("chunked") == "1";
-    if (throttle == 0 && hold >= bytes->size() && !chunked) {
+    if (req.method == "HEAD" && chunked) {
+        res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+            sink.done();
+            return true;
+        });
+        return;
+    }
+    if (req.method == "HEAD" || (throttle == 0 && hold >= bytes->size() && !chunked)) {
         res.set_content(*bytes, "application/octet-stream");
         return;
     }
-    std::uint64_t releasesAtStart = 0;
-    {
-        const std::lock_guard lock(state.mutex);
-        releasesAtStart = state.releases;
-    }
+    UpdatesState* shared = &state; // lives as long as the server
+    auto ticket = std::make_shared<std::uint64_t>(0);
     // Writes the next piece from offset and moves offset past it.
-    auto send = [&state, bytes, throttle, hold, releasesAtStart](std::size_t& offset, httplib::DataSink& sink) {
+    auto send = [shared, bytes, throttle, hold, ticket](std::size_t& offset, httplib::DataSink& sink) {
         if (offset >= hold) {
-            std::unique_lock lock(state.mutex);
-            state.released.wait(lock, [&] { return state.releases != releasesAtStart; });
+            std::unique_lock lock(shared->mutex);
+            if (*ticket == 0) {
+                *ticket = ++shared->holdsReached;
+            }
+            shared->released.wait(lock, [&] { return shared->releases >= *ticket; });
         }
         std::size_t size = std::min<std::size_t>(4096, bytes->size() - offset);
         if (offset < hold) {
@@ -120,11 +129,13 @@ int startUpdates(const Options& options)
         state->root = pattern;
     }
     auto server = std::make_shared<httplib::Server>();
-    server->set_logger([state](const httplib::Request& req, const httplib::Response&) {
+    // Noted as they arrive: a held answer is still seen.
+    server->set_pre_routing_handler([state](const httplib::Request& req, httplib::Response&) {
         if (req.path.rfind("/__control/", 0) != 0) {
             const std::lock_guard lock(state->mutex);
             state->requests.push_back(describe(req));
         }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server->Get(R"(/files/(.+))", [state](const httplib::Request& req, httplib::Response& res) {
         serveFile(*state, req.matches[1], req, res);

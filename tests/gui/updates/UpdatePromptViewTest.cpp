@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "UpdateFixture.h"
+#include "gui/shell/AppDelegate.h"
 
 namespace postwick::gui::updates {
 namespace {
@@ -127,6 +128,9 @@ TEST_F(UpdatePromptViewTest, States_FollowTheUpdater)
     EXPECT_EQ(seen(), (Seen{"Downloading v2.0…  25%", false, "Later", false, "Downloading…", false}));
     EXPECT_EQ(find<QProgressBar>("downloadProgressBar")->value(), 250);
     if (const char* folderForShots = std::getenv("POSTWICK_SCREENSHOT_DIR")) {
+        // In the application's own colours.
+        sheet->setPalette(shell::AppDelegate::darkPalette());
+        sheet->setAutoFillBackground(true);
         sheet->grab().save(QString::fromLocal8Bit(folderForShots) + "/update-prompt-downloading.png");
     }
 

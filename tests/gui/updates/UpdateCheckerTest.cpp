@@ -145,6 +145,12 @@ TEST_F(UpdateCheckerTest, Install_SignedRelease_StagesBesideTheInstallationAndRe
     ASSERT_EQ(stageFolders().size(), 1U);
     const fs::path stage = opt / stageFolders().front();
     EXPECT_TRUE(checker->hasAvailable());
+    // Installing again once staged changes nothing.
+    const auto requestsBefore = sandbox.requests().size();
+    checker->installUpdate();
+    EXPECT_FALSE(checker->busy());
+    EXPECT_EQ(checker->phase(), Phase::Ready);
+    EXPECT_EQ(sandbox.requests().size(), requestsBefore);
 
     checker->relaunchNow();
     ASSERT_EQ(started.size(), 1U);

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include "core/Error.h"
 #include "core/contacts/ContactsAddressProvider.h"
 #include "core/contacts/VCardFolderSource.h"
 #include "core/platform/ConfigError.h"
@@ -19,7 +20,6 @@
 #include "core/stores/LocalAddressStore.h"
 #include "core/stores/SenderStore.h"
 #include "core/stores/ShipmentLog.h"
-#include "gui/common/NullUpdater.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppDelegate.h"
@@ -27,6 +27,7 @@
 #include "gui/shell/AppState.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/SingleWindows.h"
+#include "gui/updates/UpdateChecker.h"
 
 namespace postwick::app {
 
@@ -37,6 +38,7 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder)
 
 CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, const Options& options)
     : m_loaded(loadConfig(programFolder))
+    , m_updateFailed(options.updateFailed)
     , m_executor(QCoreApplication::instance())
 {
     const platform::DeploymentConfig& config = m_loaded.config;
@@ -79,7 +81,10 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
                      [state = m_state.get()] { state->cancelClientCalls(); });
 
-    m_updater = std::make_unique<gui::NullUpdater>();
+    m_updater = std::make_unique<gui::updates::UpdateChecker>(
+        config, m_transport, *m_errorLog, m_prompter,
+        options.updateEnvironment ? *options.updateEnvironment
+                                  : gui::updates::UpdateEnvironment::forThisProgram(programFolder));
     m_windows = std::make_unique<gui::shell::SingleWindows>(*m_state);
     m_window = std::make_unique<gui::shell::MainWindow>(*m_state, *m_updater, *m_windows);
     m_delegate = std::make_unique<gui::shell::AppDelegate>(*qobject_cast<QApplication*>(QCoreApplication::instance()),
@@ -137,6 +142,13 @@ void CompositionRoot::start()
     }
     m_window->show();
     m_delegate->didFinishLaunching(*m_window);
+    if (m_updateFailed) {
+        // The swap script could not put the downloaded version in place and started this one again.
+        m_errorLog->record("Self-Update",
+                           SystemError("The downloaded update could not be put in place; Postwick " +
+                                       m_updater->currentVersion() + " is still installed."),
+                           true);
+    }
     if (m_loaded.problems.empty()) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "gui/common/QtPrompter.h"
 #include "gui/common/QtSettings.h"
 #include "gui/common/QtUrlOpener.h"
+#include "gui/updates/UpdateEnvironment.h"
 
 namespace postwick::printing {
 class LabelPrinter;
@@ -58,8 +60,8 @@ namespace postwick::gui::scale {
 class USBScale;
 }
 
-namespace postwick::gui {
-class Updater;
+namespace postwick::gui::updates {
+class UpdateChecker;
 }
 
 namespace postwick::gui::shell {
@@ -81,6 +83,10 @@ public:
         // Connection overrides for the portal's reachability probe
         // ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"), for a portal name the resolver does not know.
         std::vector<std::string> portalProbeConnectTo;
+        // Started with --update-failed: the swap script could not install a downloaded update.
+        bool updateFailed = false;
+        // The updater's view of the running program; the real one when absent.
+        std::optional<gui::updates::UpdateEnvironment> updateEnvironment;
     };
 
     explicit CompositionRoot(const std::filesystem::path& programFolder);
@@ -96,6 +102,7 @@ public:
     [[nodiscard]] gui::shell::MainWindow& window() const noexcept { return *m_window; }
     [[nodiscard]] gui::shell::SingleWindows& windows() const noexcept { return *m_windows; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_paths; }
+    [[nodiscard]] gui::updates::UpdateChecker& updater() const noexcept { return *m_updater; }
     [[nodiscard]] platform::Executor& mainQueue() noexcept { return m_executor; }
     [[nodiscard]] platform::FileOpener& fileOpener() noexcept { return m_fileOpener; }
     // The problems the start-up alert names, one text each.
@@ -109,6 +116,7 @@ private:
     [[nodiscard]] static LoadedConfig loadConfig(const std::filesystem::path& programFolder);
 
     LoadedConfig m_loaded;
+    bool m_updateFailed = false;
     platform::AppPaths m_paths;
     gui::QtSettings m_settings;
     gui::QtExecutor m_executor;
@@ -141,7 +149,7 @@ private:
     std::shared_ptr<contacts::ContactSource> m_contactSource;
     std::unique_ptr<contacts::ContactsAddressProvider> m_appleContacts;
     std::unique_ptr<gui::shell::AppState> m_state;
-    std::unique_ptr<gui::Updater> m_updater;
+    std::unique_ptr<gui::updates::UpdateChecker> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;
     std::unique_ptr<gui::shell::MainWindow> m_window;
     std::unique_ptr<gui::shell::AppDelegate> m_delegate;

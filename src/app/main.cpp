@@ -29,8 +29,11 @@ int main(int argc, char** argv)
             // The alert ends the run.
             return QApplication::exec();
         }
+        postwick::app::CompositionRoot::Options options;
+        // Given by the update's swap script when it had to leave this version in place.
+        options.updateFailed = QCoreApplication::arguments().contains(QStringLiteral("--update-failed"));
         root = std::make_unique<postwick::app::CompositionRoot>(
-            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(), options);
     }
     catch (const std::exception& error) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Postwick"), QStringLiteral("Postwick cannot start."),

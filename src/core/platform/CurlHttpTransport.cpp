@@ -1,10 +1,14 @@
 #include "core/platform/CurlHttpTransport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/Error.h"
 #include "core/platform/CancellationToken.h"
@@ -32,7 +36,38 @@ using List = std::unique_ptr<curl_slist, ListDeleter>;
 struct Transfer {
     const CancellationToken* cancel = nullptr;
     HttpResponse response;
+    std::uint64_t limit = 0;
+    std::uint64_t received = 0;
+    bool overLimit = false;
+    int file = -1;
+    int writeError = 0;
 };
+
+struct FileCloser {
+    int fd = -1;
+    ~FileCloser()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -46,8 +81,22 @@ std::string_view trimmed(std::string_view text)
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
 {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    transfer->received += bytes;
+    if (transfer->limit != 0 && transfer->received > transfer->limit) {
+        transfer->overLimit = true;
+        return 0; // aborts the transfer
+    }
+    if (transfer->file >= 0) {
+        if (!writeAll(transfer->file, data, bytes)) {
+            transfer->writeError = errno;
+            return 0;
+        }
+        return bytes;
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)
@@ -149,6 +198,15 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request, const Cancellat
     CURL* const h = easy.get();
     Transfer transfer;
     transfer.cancel = cancel;
+    transfer.limit = request.maxBodyBytes;
+    FileCloser bodyFile;
+    if (!request.bodyFile.empty()) {
+        bodyFile.fd = ::open(request.bodyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (bodyFile.fd < 0) {
+            throw TransportError("Failed to open " + request.bodyFile.string() + ": " + std::strerror(errno));
+        }
+        transfer.file = bodyFile.fd;
+    }
     char errorText[CURL_ERROR_SIZE] = {};
     const long timeoutMs = std::max<long>(1, static_cast<long>(request.timeout.count()));
 
@@ -176,6 +234,10 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request, const Cancellat
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (request.maxBodyBytes != 0) {
+        // Refused before the body when the announced length is already too long.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    }
 
     if (request.headOnly || request.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -196,6 +258,13 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request, const Cancellat
     const CURLcode result = curl_easy_perform(h);
     if (result == CURLE_ABORTED_BY_CALLBACK && cancel != nullptr && cancel->isCancelled()) {
         throw CancelledError();
+    }
+    if (transfer.overLimit) {
+        throw TransportError("Maximum file size exceeded");
+    }
+    if (transfer.writeError != 0) {
+        throw TransportError("Failed writing received data to disk: " +
+                             std::string(std::strerror(transfer.writeError)));
     }
     if (result != CURLE_OK) {
         throw TransportError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result),

@@ -12,6 +12,7 @@
 #include "core/platform/ConfigError.h"
 #include "core/platform/UrlRules.h"
 #include "core/text/Case.h"
+#include "core/updates/UpdateSignature.h"
 
 namespace postwick::platform {
 
@@ -294,6 +295,9 @@ std::vector<std::string> DeploymentConfig::problems() const
     if (!updateFeedUrl.empty() && !isPermittedUrl(updateFeedUrl)) {
         found.push_back("\"updateFeedUrl\" (" + updateFeedUrl +
                         ") must be an https address (plain http only for this computer).");
+    }
+    if (!updatePublicKey.empty() && !updates::UpdateSignature::isPublicKey(updatePublicKey)) {
+        found.push_back("\"updatePublicKey\" must be an Ed25519 public key in base64 (32 bytes).");
     }
     if (!isHostName(portalHost)) {
         found.push_back("\"portalHost\" (" + portalHost + ") must be a host name.");

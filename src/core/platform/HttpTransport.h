@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,11 @@ struct HttpRequest {
     std::string caFile;    // extra trust anchors, empty for the system's
     // Connection overrides ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"), e.g. a host name served on loopback.
     std::vector<std::string> connectTo;
+    // Most body bytes accepted; a longer answer fails. 0: no limit.
+    std::uint64_t maxBodyBytes = 0;
+    // When set, the body is written to this file (created 0600, or emptied) as it arrives,
+    // instead of being kept in HttpResponse::body.
+    std::filesystem::path bodyFile;
 };
 
 struct HttpResponse {

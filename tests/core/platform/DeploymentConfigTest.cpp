@@ -72,6 +72,7 @@ TEST_F(DeploymentConfigTest, Load_FileOverridesKeysItNames)
         "invoiceLetterheadLines": ["a", "b", "c", "d", "e", "f"],
         "portalPort": 8443,
         "updateFeedUrl": "https://updates.northvale.example/app/postwick-latest.json",
+        "updatePublicKey": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
         "someFutureKey": true
     })"));
 
@@ -84,6 +85,7 @@ TEST_F(DeploymentConfigTest, Load_FileOverridesKeysItNames)
     expected.invoiceLetterheadLines = {"a", "b", "c", "d", "e", "f"};
     expected.portalPort = 8443;
     expected.updateFeedUrl = "https://updates.northvale.example/app/postwick-latest.json";
+    expected.updatePublicKey = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
     EXPECT_EQ(config, expected);
 }
 
@@ -104,6 +106,8 @@ TEST_F(DeploymentConfigTest, Load_UnusableFile_ReportsTheKey)
         {R"({"invoiceLetterheadLines": ["a", 2]})", "\"invoiceLetterheadLines\" must be a list of texts"},
         {R"({"portalHost": "https://staff.example/"})", "\"portalHost\""},
         {R"({"updateFeedUrl": "http://updates.example/feed.json"})", "\"updateFeedUrl\""},
+        {R"({"updatePublicKey": "REPLACE-WITH-THE-RELEASE-KEY"})", "\"updatePublicKey\""},
+        {R"({"updatePublicKey": "AAAA"})", "\"updatePublicKey\""},
         {R"({"apiRoot": "http://api.goshippo.com/"})", "\"apiRoot\""},
         {R"(["apiRoot"])", "one JSON object"},
         {R"({"apiRoot": )", "not valid JSON"},

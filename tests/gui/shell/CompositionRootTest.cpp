@@ -13,6 +13,7 @@
 
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppState.h"
+#include "gui/updates/UpdateChecker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -50,6 +51,35 @@ TEST(CompositionRootTest, UnusableLogAndAddressBook_NamedInTheStartUpAlert)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("The address book (addresses.sqlite in the data folder)")))
         << text.toStdString();
+    alert->close();
+}
+
+TEST(CompositionRootTest, UpdateFailed_ReportedAtStartWithTheRunningVersion)
+{
+    test::TemporaryDirectory dir;
+    const std::string data = (dir / "data").string();
+    const std::string config = (dir / "no-config.json").string();
+    test::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+    test::ScopedEnvironment configFile("POSTWICK_CONFIG", config.c_str());
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+
+    CompositionRoot::Options options;
+    options.updateFailed = true;
+    CompositionRoot root(dir.path(), options);
+    root.start();
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                alert = box;
+            }
+        }
+        return alert != nullptr;
+    }));
+    EXPECT_TRUE(alert->informativeText().startsWith(
+        QStringLiteral("Self-Update: The downloaded update could not be put in place; Postwick %1 is still installed.")
+            .arg(QString::fromStdString(root.updater().currentVersion()))))
+        << alert->informativeText().toStdString();
     alert->close();
 }
 

@@ -1,0 +1,218 @@
+#include "core/updates/UpdateArchive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Error.h"
+
+namespace postwick::updates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int noApp = 10;
+
+struct ReadDeleter {
+    void operator()(archive* a) const noexcept { archive_read_free(a); }
+};
+struct WriteDeleter {
+    void operator()(archive* a) const noexcept { archive_write_free(a); }
+};
+
+PostwickError refused(const std::string& entry, const std::string& why)
+{
+    return PostwickError(noApp, "The update archive holds an entry that can't be unpacked (" + entry + "): " + why);
+}
+
+std::string firstComponent(const std::string& path)
+{
+    const auto slash = path.find('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Whether a symlink at entry pointing to target stays inside the entry's top-level ".app" folder.
+bool staysInsideApp(const std::string& entry, const std::string& target)
+{
+    if (target.empty() || target.front() == '/') {
+        return false;
+    }
+    const std::string top = firstComponent(entry);
+    if (top == entry || top.size() < 5 || top.substr(top.size() - 4) != ".app") {
+        return false;
+    }
+    // Components below the top-level folder, the link's own folder first.
+    std::vector<std::string> parts;
+    fs::path folder = fs::path(entry).parent_path();
+    for (const auto& part : folder) {
+        if (!part.empty() && part != ".") {
+            parts.push_back(part.string());
+        }
+    }
+    for (const auto& part : fs::path(target)) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            if (parts.size() <= 1) {
+                return false; // would climb out of the top-level folder
+            }
+            parts.pop_back();
+        }
+        else {
+            parts.push_back(name);
+        }
+    }
+    return true;
+}
+
+// libarchive's path guards work on relative paths, so the unpack runs with the target as the
+// working folder; one unpack at a time, and the previous folder is restored.
+class WorkingFolder final {
+public:
+    explicit WorkingFolder(const fs::path& folder)
+        : m_lock(mutex())
+    {
+        m_previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_previous < 0 || ::chdir(folder.c_str()) != 0) {
+            const int error = errno;
+            if (m_previous >= 0) {
+                ::close(m_previous);
+            }
+            throw SystemError("Couldn't open " + folder.string() + ": " + std::strerror(error));
+        }
+    }
+    ~WorkingFolder()
+    {
+        (void)::fchdir(m_previous);
+        ::close(m_previous);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex shared;
+        return shared;
+    }
+    std::lock_guard<std::mutex> m_lock;
+    int m_previous = -1;
+};
+
+} // namespace
+
+std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::path& into)
+{
+    const std::unique_ptr<archive, ReadDeleter> reader(archive_read_new());
+    const std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
+    if (!reader || !writer) {
+        throw SystemError("The archive library could not start.");
+    }
+    archive_read_support_format_zip(reader.get());
+    // Never ARCHIVE_EXTRACT_PERM or _OWNER: no set-id bits, no foreign owners, the umask applies.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    const std::string zipPath = fs::absolute(zip).string();
+    const WorkingFolder here(into);
+    if (archive_read_open_filename(reader.get(), zipPath.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        throw PostwickError(noApp, std::string("The update archive couldn't be opened: ") +
+                                       archive_error_string(reader.get()));
+    }
+
+    std::vector<std::string> topLevel;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF) {
+            break;
+        }
+        if (status != ARCHIVE_OK) {
+            throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
+                                           archive_error_string(reader.get()));
+        }
+        const char* rawName = archive_entry_pathname(entry);
+        const std::string name = rawName != nullptr ? rawName : "";
+        if (name.empty() || name.front() == '/') {
+            throw refused(name, "an absolute path.");
+        }
+        for (const auto& part : fs::path(name)) {
+            if (part == "..") {
+                throw refused(name, "a path that leaves the archive.");
+            }
+        }
+        if (archive_entry_hardlink(entry) != nullptr) {
+            throw refused(name, "a hard link.");
+        }
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (target == nullptr || !staysInsideApp(name, target)) {
+                throw refused(name, "a link that points outside the app.");
+            }
+        }
+        else if (type != AE_IFREG && type != AE_IFDIR) {
+            throw refused(name, "not a file or folder.");
+        }
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+            throw refused(name, archive_error_string(writer.get()));
+        }
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        for (;;) {
+            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+            if (read == ARCHIVE_EOF) {
+                break;
+            }
+            if (read != ARCHIVE_OK) {
+                throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
+                                               archive_error_string(reader.get()));
+            }
+            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
+                throw refused(name, archive_error_string(writer.get()));
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            throw refused(name, archive_error_string(writer.get()));
+        }
+        const std::string top = firstComponent(name);
+        if (std::find(topLevel.begin(), topLevel.end(), top) == topLevel.end()) {
+            topLevel.push_back(top);
+        }
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+        throw PostwickError(noApp,
+                            std::string("The update couldn't be unpacked: ") + archive_error_string(writer.get()));
+    }
+    return topLevel;
+}
+
+fs::path UpdateArchive::findApp(const fs::path& into, const std::vector<std::string>& topLevel)
+{
+    for (const auto& name : topLevel) {
+        if (name.size() <= 4 || name.substr(name.size() - 4) != ".app") {
+            continue;
+        }
+        struct stat info {};
+        const fs::path candidate = into / name;
+        if (::lstat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return candidate;
+        }
+    }
+    throw PostwickError(noApp, "The update archive didn't contain an app.");
+}
+
+} // namespace postwick::updates

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postwick::updates {
+
+// Ed25519 signatures over whole files, as `postwick-sign` makes them.
+class UpdateSignature final {
+public:
+    static constexpr std::size_t signatureSize = 64;
+    static constexpr std::size_t publicKeySize = 32;
+
+    // The raw 32 key bytes of a base64 text, or nothing when it is not an Ed25519 public key.
+    [[nodiscard]] static std::optional<std::string> decodePublicKey(std::string_view base64);
+    [[nodiscard]] static bool isPublicKey(std::string_view base64) { return decodePublicKey(base64).has_value(); }
+
+    // Whether signature (64 raw bytes) is the key's signature over the whole file.
+    // Throws SystemError when the file cannot be read.
+    [[nodiscard]] static bool verifyFile(const std::filesystem::path& file, std::string_view signature,
+                                         std::string_view publicKeyBase64);
+
+    // Base64 without line breaks, with padding.
+    [[nodiscard]] static std::string toBase64(std::string_view bytes);
+    // Strict base64 (padding required); nothing for anything else.
+    [[nodiscard]] static std::optional<std::string> fromBase64(std::string_view text);
+};
+
+} // namespace postwick::updates

@@ -1,0 +1,42 @@
+#include "gui/updates/UpdateEnvironment.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "core/updates/Installation.h"
+
+namespace postwick::gui::updates {
+
+UpdateEnvironment UpdateEnvironment::forThisProgram(const std::filesystem::path& programFolder)
+{
+    UpdateEnvironment environment;
+    environment.currentVersion = POSTWICK_VERSION;
+    if (environment.currentVersion.empty()) {
+        environment.currentVersion = "0";
+    }
+    environment.installation = postwick::updates::Installation::ofProgramFolder(programFolder);
+    environment.processId = ::getpid();
+    environment.isReplaceable = &postwick::updates::Installation::isReplaceable;
+    environment.startDetached = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        return process.startDetached() ? QString() : process.errorString();
+    };
+    environment.quit = [] { QCoreApplication::quit(); };
+    environment.exitSoon = [] {
+        // A thread of its own, so that a main loop held up by a modal window cannot delay it.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::_Exit(0);
+        }).detach();
+    };
+    return environment;
+}
+
+} // namespace postwick::gui::updates

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+namespace postwick::gui::updates {
+
+// What the updater takes from the running program and the system; tests replace parts of it.
+struct UpdateEnvironment {
+    std::string currentVersion;         // the running version ("0" when the build has none)
+    std::filesystem::path installation; // the running installation ("….app")
+    long long processId = 0;            // the running program's
+    std::chrono::milliseconds pollInterval{200};
+    // Whether this account may replace the installation.
+    std::function<bool(const std::filesystem::path& installation)> isReplaceable;
+    // Starts a program detached; an empty text on success, else the reason it did not start.
+    std::function<QString(const QString& program, const QStringList& arguments)> startDetached;
+    // Asks the application to quit.
+    std::function<void()> quit;
+    // Ends the process a moment after the quit was asked for, whether or not the quit happened.
+    std::function<void()> exitSoon;
+
+    // The running program's: its installation, process id, the real checks and process calls.
+    [[nodiscard]] static UpdateEnvironment forThisProgram(const std::filesystem::path& programFolder);
+};
+
+} // namespace postwick::gui::updates

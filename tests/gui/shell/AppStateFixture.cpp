@@ -65,8 +65,9 @@ AppStateFixture::AppStateFixture()
     senders = std::make_unique<stores::SenderStore>(paths, settings, config);
     boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
     addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
+    printer = std::make_unique<printing::LabelPrinter>(processRunner, settings, desktop.fileOpener, paths);
     state = std::make_unique<AppState>(AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook,
+                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook, *printer,
                                                    desktop.services()});
     AppState::Timings timings;
     timings.reachTimeout = 2s;

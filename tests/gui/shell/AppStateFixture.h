@@ -21,7 +21,9 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
 #include "core/platform/SystemClock.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -111,6 +113,8 @@ protected:
     std::unique_ptr<stores::SenderStore> senders;
     std::unique_ptr<stores::BoxStore> boxes;
     std::unique_ptr<stores::LocalAddressStore> addressBook;
+    platform::PosixProcessRunner processRunner;
+    std::unique_ptr<printing::LabelPrinter> printer;
     std::unique_ptr<AppState> state;
 
 private:

@@ -11,6 +11,7 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -25,6 +26,7 @@
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
+#include "support/ScriptedProcessRunner.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gui/DesktopDoubles.h"
 
@@ -57,9 +59,12 @@ struct ShellServices {
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
+    // The spooler's tools as a script: no printers unless a test says otherwise.
+    ScriptedProcessRunner processRunner;
+    printing::LabelPrinter printer{processRunner, settings, desktop.fileOpener, paths};
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, desktop.services()});
+                                senders, boxes, addressBook, printer, desktop.services()});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

@@ -26,6 +26,7 @@ public:
     using Script = std::function<platform::ProcessResult(const ToolCall&)>;
 
     explicit ScriptedProcessRunner(Script script = {});
+    void setScript(Script script) { m_script = std::move(script); }
     [[nodiscard]] platform::ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
                                               const std::string& standardInput = {}, TimeLimit timeLimit = {}) override;
 

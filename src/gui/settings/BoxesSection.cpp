@@ -39,6 +39,7 @@ BoxesSection::BoxesSection(BoxesModel& model, QWidget* parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("boxesListWidget"));
     m_list->setFixedSize(230, 110);
+    m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     left->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -52,6 +53,7 @@ BoxesSection::BoxesSection(BoxesModel& model, QWidget* parent)
     buttons->addWidget(m_remove);
     buttons->addStretch();
     left->addLayout(buttons);
+    left->addStretch();
     row->addLayout(left);
 
     auto* right = new QVBoxLayout;
@@ -81,7 +83,8 @@ BoxesSection::BoxesSection(BoxesModel& model, QWidget* parent)
                         Theme::caption(), Theme::secondaryText(), this);
     m_intro->setObjectName(QStringLiteral("boxesIntroLabel"));
     m_intro->setWordWrap(true);
-    m_intro->setMaximumWidth(300);
+    // A wrapped label is measured at the width it is given: fixed, so its height is right.
+    m_intro->setFixedWidth(300);
     right->addWidget(m_intro);
     right->addStretch();
     row->addLayout(right, 1);

@@ -1,7 +1,10 @@
 #include "gui/settings/PrintersSection.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,10 +28,17 @@ void fill(QComboBox* picker, const std::vector<PickerEntry>& entries, const QStr
     picker->setCurrentIndex(PrintersModel::selectedIndex(entries, selected));
 }
 
+const QString zebraTitle = QStringLiteral("Zebra (4×6 labels, raw ZPL):");
+const QString documentTitle = QStringLiteral("Document printer (8.5×11, customs):");
+
+// Both row titles as wide as the wider needs, 220 at least, so the pickers line up.
 QLabel* rowTitle(const QString& text, QWidget* parent)
 {
     auto* title = new QLabel(text, parent);
-    title->setFixedWidth(220);
+    title->setFont(Theme::body());
+    const QFontMetrics metrics(title->font());
+    title->setFixedWidth(
+        std::max({220, metrics.horizontalAdvance(zebraTitle) + 8, metrics.horizontalAdvance(documentTitle) + 8}));
     return title;
 }
 
@@ -43,7 +53,7 @@ PrintersSection::PrintersSection(PrintersModel& model, QWidget* parent)
     column->setSpacing(10);
 
     auto* zebraRow = new QHBoxLayout;
-    zebraRow->addWidget(rowTitle(QStringLiteral("Zebra (4×6 labels, raw ZPL):"), this));
+    zebraRow->addWidget(rowTitle(zebraTitle, this));
     m_detected = new QWidget(this);
     m_detected->setObjectName(QStringLiteral("zebraDetectedWidget"));
     auto* detected = new QHBoxLayout(m_detected);
@@ -76,7 +86,7 @@ PrintersSection::PrintersSection(PrintersModel& model, QWidget* parent)
     column->addWidget(m_status);
 
     auto* documentRow = new QHBoxLayout;
-    documentRow->addWidget(rowTitle(QStringLiteral("Document printer (8.5×11, customs):"), this));
+    documentRow->addWidget(rowTitle(documentTitle, this));
     m_documentPicker = new QComboBox(this);
     m_documentPicker->setObjectName(QStringLiteral("documentQueueComboBox"));
     documentRow->addWidget(m_documentPicker);

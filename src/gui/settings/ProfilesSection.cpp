@@ -52,6 +52,7 @@ ProfilesSection::ProfilesSection(ProfilesModel& model, QWidget* parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("profilesListWidget"));
     m_list->setFixedSize(190, 130);
+    m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     left->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -122,9 +123,11 @@ ProfilesSection::ProfilesSection(ProfilesModel& model, QWidget* parent)
     column->addWidget(divider(this));
     auto* fallbacks = new QHBoxLayout;
     fallbacks->setSpacing(8);
-    fallbacks->addWidget(
+    auto* fallbackNote =
         textLabel(QStringLiteral("Fallbacks for outgoing packages (used when a profile leaves these blank):"),
-                  Theme::caption(), Theme::secondaryText(), this));
+                  Theme::caption(), Theme::secondaryText(), this);
+    fallbackNote->setWordWrap(true);
+    fallbacks->addWidget(fallbackNote, 1);
     auto* email = new QLineEdit(m_model.fallbackEmail(), this);
     email->setObjectName(QStringLiteral("fallbackEmailLineEdit"));
     email->setPlaceholderText(QStringLiteral("Email"));

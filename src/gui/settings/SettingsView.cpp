@@ -70,7 +70,8 @@ SettingsView::SettingsView(shell::AppState& state, std::unique_ptr<ContactsDiagn
         inside->setContentsMargins(0, 4, 0, 0);
         inside->addWidget(section);
         group->setMaximumWidth(760);
-        column->addWidget(group);
+        // Each group as tall as its content; the space left stays below the last one.
+        column->addWidget(group, 0, Qt::AlignTop);
     }
     column->addStretch();
     scroll->setWidget(content);

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "gui/settings/KeysModel.h"
 #include "gui/settings/PrintersModel.h"
 #include "gui/settings/SettingsView.h"
+#include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
 #include "gui/shell/MainTab.h"
 #include "gui/shell/ShellServices.h"
@@ -125,6 +127,9 @@ TEST_F(SettingsPageTest, Screenshot_WhenAsked)
     if (file == nullptr) {
         GTEST_SKIP() << "no screenshot asked for";
     }
+    // The application's own look, as the application delegate sets it at launch.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(shell::AppDelegate::darkPalette());
     services.keys.set("shippo_test_831a7a042784f523b95db65444e6e084", "Desk test");
     services.keys.set("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0", "Desk live");
     auto content = signIn();

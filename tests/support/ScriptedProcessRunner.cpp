@@ -13,9 +13,10 @@ ScriptedProcessRunner::ScriptedProcessRunner(Script script)
 }
 
 platform::ProcessResult ScriptedProcessRunner::run(const std::string& program,
-                                                   const std::vector<std::string>& arguments, const std::string&)
+                                                   const std::vector<std::string>& arguments, const std::string&,
+                                                   TimeLimit timeLimit)
 {
-    ToolCall call{program, arguments, {}, 0};
+    ToolCall call{program, arguments, {}, 0, timeLimit};
     if (program == "/usr/bin/lpr" && !arguments.empty()) {
         const std::string& file = arguments.back();
         std::ifstream in(file, std::ios::binary);

@@ -15,6 +15,7 @@ struct ToolCall {
     std::vector<std::string> arguments;
     std::string submittedBytes;
     unsigned submittedMode = 0;
+    platform::ProcessRunner::TimeLimit timeLimit;
 };
 
 // A ProcessRunner that answers from a script instead of starting tools: for spooler
@@ -25,8 +26,9 @@ public:
     using Script = std::function<platform::ProcessResult(const ToolCall&)>;
 
     explicit ScriptedProcessRunner(Script script = {});
+    void setScript(Script script) { m_script = std::move(script); }
     [[nodiscard]] platform::ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
-                                              const std::string& standardInput = {}) override;
+                                              const std::string& standardInput = {}, TimeLimit timeLimit = {}) override;
 
     [[nodiscard]] const std::vector<ToolCall>& calls() const noexcept { return m_calls; }
     // The calls of one program, in order.

@@ -1,5 +1,6 @@
 #include "core/label/SectionTexts.h"
 
+#include "core/platform/DeploymentConfig.h"
 #include "core/text/Dates.h"
 #include "core/text/Numbers.h"
 
@@ -7,7 +8,7 @@ namespace postwick::label {
 
 std::string dhlBadge(std::string_view supportContact)
 {
-    return "Ask " + std::string(supportContact.substr(0, supportContact.find(':')));
+    return "Ask " + platform::supportContactName(supportContact);
 }
 
 std::string profileItemTitle(const stores::SenderProfile& profile, const std::optional<std::string>& defaultID)

@@ -316,4 +316,15 @@ std::vector<std::string> DeploymentConfig::problems() const
     return found;
 }
 
+std::string supportContactName(std::string_view supportContact)
+{
+    std::string_view name = supportContact.substr(0, supportContact.find(':'));
+    const auto first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    name = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+    return std::string(name);
+}
+
 } // namespace postwick::platform

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace postwick::platform {
@@ -51,5 +52,9 @@ struct DeploymentConfig {
 
     bool operator==(const DeploymentConfig&) const = default;
 };
+
+// The support contact's name: the text before its first ":" ("Dana Whitfield: (555) 010-0100"),
+// without the blanks around it.
+[[nodiscard]] std::string supportContactName(std::string_view supportContact);
 
 } // namespace postwick::platform

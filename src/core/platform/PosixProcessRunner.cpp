@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -159,6 +161,32 @@ public:
         do {
             result = ::waitpid(m_pid, &status, 0);
         } while (result < 0 && errno == EINTR);
+        return reaped(result, status);
+    }
+
+    // As waitForExit, but nothing when the child is still running at the deadline (it is
+    // then left to the destructor to kill).
+    std::optional<int> waitForExitUntil(std::chrono::steady_clock::time_point deadline) noexcept
+    {
+        for (;;) {
+            int status = 0;
+            const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
+            if (result != 0 && !(result < 0 && errno == EINTR)) {
+                return reaped(result, status);
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            // The pipes are closed: nothing to wait on but the child itself.
+            ::poll(nullptr, 0, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 10)));
+        }
+    }
+
+private:
+    int reaped(pid_t result, int status) noexcept
+    {
         m_pid = -1;
         if (result < 0 || !WIFEXITED(status)) {
             return -1;
@@ -166,7 +194,6 @@ public:
         return WEXITSTATUS(status);
     }
 
-private:
     pid_t m_pid;
 };
 
@@ -265,10 +292,24 @@ void feed(FileDescriptor& fd, const std::string& input, std::size_t& written)
     }
 }
 
+[[noreturn]] void throwTimedOut(const std::string& program, std::chrono::milliseconds limit)
+{
+    const auto millis = limit.count();
+    std::string seconds = std::to_string(millis / 1000);
+    if (millis % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
+        while (fraction.back() == '0') {
+            fraction.pop_back();
+        }
+        seconds += "." + fraction;
+    }
+    throw SystemError(std::filesystem::path(program).filename().string() + " did not finish within " + seconds + " s");
+}
+
 } // namespace
 
 ProcessResult PosixProcessRunner::run(const std::string& program, const std::vector<std::string>& arguments,
-                                      const std::string& standardInput)
+                                      const std::string& standardInput, TimeLimit timeLimit)
 {
     if (program.empty() || program.front() != '/') {
         throw SystemError("Refusing to start “" + program + "”: tools are started only by their absolute path.");
@@ -315,6 +356,7 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
 #endif
     }
 
+    const auto deadline = timeLimit ? std::optional(std::chrono::steady_clock::now() + *timeLimit) : std::nullopt;
     ProcessResult result;
     std::size_t written = 0;
     while (input.writeEnd.isOpen() || output.readEnd.isOpen() || error.readEnd.isOpen()) {
@@ -333,7 +375,17 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
             fds[count] = pollfd{error.readEnd.get(), POLLIN, 0};
             owners[count++] = &error.readEnd;
         }
-        if (::poll(fds, count, -1) < 0) {
+        int wait = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                throwTimedOut(program, *timeLimit);
+            }
+            wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+        }
+        const int ready = ::poll(fds, count, wait);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -351,7 +403,16 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
             }
         }
     }
-    result.exitStatus = child.waitForExit();
+    if (deadline) {
+        const auto status = child.waitForExitUntil(*deadline);
+        if (!status) {
+            throwTimedOut(program, *timeLimit);
+        }
+        result.exitStatus = *status;
+    }
+    else {
+        result.exitStatus = child.waitForExit();
+    }
     return result;
 }
 

@@ -6,11 +6,12 @@ namespace postwick::platform {
 
 // Starts tools with posix_spawn: absolute path only, argument vector, no shell, the
 // inherited environment with LC_ALL=C. Standard input is fed and both output pipes are
-// drained together (poll), so a tool that writes a lot to either cannot stall.
+// drained together (poll), so a tool that writes a lot to either cannot stall. A tool that
+// outlives its time limit is killed.
 class PosixProcessRunner final : public ProcessRunner {
 public:
     [[nodiscard]] ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& standardInput = {}) override;
+                                    const std::string& standardInput = {}, TimeLimit timeLimit = {}) override;
 };
 
 } // namespace postwick::platform

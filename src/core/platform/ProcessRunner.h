@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,15 @@ struct ProcessResult {
 
 // Runs a tool by absolute path with an argument vector (no shell), with the
 // inherited environment plus LC_ALL=C; waits for it and drains both pipes.
-// Throws SystemError when the tool cannot be started.
+// Throws SystemError when the tool cannot be started, and, with a time limit, when it has not
+// finished within it ("<tool> did not finish within <n> s"; the tool is killed).
 class ProcessRunner {
 public:
+    using TimeLimit = std::optional<std::chrono::milliseconds>;
+
     virtual ~ProcessRunner() = default;
     [[nodiscard]] virtual ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
-                                            const std::string& standardInput = {}) = 0;
+                                            const std::string& standardInput = {}, TimeLimit timeLimit = {}) = 0;
 };
 
 } // namespace postwick::platform

@@ -1,6 +1,7 @@
 #include "core/printing/LabelPrinter.h"
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include <fcntl.h>
@@ -25,6 +26,9 @@ namespace fs = std::filesystem;
 constexpr const char* lpstatPath = "/usr/bin/lpstat";
 constexpr const char* cupsenablePath = "/usr/sbin/cupsenable";
 constexpr const char* lprPath = "/usr/bin/lpr";
+// The status tools run on the main thread: a scheduler that does not answer must not hang the
+// screen. A listing that times out counts as empty.
+constexpr std::chrono::seconds statusToolLimit{10};
 
 constexpr std::string_view testLabel =
     "^XA^PW812^LL406^FO60,60^A0N,60,60^FDPostwick^FS^FO60,150^A0N,40,40^FDZebra test print OK^FS"
@@ -100,7 +104,7 @@ std::optional<std::string> LabelPrinter::toolOutput(const std::string& program,
                                                     const std::vector<std::string>& arguments) const
 {
     try {
-        return utf8OrEmpty(m_runner.run(program, arguments).standardOutput);
+        return utf8OrEmpty(m_runner.run(program, arguments, {}, statusToolLimit).standardOutput);
     }
     catch (const SystemError&) {
         return std::nullopt;
@@ -227,7 +231,7 @@ bool LabelPrinter::queueIsPaused(const std::string& queue) const
 void LabelPrinter::tryResume(const std::string& queue) const
 {
     try {
-        (void)m_runner.run(cupsenablePath, {queue});
+        (void)m_runner.run(cupsenablePath, {queue}, {}, statusToolLimit);
     }
     catch (const SystemError&) {
         // Whether the queue resumed is asked of the spooler afterwards.

@@ -33,6 +33,7 @@ TEST(SectionTextsTest, DhlBadge_ContactUpToFirstColon)
     EXPECT_EQ(dhlBadge("Dana"), "Ask Dana");
     EXPECT_EQ(dhlBadge("a:b:c"), "Ask a");
     EXPECT_EQ(dhlBadge(""), "Ask ");
+    EXPECT_EQ(dhlBadge(" Dana Whitfield : (555) 010-0100"), "Ask Dana Whitfield");
 }
 
 TEST(SectionTextsTest, SenderPicker_StarAndSelection)

@@ -26,6 +26,7 @@ using test::ScriptedProcessRunner;
 using test::ToolCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 constexpr const char* lpr = "/usr/bin/lpr";
 constexpr const char* lpstat = "/usr/bin/lpstat";
@@ -294,6 +295,37 @@ TEST_F(LabelPrinterTest, PrintZPL_PausedQueueResumed_Prints)
     EXPECT_EQ(runner.calls()[1].program, cupsenable);
     EXPECT_THAT(runner.calls()[1].arguments, ElementsAre("Zebra_1"));
     EXPECT_EQ(runner.calls()[3].program, lpr);
+}
+
+TEST_F(LabelPrinterTest, StatusTools_BoundedByTenSeconds_LprIsNot)
+{
+    ScriptedProcessRunner runner([](const ToolCall& call) {
+        if (call.program == lpstat) {
+            return ProcessResult{0, "printer Zebra_1 disabled since Mon -\n", ""};
+        }
+        return ProcessResult{0, "", ""};
+    });
+    (void)printer(runner).queues();
+    EXPECT_THROW(printer(runner).printZPL("^XA^XZ", "Zebra_1"), PostwickError);
+    ASSERT_THAT(runner.callsOf(lpstat), SizeIs(3));
+    for (const ToolCall& call : runner.callsOf(lpstat)) {
+        EXPECT_EQ(call.timeLimit, std::chrono::seconds(10)) << call.arguments.at(0);
+    }
+    ASSERT_THAT(runner.callsOf(cupsenable), SizeIs(1));
+    EXPECT_EQ(runner.callsOf(cupsenable)[0].timeLimit, std::chrono::seconds(10));
+
+    ScriptedProcessRunner printing;
+    printer(printing).printZPL("^XA^XZ", "Zebra_1");
+    ASSERT_THAT(printing.callsOf(lpr), SizeIs(1));
+    EXPECT_EQ(printing.callsOf(lpr)[0].timeLimit, std::nullopt);
+}
+
+TEST_F(LabelPrinterTest, Listings_LpstatTimedOut_Empty)
+{
+    ScriptedProcessRunner hung(
+        [](const ToolCall&) -> ProcessResult { throw SystemError("lpstat did not finish within 10 s"); });
+    EXPECT_THAT(printer(hung).queues(), IsEmpty());
+    EXPECT_THAT(printer(hung).zebraQueues(), IsEmpty());
 }
 
 TEST_F(LabelPrinterTest, PrintZPL_QueueStaysPaused_Code2AndNothingSubmitted)

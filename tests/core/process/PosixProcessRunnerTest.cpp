@@ -1,5 +1,6 @@
 #include "core/platform/PosixProcessRunner.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,34 @@ TEST(PosixProcessRunner, Run_ExitStatuses_CodeOrMinusOneForSignal)
     for (const auto& c : cases) {
         EXPECT_EQ(runner.run("/bin/sh", {"-c", c.script}).exitStatus, c.status) << c.script;
     }
+}
+
+TEST(PosixProcessRunner, Run_ToolOutlivesItsLimit_KilledAndReported)
+{
+    PosixProcessRunner runner;
+    // One tool keeps its output open; the other closes it and lingers; both must be ended.
+    const std::vector<std::vector<std::string>> hangs{{"-c", "exec sleep 30"}, {"-c", "exec sleep 30 >&- 2>&-"}};
+    for (const auto& arguments : hangs) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            (void)runner.run("/bin/sh", arguments, {}, std::chrono::milliseconds(300));
+            ADD_FAILURE() << "no error for " << arguments[1];
+        }
+        catch (const SystemError& error) {
+            EXPECT_STREQ(error.what(), "sh did not finish within 0.3 s");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << arguments[1];
+    }
+}
+
+TEST(PosixProcessRunner, Run_FinishesWithinItsLimit_ResultAsWithout)
+{
+    PosixProcessRunner runner;
+    const ProcessResult result =
+        runner.run("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}, {}, std::chrono::seconds(10));
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardOutput, "out\n");
+    EXPECT_EQ(result.standardError, "err\n");
 }
 
 TEST(PosixProcessRunner, Run_Environment_InheritedWithLcAllC)

@@ -13,7 +13,6 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
-#include "core/platform/PosixProcessRunner.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
@@ -29,6 +28,7 @@
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
+#include "support/ScriptedProcessRunner.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gui/DesktopDoubles.h"
 
@@ -61,8 +61,9 @@ struct ShellServices {
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
-    platform::PosixProcessRunner runner;
-    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
+    // The spooler's tools as a script: no printers unless a test says otherwise.
+    ScriptedProcessRunner processRunner;
+    printing::LabelPrinter labelPrinter{processRunner, settings, desktop.fileOpener, paths};
     contacts::ContactsAddressProvider appleContacts{
         std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
         executor,

@@ -1,0 +1,162 @@
+#include "gui/settings/PrintersModel.h"
+
+#include <string>
+
+#include "core/Error.h"
+#include "core/platform/Settings.h"
+#include "core/printing/LabelPrinter.h"
+
+namespace postwick::gui::settings {
+namespace {
+
+QStringList qtList(const std::vector<std::string>& list)
+{
+    QStringList result;
+    for (const std::string& item : list) {
+        result.append(QString::fromStdString(item));
+    }
+    return result;
+}
+
+} // namespace
+
+PrintersModel::PrintersModel(const printing::LabelPrinter& printer, platform::Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_printer(printer)
+    , m_settings(settings)
+{
+}
+
+void PrintersModel::refreshPrinters()
+{
+    m_queues = qtList(m_printer.queues());
+    m_zebras = qtList(m_printer.zebraQueues());
+    const QString stored = zebraQueue();
+    if (!m_queues.isEmpty() && !m_queues.contains(stored)) {
+        const QString replacement = m_zebras.isEmpty() ? QString() : m_zebras.front();
+        if (replacement != stored) {
+            m_settings.setValue(zebraQueueKey, replacement.toStdString());
+        }
+    }
+    Q_EMIT changed();
+}
+
+void PrintersModel::setShowAllPrinters(bool on)
+{
+    if (on == m_showAllPrinters) {
+        return;
+    }
+    m_showAllPrinters = on;
+    Q_EMIT changed();
+}
+
+QString PrintersModel::zebraQueue() const
+{
+    return QString::fromStdString(m_settings.stringValue(zebraQueueKey).value_or(std::string{}));
+}
+
+QString PrintersModel::documentQueue() const
+{
+    return QString::fromStdString(m_settings.stringValue(documentQueueKey).value_or(std::string{}));
+}
+
+bool PrintersModel::rotate180() const
+{
+    // As LabelPrinter reads it: anything but a stored false turns the labels.
+    return m_settings.boolValue(rotate180Key).value_or(true);
+}
+
+void PrintersModel::chooseZebraQueue(const QString& queue)
+{
+    m_settings.setValue(zebraQueueKey, queue.toStdString());
+    Q_EMIT changed();
+}
+
+void PrintersModel::chooseDocumentQueue(const QString& queue)
+{
+    m_settings.setValue(documentQueueKey, queue.toStdString());
+    Q_EMIT changed();
+}
+
+void PrintersModel::setRotate180(bool on)
+{
+    m_settings.setValue(rotate180Key, on);
+    Q_EMIT changed();
+}
+
+QStringList PrintersModel::zebraChoices() const
+{
+    return m_showAllPrinters || m_zebras.isEmpty() ? m_queues : m_zebras;
+}
+
+bool PrintersModel::autoDetected() const
+{
+    return m_zebras.size() == 1 && m_zebras.front() == zebraQueue() && !m_showAllPrinters;
+}
+
+std::vector<PickerEntry> PrintersModel::withStoredValue(std::vector<PickerEntry> entries, const QString& stored) const
+{
+    if (stored.isEmpty()) {
+        return entries;
+    }
+    for (const PickerEntry& entry : entries) {
+        if (entry.value == stored) {
+            return entries;
+        }
+    }
+    entries.push_back({m_queues.contains(stored) ? stored : stored + QStringLiteral(" (not found)"), stored});
+    return entries;
+}
+
+std::vector<PickerEntry> PrintersModel::zebraEntries() const
+{
+    std::vector<PickerEntry> entries{
+        {m_zebras.isEmpty() ? QStringLiteral("— no Zebra detected —") : QStringLiteral("— select —"), QString()}};
+    for (const QString& queue : zebraChoices()) {
+        entries.push_back({queue, queue});
+    }
+    return withStoredValue(std::move(entries), zebraQueue());
+}
+
+std::vector<PickerEntry> PrintersModel::documentEntries() const
+{
+    std::vector<PickerEntry> entries{{QStringLiteral("— open PDFs in Preview —"), QString()}};
+    for (const QString& queue : m_queues) {
+        entries.push_back({queue, queue});
+    }
+    return withStoredValue(std::move(entries), documentQueue());
+}
+
+int PrintersModel::selectedIndex(const std::vector<PickerEntry>& entries, const QString& value)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].value == value) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+bool PrintersModel::canPrintTest() const
+{
+    return !zebraQueue().isEmpty();
+}
+
+void PrintersModel::printTest()
+{
+    try {
+        m_printer.printZPL(printing::LabelPrinter::testZPL(), zebraQueue().toStdString());
+        m_printTestStatus = testSentText;
+    }
+    catch (const Error& error) {
+        m_printTestStatus = QString::fromStdString(error.what());
+    }
+    Q_EMIT changed();
+}
+
+bool PrintersModel::printTestFailed() const
+{
+    return !m_printTestStatus.startsWith(QStringLiteral("Test sent"));
+}
+
+} // namespace postwick::gui::settings

@@ -1,0 +1,87 @@
+// The printers section against the test run's own cupsd (the "cups" fixture).
+#include <cstdlib>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "core/platform/AppPaths.h"
+#include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
+#include "core/printing/LabelPrinter.h"
+#include "gui/settings/PrintersModel.h"
+#include "gui/settings/PrintersSection.h"
+#include "support/RecordingFileOpener.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SpooledJobs.h"
+#include "support/TemporaryDirectory.h"
+
+namespace postwick::gui::settings {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+
+class PrintersSpoolerTest : public ::testing::Test {
+protected:
+    platform::PosixProcessRunner runner;
+    test::TemporaryDirectory folder;
+    platform::AppPaths paths{folder / "data", folder / "tmp"};
+    platform::MemorySettings settings;
+    test::RecordingFileOpener opener;
+    printing::LabelPrinter printer{runner, settings, opener, paths};
+    PrintersModel model{printer, settings};
+};
+
+TEST_F(PrintersSpoolerTest, RealListing_SelectThenTheZebraQueues)
+{
+    PrintersSection section(model);
+    model.refreshPrinters();
+    auto* picker = section.findChild<QComboBox*>(QStringLiteral("zebraQueueComboBox"));
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i) {
+        entries.append(picker->itemText(i));
+    }
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.front(), QStringLiteral("— select —"));
+    EXPECT_THAT(entries, IsSupersetOf({QStringLiteral("Zebra_ZD420"), QStringLiteral("Zebra_Pause_Check")}));
+    EXPECT_THAT(entries, ::testing::Not(Contains(QStringLiteral("Office_Laser"))));
+    EXPECT_FALSE(model.zebraQueue().isEmpty());
+}
+
+TEST_F(PrintersSpoolerTest, PrintTest_TheTestLabelArrivesRotatedOrAsWritten)
+{
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    model.refreshPrinters();
+    const std::string label(printing::LabelPrinter::testZPL());
+    const auto jobs = test::spooledJobsFolder("zebra");
+    // Each job is found by its bytes: the unturned one first, so the turned job of another
+    // run of this test cannot be taken for it.
+    model.setRotate180(false);
+    model.printTest();
+    EXPECT_EQ(model.printTestStatus(), PrintersModel::testSentText);
+    EXPECT_TRUE(test::waitForSpooledJob(jobs, label));
+    model.setRotate180(true);
+    model.printTest();
+    EXPECT_EQ(model.printTestStatus(), PrintersModel::testSentText);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(jobs, "^XA^POI^PW812^LL406" + label.substr(std::string("^XA^PW812^LL406").size())));
+}
+
+TEST_F(PrintersSpoolerTest, NobodyServesTheSocket_StoredQueueKeptNotFoundPrintTestEnabled)
+{
+    const test::ScopedEnvironment server("CUPS_SERVER", (folder / "nobody.sock").c_str());
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    PrintersSection section(model);
+    model.refreshPrinters();
+    EXPECT_EQ(settings.stringValue("printer.zebraQueue"), "Zebra_ZD420");
+    auto* picker = section.findChild<QComboBox*>(QStringLiteral("zebraQueueComboBox"));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Zebra_ZD420 (not found)"));
+    EXPECT_TRUE(section.findChild<QPushButton*>(QStringLiteral("printTestPushButton"))->isEnabled());
+}
+
+} // namespace
+} // namespace postwick::gui::settings

@@ -1,0 +1,143 @@
+// The Settings page in the main content over the shell's application state: what it keeps
+// across tabs and what it forgets at Sign Out.
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "gui/settings/KeysModel.h"
+#include "gui/settings/PrintersModel.h"
+#include "gui/settings/SettingsView.h"
+#include "gui/shell/AppDelegate.h"
+#include "gui/shell/ContentView.h"
+#include "gui/shell/MainTab.h"
+#include "gui/shell/ShellServices.h"
+
+namespace postwick::gui::settings {
+namespace {
+
+using shell::MainTab;
+using test::ToolCall;
+
+platform::ProcessResult spooler(const ToolCall& call)
+{
+    if (call.program != "/usr/bin/lpstat") {
+        return {0, "", ""};
+    }
+    if (call.arguments.at(0) == "-e") {
+        return {0, "Zebra_ZD420\nOffice_Laser\n", ""};
+    }
+    if (call.arguments.at(0) == "-v") {
+        return {0,
+                "device for Zebra_ZD420: usb://Zebra%20Technologies/ZTC%20ZD420-203dpi\n"
+                "device for Office_Laser: ipp://laser.local/ipp/print\n",
+                ""};
+    }
+    return {0, "printer Zebra_ZD420 is idle.  enabled since Mon\n", ""};
+}
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    SettingsPageTest() { services.processRunner.setScript(spooler); }
+
+    // The main content as a sign-in makes it.
+    std::unique_ptr<shell::ContentView> signIn()
+    {
+        auto content = std::make_unique<shell::ContentView>(*services.state, [](const QString&) {});
+        content->resize(1400, 900);
+        content->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+        return content;
+    }
+    [[nodiscard]] static SettingsView& page(shell::ContentView& content)
+    {
+        return static_cast<SettingsView&>(content.page(MainTab::Settings));
+    }
+    [[nodiscard]] std::vector<std::string> lpstatRuns() const
+    {
+        std::vector<std::string> runs;
+        for (const ToolCall& call : services.processRunner.callsOf("/usr/bin/lpstat")) {
+            runs.push_back(call.arguments.at(0));
+        }
+        return runs;
+    }
+
+    test::ShellServices services;
+};
+
+TEST_F(SettingsPageTest, EachSignIn_ListsPrintersOnceThenReadsKeys_TabsAskNothing)
+{
+    auto content = signIn();
+    EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v"}));
+    // The detected Zebra queue is stored before New Label can print, whatever tab is shown.
+    EXPECT_EQ(services.settings.stringValue("printer.zebraQueue"), "Zebra_ZD420");
+    EXPECT_EQ(page(*content).keys().tokenStatus(), KeysModel::noKeyStatus);
+    for (MainTab tab : {MainTab::Settings, MainTab::MailingLog, MainTab::Settings, MainTab::NewLabel}) {
+        services.state->setTab(tab);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(lpstatRuns().size(), 2U);
+
+    content.reset();
+    content = signIn();
+    EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v", "-e", "-v"}));
+}
+
+TEST_F(SettingsPageTest, SignOut_TypedTokenTestStatusAndReportGone)
+{
+    auto content = signIn();
+    SettingsView& first = page(*content);
+    first.findChild<QLineEdit*>(QStringLiteral("newKeyTokenLineEdit"))->setText(QStringLiteral("shippo_live_half"));
+    first.printers().printTest();
+    ASSERT_FALSE(first.printers().printTestStatus().isEmpty());
+    first.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !first.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"))->isHidden(); }));
+
+    content.reset();
+    content = signIn();
+    SettingsView& second = page(*content);
+    EXPECT_TRUE(second.findChild<QLineEdit*>(QStringLiteral("newKeyTokenLineEdit"))->text().isEmpty());
+    EXPECT_TRUE(second.printers().printTestStatus().isEmpty());
+    EXPECT_TRUE(second.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->isHidden());
+    EXPECT_TRUE(second.findChild<QLabel*>(QStringLiteral("diagnosticsReportLabel"))->text().isEmpty());
+}
+
+TEST_F(SettingsPageTest, KeyChange_HeaderStateFollows)
+{
+    auto content = signIn();
+    SettingsView& settings = page(*content);
+    ASSERT_TRUE(settings.keys().addKey(QStringLiteral("Desk live"),
+                                       QStringLiteral("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services.state->keyMode() == shell::KeyMode::Live; }));
+    EXPECT_EQ(services.state->activeKeyName(), QStringLiteral("Desk live"));
+}
+
+// Saves a picture of the page when POSTWICK_SETTINGS_SCREENSHOT names a file.
+TEST_F(SettingsPageTest, Screenshot_WhenAsked)
+{
+    const char* file = std::getenv("POSTWICK_SETTINGS_SCREENSHOT");
+    if (file == nullptr) {
+        GTEST_SKIP() << "no screenshot asked for";
+    }
+    // The application's own look, as the application delegate sets it at launch.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(shell::AppDelegate::darkPalette());
+    services.keys.set("shippo_test_831a7a042784f523b95db65444e6e084", "Desk test");
+    services.keys.set("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0", "Desk live");
+    auto content = signIn();
+    services.state->setTab(MainTab::Settings);
+    content->resize(1200, 1900);
+    QApplication::processEvents();
+    ASSERT_TRUE(content->grab().save(QString::fromLocal8Bit(file)));
+}
+
+} // namespace
+} // namespace postwick::gui::settings

@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
+constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -20,6 +20,15 @@ constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
     {"doc.text.viewfinder", "symbol-document-viewfinder"},
     {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
     {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+    {"sidebar.left", "symbol-sidebar-left"},
+    {"person.crop.circle.badge.plus", "symbol-person-badge-plus"},
+    {"globe", "symbol-globe"},
+    {"scalemass", "symbol-scalemass"},
+    {"exclamationmark.triangle", "symbol-exclamation-triangle"},
+    {"arrow.triangle.2.circlepath", "symbol-arrows-circle"},
+    {"printer.fill", "symbol-printer-fill"},
+    {"checkmark.circle.fill", "symbol-checkmark-circle-fill"},
+    {"exclamationmark.triangle.fill", "symbol-exclamation-triangle-fill"},
 }};
 
 } // namespace

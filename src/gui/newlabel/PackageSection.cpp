@@ -62,18 +62,22 @@ PackageSection::PackageSection(NewLabelModel& model, QWidget* parent)
     QLineEdit* length = lineEdit("dimLengthLineEdit", QStringLiteral("L"), 50);
     QLineEdit* width = lineEdit("dimWidthLineEdit", QStringLiteral("W"), 50);
     QLineEdit* height = lineEdit("dimHeightLineEdit", QStringLiteral("H"), 50);
-    using Getter = const std::string& (NewLabelModel::*)() const;
-    using Setter = void (NewLabelModel::*)(const std::string&);
-    const auto bind = [this](QLineEdit& edit, Getter read, Setter write, void (NewLabelModel::*changed)()) {
-        bindText(
-            edit, m_model, changed, [this, read] { return (m_model.*read)(); },
-            [this, write](const std::string& text) { (m_model.*write)(text); });
-    };
-    bind(*pounds, &NewLabelModel::weightLb, &NewLabelModel::setWeightLb, &NewLabelModel::weightLbChanged);
-    bind(*ounces, &NewLabelModel::weightOz, &NewLabelModel::setWeightOz, &NewLabelModel::weightOzChanged);
-    bind(*length, &NewLabelModel::dimLength, &NewLabelModel::setDimLength, &NewLabelModel::dimLengthChanged);
-    bind(*width, &NewLabelModel::dimWidth, &NewLabelModel::setDimWidth, &NewLabelModel::dimWidthChanged);
-    bind(*height, &NewLabelModel::dimHeight, &NewLabelModel::setDimHeight, &NewLabelModel::dimHeightChanged);
+    NewLabelModel& m = m_model;
+    bindText(
+        *pounds, m, &NewLabelModel::weightLbChanged, [&m] { return m.weightLb(); },
+        [&m](const std::string& text) { m.setWeightLb(text); });
+    bindText(
+        *ounces, m, &NewLabelModel::weightOzChanged, [&m] { return m.weightOz(); },
+        [&m](const std::string& text) { m.setWeightOz(text); });
+    bindText(
+        *length, m, &NewLabelModel::dimLengthChanged, [&m] { return m.dimLength(); },
+        [&m](const std::string& text) { m.setDimLength(text); });
+    bindText(
+        *width, m, &NewLabelModel::dimWidthChanged, [&m] { return m.dimWidth(); },
+        [&m](const std::string& text) { m.setDimWidth(text); });
+    bindText(
+        *height, m, &NewLabelModel::dimHeightChanged, [&m] { return m.dimHeight(); },
+        [&m](const std::string& text) { m.setDimHeight(text); });
 
     m_sizeRow = rowOf({length, plainLabel(QStringLiteral("×"), Theme::body()), width,
                        plainLabel(QStringLiteral("×"), Theme::body()), height, m_sizeHint});

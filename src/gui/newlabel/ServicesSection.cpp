@@ -91,9 +91,11 @@ ServicesSection::ServicesSection(NewLabelModel& model, QWidget* parent)
 
     connect(m_shipDate, &QDateEdit::dateChanged, this, [this](QDate date) {
         // A new day keeps the time of day of the date it replaces.
-        QDateTime chosen = localDateTime(m_model.shipDate());
+        const auto before = m_model.shipDate();
+        QDateTime chosen = localDateTime(before);
         chosen.setDate(date);
-        m_model.setShipDate(timePoint(chosen));
+        // The calendar works in milliseconds; the rest of the time of day is carried over.
+        m_model.setShipDate(timePoint(chosen) + (before - std::chrono::floor<std::chrono::milliseconds>(before)));
     });
     connect(&m_model, &NewLabelModel::shipDateChanged, this, &ServicesSection::showShipDate);
     connect(&m_model, &NewLabelModel::carrierChanged, this, [this] {

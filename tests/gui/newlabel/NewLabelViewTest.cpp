@@ -779,6 +779,7 @@ TEST_F(NewLabelViewTest, PaperworkSheet_SubtotalsAndCancelOrEscapeStartNothing)
         model().setCustoms(customs);
         EXPECT_EQ(text("subtotalLabel"), shown) << typed.toStdString();
     }
+    type("declaredValueLineEdit", QStringLiteral("25"));
     QTest::mouseClick(find<QRadioButton>("itemType3RadioButton"), Qt::LeftButton);
     EXPECT_EQ(model().customs().itemType, shipping::CustomsItemType::ReadingMaterial);
     EXPECT_EQ(find<QComboBox>("contentsComboBox")->currentIndex(), 3);

@@ -52,6 +52,7 @@ PackageSection::PackageSection(NewLabelModel& model, QWidget* parent)
     mailpiece->setFixedWidth(320);
     m_class->setObjectName(QStringLiteral("classComboBox"));
     m_class->setMaximumWidth(320);
+    m_class->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setColour(*m_flatRateNote, Theme::secondaryText());
     setColour(*m_sizeHint, Theme::secondaryText());
     m_weigh->setObjectName(QStringLiteral("weighPushButton"));

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,13 +16,19 @@ namespace postwick::gui::newlabel {
 
 using shipping::CustomsInfo;
 
+namespace {
+
+const char* const clickTargetKey = "clickTarget";
+
+} // namespace
+
 PaperworkSheet::PaperworkSheet(NewLabelModel& model, QWidget* parent)
     : QDialog(parent)
     , m_model(model)
     , m_explanation(plainLabel({}, Theme::callout(), "paperworkExplanationLabel"))
     , m_types(new QButtonGroup(this))
     , m_subtotal(plainLabel({}, Theme::callout(QFont::Bold), "subtotalLabel"))
-    , m_print(new QCheckBox(qt(std::string(label::printInvoiceCheckbox))))
+    , m_print(new QCheckBox)
 {
     setObjectName(QStringLiteral("paperworkDialog"));
     setWindowTitle(QStringLiteral("International Paperwork"));
@@ -41,10 +48,10 @@ PaperworkSheet::PaperworkSheet(NewLabelModel& model, QWidget* parent)
     types->setSpacing(4);
     int id = 0;
     for (const shipping::CustomsItemType type : shipping::allCustomsItemTypes()) {
-        auto* radio = new QRadioButton(qt(label::customsPickerTitle(type)));
+        auto* radio = new QRadioButton;
         radio->setObjectName(QStringLiteral("itemType%1RadioButton").arg(id));
         m_types->addButton(radio, static_cast<int>(type));
-        types->addWidget(radio);
+        types->addLayout(besideItsText(radio, qt(label::customsPickerTitle(type))));
         ++id;
     }
 
@@ -84,7 +91,7 @@ PaperworkSheet::PaperworkSheet(NewLabelModel& model, QWidget* parent)
     column->addWidget(m_explanation);
     column->addLayout(types);
     column->addLayout(invoiceRow);
-    column->addWidget(m_print);
+    column->addLayout(besideItsText(m_print, qt(std::string(label::printInvoiceCheckbox))));
     column->addLayout(buttons);
 
     connect(m_types, &QButtonGroup::idClicked, this, [this](int type) {
@@ -103,6 +110,32 @@ PaperworkSheet::PaperworkSheet(NewLabelModel& model, QWidget* parent)
     }
     connect(&m_model, &NewLabelModel::showIntlPaperworkChanged, this, &PaperworkSheet::showState);
     showState();
+}
+
+QLayout* PaperworkSheet::besideItsText(QAbstractButton* button, const QString& text)
+{
+    // The longest titles are wider than the sheet: their text wraps, and a click on it counts.
+    button->setAccessibleName(text);
+    QLabel* label = plainLabel(text, Theme::body());
+    label->setWordWrap(true);
+    label->setProperty(clickTargetKey, QVariant::fromValue<QObject*>(button));
+    label->installEventFilter(this);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(button, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return row;
+}
+
+bool PaperworkSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto* button = qobject_cast<QAbstractButton*>(watched->property(clickTargetKey).value<QObject*>())) {
+            button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PaperworkSheet::showState()

@@ -2,9 +2,11 @@
 
 #include <QDialog>
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QLayout;
 
 namespace postwick::gui::newlabel {
 
@@ -24,7 +26,12 @@ Q_SIGNALS:
     // Get Rates was pressed; the sheet has closed.
     void getRatesRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // A row of the button and its text in a label of its own.
+    [[nodiscard]] QLayout* besideItsText(QAbstractButton* button, const QString& text);
     void showState();
 
     NewLabelModel& m_model;

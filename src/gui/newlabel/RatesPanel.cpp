@@ -46,7 +46,7 @@ RatesPanel::RatesPanel(NewLabelModel& model, QWidget* parent)
     , m_bannerIcon(new QLabel)
     , m_bannerText(plainLabel({}, Theme::callout(), "bannerLabel"))
     , m_outcome(plainLabel({}, Theme::callout(), "invoiceOutcomeLabel"))
-    , m_buy(new QPushButton(QStringLiteral("Buy & Print Label")))
+    , m_buy(new QPushButton(QStringLiteral("Buy && Print Label")))
 {
     setObjectName(QStringLiteral("ratesPanelWidget"));
     setFont(Theme::body());

@@ -89,13 +89,16 @@ RecipientSection::RecipientSection(NewLabelModel& model, shell::AppState& state,
                                              "this flag decides which services rate."));
     m_validate->setObjectName(QStringLiteral("validatePushButton"));
     m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_addressBook);
     buttons->addWidget(m_save);
     buttons->addWidget(m_residential);
-    buttons->addStretch(1);
-    buttons->addWidget(m_status, 0, Qt::AlignVCenter);
+    // The status takes the free space, so that only a long one wraps; without one the
+    // stretch keeps the validate button at the right.
+    buttons->addStretch(0);
+    buttons->addWidget(m_status, 1);
     buttons->addWidget(m_validate);
 
     auto* content = new QVBoxLayout;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -54,9 +55,11 @@ inline void setColour(QWidget& widget, const QColor& colour)
     return label;
 }
 
-[[nodiscard]] inline QIcon symbolIcon(const QString& symbol, int points, const QColor& colour = Theme::text())
+// A button's symbol, in the colour of button text unless another is given.
+[[nodiscard]] inline QIcon symbolIcon(const QString& symbol, int points, const QColor& colour = {})
 {
-    return QIcon(shell::SystemSymbols::pixmap(symbol, points, colour, 2.0));
+    const QColor drawn = colour.isValid() ? colour : QApplication::palette().color(QPalette::ButtonText);
+    return QIcon(shell::SystemSymbols::pixmap(symbol, points, drawn, 2.0));
 }
 
 // A text field that writes every keystroke to the model unchanged, and is rewritten only

@@ -54,12 +54,13 @@ NewLabelView::NewLabelView(shell::AppState& state, QWidget* parent)
     m_sections->addWidget(new CarrierPicker(*m_model));
     m_sections->addWidget(new SenderSection(*m_model, m_state));
     m_sections->addWidget(new RecipientSection(*m_model, m_state));
+    // Parented here, so that Tab reaches it between the recipient and the package.
+    m_customs->setParent(column);
+    m_customs->hide();
     m_sections->addWidget(new PackageSection(*m_model));
     m_sections->addWidget(new ServicesSection(*m_model));
     m_sections->addWidget(new OptionalSection(*m_model));
     m_sections->addStretch(1);
-    m_customs->setParent(column);
-    m_customs->hide();
 
     m_form->setObjectName(QStringLiteral("formScrollArea"));
     m_form->setWidget(column);

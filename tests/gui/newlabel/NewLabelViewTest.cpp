@@ -1,5 +1,6 @@
 #include "gui/newlabel/NewLabelView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -169,6 +170,33 @@ TEST_F(NewLabelViewTest, CarrierTiles_ChosenClickKeepsEverything_DhlNeverReacts)
     EXPECT_FALSE(usps->selected());
     EXPECT_FALSE(dhl->selected());
     EXPECT_TRUE(model().rates().empty());
+}
+
+TEST_F(NewLabelViewTest, TabOrder_FollowsTheForm_CustomsAfterTheRecipient)
+{
+    type("countryLineEdit", QStringLiteral("CA"));
+    const std::vector<const char*> order{
+        "uspsCarrierButton",   "profileComboBox",       "nameLineEdit",          "companyLineEdit",
+        "street1LineEdit",     "street2LineEdit",       "cityLineEdit",          "stateLineEdit",
+        "zipLineEdit",         "countryLineEdit",       "phoneLineEdit",         "emailLineEdit",
+        "validatePushButton",  "contentsComboBox",      "declaredValueLineEdit", "signerLineEdit",
+        "mailpieceToolButton", "classComboBox",         "weightLbLineEdit",      "dimHeightLineEdit",
+        "serviceToolButton",   "insuranceLineEdit",     "shipDateDateEdit",      "descriptionLineEdit",
+        "referenceLineEdit",   "rateRequestPushButton", "buyPushButton"};
+    std::vector<QString> chain;
+    QWidget* widget = view.get();
+    do {
+        chain.push_back(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != view.get() && chain.size() < 2000);
+    std::size_t last = 0;
+    for (const char* name : order) {
+        const auto at = std::find(chain.begin(), chain.end(), QString::fromLatin1(name));
+        ASSERT_NE(at, chain.end()) << name;
+        const auto position = static_cast<std::size_t>(at - chain.begin());
+        EXPECT_GT(position, last) << name;
+        last = position;
+    }
 }
 
 // ---- Sender and recipient ----

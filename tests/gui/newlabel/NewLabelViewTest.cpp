@@ -670,6 +670,7 @@ TEST_F(NewLabelViewTest, Banner_ColourAndSymbolFollowOk_AbsentWithoutOne)
 
     QTest::mouseClick(find<QWidget>("fedexCarrierButton"), Qt::LeftButton);
     EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(find<QPushButton>("rateRequestPushButton")->text(), QStringLiteral("Get FedEx Rates"));
 }
 
 // ---- Customs section and paperwork sheet ----

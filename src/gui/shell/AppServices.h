@@ -9,6 +9,10 @@ class Settings;
 struct DeploymentConfig;
 } // namespace postwick::platform
 
+namespace postwick::printing {
+class LabelPrinter;
+}
+
 namespace postwick::shipping {
 class Keychain;
 class ShippoClient;
@@ -50,6 +54,7 @@ struct AppServices {
     stores::SenderStore& senders;
     stores::BoxStore& boxes;
     stores::LocalAddressStore& addressBook;
+    const printing::LabelPrinter& labelPrinter;
     gui::DesktopServices desktop;
 };
 

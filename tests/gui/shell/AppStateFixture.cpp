@@ -66,7 +66,7 @@ AppStateFixture::AppStateFixture()
     boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
     addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
     state = std::make_unique<AppState>(AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook,
+                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook, labelPrinter,
                                                    desktop.services()});
     AppState::Timings timings;
     timings.reachTimeout = 2s;

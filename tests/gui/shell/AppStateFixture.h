@@ -21,7 +21,9 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
 #include "core/platform/SystemClock.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -100,6 +102,8 @@ protected:
     platform::CurlHttpTransport transport;
     platform::CapturingSystemLog systemLog;
     QtExecutor executor;
+    platform::PosixProcessRunner runner;
+    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
     shipping::Keychain keychain{secrets};
     shipping::ShippoKeys keys{keychain, settings};
     std::unique_ptr<stores::ErrorLog> errorLog;

@@ -11,6 +11,8 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -57,9 +59,11 @@ struct ShellServices {
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
+    platform::PosixProcessRunner runner;
+    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, desktop.services()});
+                                senders, boxes, addressBook, labelPrinter, desktop.services()});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

@@ -91,10 +91,7 @@ NewLabelView::NewLabelView(shell::AppState& state, QWidget* parent)
     connect(m_model, &NewLabelModel::isInternationalChanged, this, &NewLabelView::showCustoms);
     connect(m_model, &NewLabelModel::showIntlPaperworkChanged, this, &NewLabelView::showPaperwork);
     connect(m_sheet, &QDialog::rejected, m_model, &NewLabelModel::cancelPaperwork);
-    connect(m_sheet, &PaperworkSheet::getRatesRequested, this, [this] {
-        m_model->setShowIntlPaperwork(false);
-        (void)m_model->fetchRates(true);
-    });
+    connect(m_sheet, &PaperworkSheet::getRatesRequested, this, [this] { (void)m_model->paperworkGetRates(); });
     showSidebar();
     showCustoms();
 }

@@ -97,7 +97,7 @@ RatesPanel::RatesPanel(NewLabelModel& model, QWidget* parent)
     column->addWidget(m_purchase);
 
     connect(m_rateButton, &QPushButton::clicked, this, [this] { (void)m_model.fetchRates(false); });
-    // Buy & Print: the purchase workflow is connected here once the model has it.
+    connect(m_buy, &QPushButton::clicked, this, [this] { (void)m_model.buyAndPrint(); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_showingSelection) {
             return;
@@ -117,8 +117,10 @@ RatesPanel::RatesPanel(NewLabelModel& model, QWidget* parent)
     connect(&m_model, &NewLabelModel::ratesChanged, this, &RatesPanel::showRates);
     connect(&m_model, &NewLabelModel::selectedRateIDChanged, this, &RatesPanel::showSelection);
     connect(&m_model, &NewLabelModel::bannerChanged, this, &RatesPanel::showBanner);
+    connect(&m_model, &NewLabelModel::invoiceOutcomeChanged, this, &RatesPanel::showOutcome);
     showRates();
     showBanner();
+    showOutcome();
 }
 
 void RatesPanel::showButtons()
@@ -173,6 +175,16 @@ void RatesPanel::showBanner()
         banner->ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
     m_bannerIcon->setPixmap(shell::SystemSymbols::pixmap(symbol, 14, colour, devicePixelRatioF()));
     m_bannerIcon->setProperty("symbol", symbol);
+}
+
+void RatesPanel::showOutcome()
+{
+    const auto& outcome = m_model.invoiceOutcome();
+    m_outcome->setVisible(outcome.has_value());
+    m_outcome->setText(outcome ? qt(outcome->text) : QString());
+    if (outcome) {
+        setColour(*m_outcome, outcome->ok ? Theme::green() : Theme::red());
+    }
 }
 
 } // namespace postwick::gui::newlabel

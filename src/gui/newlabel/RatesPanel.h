@@ -27,6 +27,8 @@ private:
     void showRates();
     void showSelection();
     void showBanner();
+    // The invoice print's outcome, under the banner.
+    void showOutcome();
 
     NewLabelModel& m_model;
     RateListModel* m_rateRows;

@@ -8,10 +8,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include "NewLabelViewFixture.h"
+#include "core/printing/LabelPrinter.h"
+#include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
 
@@ -39,6 +43,8 @@ protected:
     NewLabelWalkTest()
         : NewLabelViewFixture(Colours::Application)
     {
+        settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+        settings.setValue("printer.documentQueue", std::string("Office_Laser"));
     }
 
     // Saves the window as <name>.png; fails on a blank picture or a section heading out of sight.
@@ -62,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(NewLabelWalkTest, Domestic_ValidateLoadsRates_PickTheSecond)
+TEST_F(NewLabelWalkTest, Domestic_ValidatePickTheSecondRateBuy_TheZebraJobAndTheLogRow)
 {
     typeRecipient();
     typeParcel();
@@ -76,9 +82,25 @@ TEST_F(NewLabelWalkTest, Domestic_ValidateLoadsRates_PickTheSecond)
     ASSERT_GE(list->model()->rowCount(), 2);
     const QModelIndex second = list->model()->index(1, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
-    EXPECT_EQ(model().selectedRateID(), model().rates()[1].objectId);
-    EXPECT_TRUE(find<QPushButton>("buyPushButton")->isEnabled());
+    const shipping::ShippoRate chosen = model().rates()[1];
+    EXPECT_EQ(model().selectedRateID(), chosen.objectId);
     screenshot(*view, QStringLiteral("newlabel-domestic-rated"));
+
+    click("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return !model().busy() && model().banner(); }));
+    EXPECT_EQ(text("bannerLabel"), QStringLiteral("Success!"));
+    const auto rows = log->rows("", 100);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows.front().service, chosen.servicelevel.name.value_or(""));
+    EXPECT_EQ(rows.front().status, "PRINTED");
+    const auto label = log->zpl(rows.front().id);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    // Ready for the next parcel.
+    EXPECT_EQ(find<QLineEdit>("nameLineEdit")->text(), QString());
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    screenshot(*view, QStringLiteral("newlabel-domestic-bought"));
 }
 
 TEST_F(NewLabelWalkTest, Abroad_GetRatesOpensThePaperwork_ItsGetRatesLoadsTheRates)
@@ -93,11 +115,15 @@ TEST_F(NewLabelWalkTest, Abroad_GetRatesOpensThePaperwork_ItsGetRatesLoadsTheRat
     screenshot(*view, QStringLiteral("newlabel-abroad-form"));
     screenshot(*sheet, QStringLiteral("newlabel-abroad-paperwork"));
 
-    click("printInvoiceCheckBox"); // the invoice printing joins the walk with the purchase workflow
+    const auto office = test::spooledJobsFolder("office");
+    const auto before = test::spooledJobs(office);
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !model().busy() && !model().rates().empty(); }));
     EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, before)) << "the commercial invoice";
     EXPECT_GT(find<QListView>("ratesListView")->model()->rowCount(), 0);
+    EXPECT_TRUE(find<QLabel>("invoiceOutcomeLabel")->isVisible());
+    EXPECT_EQ(text("invoiceOutcomeLabel"), QStringLiteral("Commercial invoice sent to Office_Laser."));
     screenshot(*view, QStringLiteral("newlabel-abroad-rated"));
 }
 

@@ -17,6 +17,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -111,6 +113,13 @@ struct Desk {
     stores::SenderStore senders{paths, settings, config};
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
+    contacts::ContactsAddressProvider appleContacts{
+        std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
+        executor,
+        desktop.scheduler,
+        clock,
+        errorLog,
+        dir / "contacts_cache.json"};
     std::unique_ptr<gui::shell::AppState> state;
 
     Desk()
@@ -120,9 +129,9 @@ struct Desk {
         }
         fillLog(paths);
         log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
-        state = std::make_unique<gui::shell::AppState>(
-            gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale,
-                                    *log, senders, boxes, addressBook, labelPrinter, desktop.services()});
+        state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
+            config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, *log, senders, boxes,
+            addressBook, labelPrinter, appleContacts, desktop.services(), paths});
         keys.set("shippo_test_00000000000000000000000000000000bench", "Bench");
         settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     }

@@ -41,6 +41,11 @@ class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
 
+namespace postwick::contacts {
+class ContactSource;
+class ContactsAddressProvider;
+} // namespace postwick::contacts
+
 namespace postwick::scale {
 class HidDeviceSource;
 }
@@ -133,6 +138,8 @@ private:
     std::unique_ptr<stores::BoxStore> m_boxes;
     std::unique_ptr<stores::LocalAddressStore> m_addressBook;
     std::unique_ptr<printing::LabelPrinter> m_labelPrinter;
+    std::shared_ptr<contacts::ContactSource> m_contactSource;
+    std::unique_ptr<contacts::ContactsAddressProvider> m_appleContacts;
     std::unique_ptr<gui::shell::AppState> m_state;
     std::unique_ptr<gui::Updater> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;

@@ -3,6 +3,7 @@
 #include "gui/common/DesktopServices.h"
 
 namespace postwick::platform {
+class AppPaths;
 class Clock;
 class Prompter;
 class Settings;
@@ -26,6 +27,10 @@ class LocalAddressStore;
 class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
+
+namespace postwick::contacts {
+class ContactsAddressProvider;
+}
 
 namespace postwick::gui::portal {
 class QuillonAuth;
@@ -55,7 +60,10 @@ struct AppServices {
     stores::BoxStore& boxes;
     stores::LocalAddressStore& addressBook;
     const printing::LabelPrinter& labelPrinter;
+    contacts::ContactsAddressProvider& appleContacts;
     gui::DesktopServices desktop;
+    // Where the data folder and the other programs' folders (Endicia's) are.
+    const platform::AppPaths& paths;
 };
 
 } // namespace postwick::gui::shell

@@ -96,6 +96,8 @@ public:
     [[nodiscard]] stores::BoxStore& boxes() const noexcept { return m_services.boxes; }
     [[nodiscard]] stores::LocalAddressStore& addressBook() const noexcept { return m_services.addressBook; }
     [[nodiscard]] const printing::LabelPrinter& labelPrinter() const noexcept { return m_services.labelPrinter; }
+    [[nodiscard]] contacts::ContactsAddressProvider& appleContacts() const noexcept { return m_services.appleContacts; }
+    [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_services.paths; }
     [[nodiscard]] const gui::DesktopServices& desktop() const noexcept { return m_services.desktop; }
     // Cancelled when the application quits; workflows pass it to every client call.
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }

@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
+constexpr std::array<std::pair<const char*, const char*>, 23> symbolIcons{{
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -29,6 +29,13 @@ constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
     {"printer.fill", "symbol-printer-fill"},
     {"checkmark.circle.fill", "symbol-checkmark-circle-fill"},
     {"exclamationmark.triangle.fill", "symbol-exclamation-triangle-fill"},
+    {"magnifyingglass", "symbol-magnifyingglass"},
+    {"xmark.circle.fill", "symbol-xmark-circle-fill"},
+    {"books.vertical", "symbol-books-vertical"},
+    {"square.and.arrow.down", "symbol-square-arrow-down"},
+    {"plus", "symbol-plus"},
+    {"pencil", "symbol-pencil"},
+    {"trash", "symbol-trash"},
 }};
 
 } // namespace

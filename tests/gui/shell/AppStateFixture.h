@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -115,6 +117,7 @@ protected:
     std::unique_ptr<stores::SenderStore> senders;
     std::unique_ptr<stores::BoxStore> boxes;
     std::unique_ptr<stores::LocalAddressStore> addressBook;
+    std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
     std::unique_ptr<AppState> state;
 
 private:

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -61,9 +63,16 @@ struct ShellServices {
     DesktopDoubles desktop;
     platform::PosixProcessRunner runner;
     printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
+    contacts::ContactsAddressProvider appleContacts{
+        std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
+        executor,
+        desktop.scheduler,
+        clock,
+        errorLog,
+        folder / "data" / "Postwick" / "contacts_cache.json"};
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, labelPrinter, desktop.services()});
+                                senders, boxes, addressBook, labelPrinter, appleContacts, desktop.services(), paths});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

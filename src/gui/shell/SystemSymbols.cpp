@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 23> symbolIcons{{
+constexpr auto symbolIcons = std::to_array<std::pair<const char*, const char*>>({
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -36,7 +36,11 @@ constexpr std::array<std::pair<const char*, const char*>, 23> symbolIcons{{
     {"plus", "symbol-plus"},
     {"pencil", "symbol-pencil"},
     {"trash", "symbol-trash"},
-}};
+    {"doc.on.doc", "symbol-documents"},
+    {"safari", "symbol-compass"},
+    {"square.and.arrow.up", "symbol-share"},
+    {"printer", "symbol-printer"},
+});
 
 } // namespace
 

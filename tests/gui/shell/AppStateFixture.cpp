@@ -131,6 +131,23 @@ void AppStateFixture::portalVariant(const std::string& variant)
     }
 }
 
+void AppStateFixture::portalControl(const std::string& path)
+{
+    const auto result = m_portal.Post(path, "", "text/plain");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal control " + path + " failed");
+    }
+}
+
+int AppStateFixture::portalCount(const std::string& request)
+{
+    const auto result = m_portal.Get("/__control/stats");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal stats failed");
+    }
+    return nlohmann::json::parse(result->body)["requests"].value(request, 0);
+}
+
 void AppStateFixture::addRecords(const std::vector<stores::ShipmentRecord>& records)
 {
     for (const auto& record : records) {

@@ -74,6 +74,10 @@ protected:
     [[nodiscard]] nlohmann::json carrierRequests();
     [[nodiscard]] int carrierCount(const std::string& methodAndPath);
     void portalVariant(const std::string& variant);
+    // POST to one of the portal stand-in's control endpoints.
+    void portalControl(const std::string& path);
+    // Requests the portal stand-in counted for "GET /staff/buyers.php?id=12345" and the like.
+    [[nodiscard]] int portalCount(const std::string& request);
 
     // Adds rows to the mailing log and waits until the state's records show them.
     void addRecords(const std::vector<stores::ShipmentRecord>& records);

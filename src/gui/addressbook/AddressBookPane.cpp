@@ -20,6 +20,7 @@
 #include "gui/addressbook/AddressTableModel.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Theme.h"
+#include "gui/portal/QuillonInvoicePane.h"
 #include "gui/shell/SystemSymbols.h"
 
 namespace postwick::gui::addressbook {
@@ -75,6 +76,9 @@ AddressBookPane::AddressBookPane(shell::AppState& state, bool bookOnly, QWidget*
     auto* slotLayout = new QVBoxLayout(m_invoiceSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_sidebar->addWidget(m_invoiceSlot);
+    if (!bookOnly) {
+        slotLayout->addWidget(new portal::QuillonInvoicePane(state, m_invoiceSlot));
+    }
     layout->addWidget(m_sidebar, 1);
 
     connect(m_model, &AddressBookPaneModel::modeChanged, this, &AddressBookPane::showMode);
@@ -104,13 +108,6 @@ AddressBookPane::AddressBookPane(shell::AppState& state, bool bookOnly, QWidget*
 }
 
 AddressBookPane::~AddressBookPane() = default;
-
-void AddressBookPane::setInvoicePane(QWidget* invoicePane)
-{
-    m_invoiceSlot->layout()->addWidget(invoicePane);
-    // A child added to a pane already on screen stays hidden unless told.
-    invoicePane->show();
-}
 
 void AddressBookPane::showEvent(QShowEvent* event)
 {

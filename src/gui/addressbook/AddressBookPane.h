@@ -39,8 +39,6 @@ public:
     ~AddressBookPane() override;
 
     [[nodiscard]] AddressBookPaneModel& model() const noexcept { return *m_model; }
-    // The invoice pane shown in "quillon" mode; the pane takes it over.
-    void setInvoicePane(QWidget* invoicePane);
 
 protected:
     void showEvent(QShowEvent* event) override;

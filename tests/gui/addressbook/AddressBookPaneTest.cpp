@@ -12,6 +12,7 @@
 #include "gui/addressbook/AddressBookWindow.h"
 #include "gui/addressbook/AddressEditSheet.h"
 #include "gui/addressbook/AddressTableModel.h"
+#include "gui/portal/QuillonInvoicePane.h"
 
 namespace postwick::gui::addressbook::testing {
 namespace {
@@ -196,8 +197,8 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
 {
     settings.setValue(AddressBookPaneModel::modeKey, std::string("quillon"));
     const auto sidebar = showPane();
-    auto* invoicePane = new QLabel(QStringLiteral("invoice"));
-    sidebar->setInvoicePane(invoicePane);
+    auto* invoicePane = sidebar->findChild<portal::QuillonInvoicePane*>();
+    ASSERT_NE(invoicePane, nullptr);
     AddressBookWindow window(*state);
     window.show();
     auto* sidebarStack = sidebar->findChild<QStackedWidget*>(QStringLiteral("sidebarStack"));
@@ -205,6 +206,7 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     EXPECT_TRUE(invoicePane->isVisible());
     EXPECT_EQ(windowStack->currentWidget()->objectName(), "bookWidget");
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("modePicker")), nullptr);
+    EXPECT_EQ(window.findChild<portal::QuillonInvoicePane*>(), nullptr);
 
     QTest::mouseClick(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton")), Qt::LeftButton);
     EXPECT_EQ(settings.stringValue(AddressBookPaneModel::modeKey), "endicia");

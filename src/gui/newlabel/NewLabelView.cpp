@@ -17,7 +17,6 @@
 #include "gui/newlabel/RecipientSection.h"
 #include "gui/newlabel/SenderSection.h"
 #include "gui/newlabel/ServicesSection.h"
-#include "gui/portal/QuillonInvoicePane.h"
 
 namespace postwick::gui::newlabel {
 
@@ -43,8 +42,6 @@ NewLabelView::NewLabelView(shell::AppState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("newLabelPage"));
 
-    // In its "quillon" mode the sidebar shows the portal's invoice look-up instead of the book.
-    m_sidebar->setInvoicePane(new portal::QuillonInvoicePane(state));
     m_sidebar->setMinimumWidth(250);
     m_sidebar->setMaximumWidth(400);
 

@@ -2,22 +2,52 @@
 
 #include "gui/common/Page.h"
 
+class QScrollArea;
+class QSplitter;
+class QVBoxLayout;
+
 namespace postwick::gui::shell {
 class AppState;
 }
 
+namespace postwick::gui::addressbook {
+class AddressBookPane;
+}
+
 namespace postwick::gui::newlabel {
 
-// The New Label page.
+class NewLabelModel;
+class CustomsSection;
+class PaperworkSheet;
+class RatesPanel;
+
+// The New Label page: the address-book sidebar, the scrolling form and the rates column side
+// by side in a splitter, over the screen's model.
 class NewLabelView final : public Page {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NewLabelView)
 
 public:
     explicit NewLabelView(shell::AppState& state, QWidget* parent = nullptr);
+    ~NewLabelView() override;
+
+    [[nodiscard]] NewLabelModel& model() const noexcept { return *m_model; }
+    void onShown() override;
 
 private:
+    void showSidebar();
+    void showCustoms();
+    void showPaperwork();
+
     shell::AppState& m_state;
+    NewLabelModel* m_model;
+    QSplitter* m_splitter;
+    addressbook::AddressBookPane* m_sidebar;
+    QScrollArea* m_form;
+    QVBoxLayout* m_sections;
+    CustomsSection* m_customs;
+    RatesPanel* m_rates;
+    PaperworkSheet* m_sheet;
 };
 
 } // namespace postwick::gui::newlabel

@@ -28,6 +28,14 @@ CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::o
     }
 }
 
+void CarrierButton::setSelected(bool selected)
+{
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
 void CarrierButton::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);

@@ -19,6 +19,7 @@ public:
                   std::function<void()> action = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] bool selected() const noexcept { return m_selected; }
+    void setSelected(bool selected);
     [[nodiscard]] bool hasPicture() const noexcept { return !m_picture.isNull(); }
     [[nodiscard]] const std::optional<QString>& badge() const noexcept { return m_badge; }
     [[nodiscard]] QSize sizeHint() const override { return {140, 37}; }

@@ -92,6 +92,28 @@ const fs::path& fullLogFolder()
     return scratch.path();
 }
 
+// The search index of a log written without it (the rows above went in behind the store's
+// back): the completion the store starts at open, on its own thread.
+void BM_CompleteSearchIndex(benchmark::State& state)
+{
+    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            stores::Database db(paths.dataFile("mailing_log.sqlite"));
+            db.exec("DELETE FROM shipments_search; UPDATE shipments_search_state SET indexed_through = 0;");
+        }
+        Services services;
+        state.ResumeTiming();
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        log.waitForSearchIndex();
+        if (!log.searchIndexComplete()) {
+            state.SkipWithError("the index was not completed");
+        }
+    }
+}
+BENCHMARK(BM_CompleteSearchIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_OpenAndLoadNewest1000(benchmark::State& state)
 {
     const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
@@ -111,9 +133,11 @@ void searchBenchmark(benchmark::State& state, const std::string& search)
     const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
     Services services;
     stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+    log.waitForSearchIndex();
     std::size_t found = 0;
     for (auto _ : state) {
-        found = log.rows(search, stores::ShipmentLog::screenLimit).size();
+        // What the screen runs on a worker: the read-only connection.
+        found = log.search(search, stores::ShipmentLog::screenLimit).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["rows"] = static_cast<double>(found);
@@ -130,6 +154,13 @@ void BM_SearchMatchingNone(benchmark::State& state)
     searchBenchmark(state, "no such recipient");
 }
 BENCHMARK(BM_SearchMatchingNone)->Unit(benchmark::kMillisecond);
+
+// Too short for the index: the plain query reads every row.
+void BM_SearchTwoCharactersMatchingNone(benchmark::State& state)
+{
+    searchBenchmark(state, "qz");
+}
+BENCHMARK(BM_SearchTwoCharactersMatchingNone)->Unit(benchmark::kMillisecond);
 
 void BM_ImportEndicia50000Lines(benchmark::State& state)
 {

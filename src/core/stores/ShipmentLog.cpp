@@ -121,37 +121,12 @@ std::optional<std::string> trigramQuery(std::string_view search)
     return query;
 }
 
-// The list query on either connection. One statement, so the check that the index is current
-// and its use see the same state of the file.
-std::vector<ShipmentRecord> query(const Database& db, std::string_view search, std::int64_t limit, bool indexed)
+bool indexIsCurrent(const Database& db);
+
+// Runs a list query whose parameters are bound: ?1 the LIKE pattern, ?2 the limit.
+std::vector<ShipmentRecord> readRecords(Statement& statement, std::int64_t limit)
 {
     std::vector<ShipmentRecord> result;
-    // Both forms walk the date index, so rows with equal dates come in the same order.
-    std::string sql = std::string(kSelect) + " INDEXED BY idx_shipments_created";
-    std::optional<std::string> match;
-    if (!search.empty()) {
-        if (indexed) {
-            match = trigramQuery(search);
-        }
-        sql += " WHERE ";
-        if (match) {
-            sql += std::string("(CASE WHEN ") + kIndexIsCurrent +
-                   " THEN id IN (SELECT rowid FROM shipments_search WHERE shipments_search MATCH ?3) ELSE 1 END) AND ";
-        }
-        sql += kSearchColumns;
-    }
-    sql += " ORDER BY created_at DESC LIMIT ?2";
-    auto statement = db.prepare(sql);
-    if (!search.empty()) {
-        std::string pattern = "%";
-        pattern += search;
-        pattern += '%';
-        statement.bindText(1, pattern);
-    }
-    if (match) {
-        statement.bindText(3, *match);
-    }
-    statement.bindInt64(2, limit);
     // The screens ask for a thousand rows: allocate them at once rather than by doubling.
     result.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, ShipmentLog::screenLimit)));
     while (statement.step()) {
@@ -184,6 +159,77 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         result.push_back(std::move(record));
     }
     return result;
+}
+
+// The list query of the screens and the export, as the plain LIKE scan gives it: newest first
+// by the date index (rows with equal dates in its order: id ascending).
+std::vector<ShipmentRecord> plainQuery(const Database& db, std::string_view search, std::int64_t limit)
+{
+    std::string sql = kSelect;
+    if (!search.empty()) {
+        sql += std::string(" WHERE ") + kSearchColumns;
+    }
+    sql += " ORDER BY created_at DESC LIMIT ?2";
+    auto statement = db.prepare(sql);
+    if (!search.empty()) {
+        statement.bindText(1, "%" + std::string(search) + "%");
+    }
+    statement.bindInt64(2, limit);
+    return readRecords(statement, limit);
+}
+
+// How many of the newest rows a search reads before it turns to the index: a text most rows
+// contain fills the list from them at once, while its candidates in the index would be most rows.
+constexpr std::int64_t kNewestRowsFirst = 1000;
+
+// The same rows as plainQuery, through the index when it can narrow the search.
+std::vector<ShipmentRecord> query(const Database& db, std::string_view search, std::int64_t limit, bool indexed)
+{
+    const std::optional<std::string> match = indexed && !search.empty() ? trigramQuery(search) : std::nullopt;
+    if (!match) {
+        return plainQuery(db, search, limit);
+    }
+    const std::string pattern = "%" + std::string(search) + "%";
+    // One read transaction, so the check that the index is current holds for the query after it.
+    std::optional<Statement> commit;
+    if (!db.inTransaction()) {
+        db.prepare("BEGIN").execute();
+        commit.emplace(db.prepare("COMMIT"));
+    }
+    struct EndRead {
+        std::optional<Statement>& commit;
+        ~EndRead()
+        {
+            if (commit) {
+                try {
+                    commit->execute();
+                }
+                catch (...) { // NOLINT(bugprone-empty-catch): a read-only transaction has nothing to lose
+                }
+            }
+        }
+    } endRead{commit};
+
+    if (limit <= kNewestRowsFirst) {
+        auto newest = db.prepare(std::string("SELECT * FROM (") + kSelect +
+                                 " INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT ?3) WHERE " +
+                                 kSearchColumns + " LIMIT ?2");
+        newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst);
+        auto found = readRecords(newest, limit);
+        // The first `limit` matches in date order are all among these rows: the full answer.
+        if (static_cast<std::int64_t>(found.size()) == limit) {
+            return found;
+        }
+    }
+    if (!indexIsCurrent(db)) {
+        return plainQuery(db, search, limit);
+    }
+    auto statement =
+        db.prepare(std::string(kSelect) +
+                   " WHERE id IN (SELECT rowid FROM shipments_search WHERE shipments_search MATCH ?3) AND " +
+                   kSearchColumns + " ORDER BY created_at DESC, id ASC LIMIT ?2");
+    statement.bindText(1, pattern).bindInt64(2, limit).bindText(3, *match);
+    return readRecords(statement, limit);
 }
 
 bool indexIsCurrent(const Database& db)

@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
+constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -20,6 +20,15 @@ constexpr std::array<std::pair<const char*, const char*>, 7> symbolIcons{{
     {"doc.text.viewfinder", "symbol-document-viewfinder"},
     {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
     {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+    {"printer", "symbol-printer"},
+    {"globe", "symbol-globe"},
+    {"magnifyingglass", "symbol-magnifier"},
+    {"arrow.uturn.backward.circle", "symbol-refund"},
+    {"doc.on.doc", "symbol-copy"},
+    {"safari", "symbol-compass"},
+    {"square.and.arrow.down", "symbol-tray-arrow-down"},
+    {"square.and.arrow.up", "symbol-box-arrow-up"},
+    {"globe.americas.fill", "symbol-globe-americas-fill"},
 }};
 
 } // namespace

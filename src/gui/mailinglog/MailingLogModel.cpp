@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <functional>
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -71,23 +70,6 @@ bool isReadablePdf(const std::string& bytes)
     return readable;
 }
 
-// The status write of an action; false (reported) when the log refused it.
-bool writeStatus(shell::AppState& state, QPointer<MailingLogModel> self, std::int64_t id, std::string_view status,
-                 const char* context, const std::function<void(const QString&)>& show)
-{
-    try {
-        state.log().updateStatus(id, status);
-        return true;
-    }
-    catch (const DatabaseError& error) {
-        if (self) {
-            show(qs(logs::logWriteFailed(error.what())));
-        }
-        state.errorLog().record(context, error, true);
-        return false;
-    }
-}
-
 } // namespace
 
 MailingLogModel::MailingLogModel(shell::AppState& state, QObject* parent)
@@ -152,6 +134,27 @@ void MailingLogModel::setSelection(const std::optional<qint64>& id)
     }
     m_selection = id;
     Q_EMIT selectionChanged();
+}
+
+void MailingLogModel::showIfAlive(const QPointer<MailingLogModel>& self, const QString& status)
+{
+    if (self) {
+        self->setActionStatus(status);
+    }
+}
+
+bool MailingLogModel::writeStatus(shell::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
+                                  std::string_view status, const char* context)
+{
+    try {
+        state.log().updateStatus(id, status);
+        return true;
+    }
+    catch (const DatabaseError& error) {
+        showIfAlive(self, qs(logs::logWriteFailed(error.what())));
+        state.errorLog().record(context, error, true);
+        return false;
+    }
 }
 
 void MailingLogModel::setActionStatus(const QString& status)
@@ -352,11 +355,6 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
 
     setActionStatus(qs(logs::fetchingCustomsDocs));
     const char* context = "Customs Docs Reprint";
-    auto show = [self](const QString& text) {
-        if (self) {
-            self->setActionStatus(text);
-        }
-    };
     shipping::ShippoClient* client = &state.shippo();
     const auto cancel = state.cancellation();
     const std::string url = record.customsDocURL;
@@ -366,13 +364,13 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
         data = co_await inBackground(download);
     }
     catch (const std::exception& error) {
-        show(qs(logs::customsDownloadFailed(error.what())));
+        showIfAlive(self, qs(logs::customsDownloadFailed(error.what())));
         state.errorLog().record(context, error, true);
         co_return;
     }
     // An error page or anything else is neither kept nor printed.
     if (!logs::looksLikePdf(data) || !isReadablePdf(data)) {
-        show(qs(logs::customsNotPdf));
+        showIfAlive(self, qs(logs::customsNotPdf));
         state.errorLog().record(context, PostwickError(0, "The customs document downloaded is not a PDF document."),
                                 true);
         co_return;
@@ -382,13 +380,13 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
         state.log().storeCustomsPDF(record.id, data);
     }
     catch (const DatabaseError& error) {
-        show(qs(logs::logWriteFailed(error.what())));
+        showIfAlive(self, qs(logs::logWriteFailed(error.what())));
         state.errorLog().record(context, error, true);
         co_return;
     }
     const auto status = co_await printPdf(state, self, std::move(data), logs::customsSentToPrinter);
     if (status) {
-        show(*status);
+        showIfAlive(self, *status);
     }
 }
 
@@ -401,11 +399,6 @@ QCoro::Task<> MailingLogModel::checkStatus()
     const stores::ShipmentRecord record = *selected;
     shell::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
-    auto show = [self](const QString& text) {
-        if (self) {
-            self->setActionStatus(text);
-        }
-    };
     setActionStatus(qs(logs::checkingStatus));
 
     shipping::ShippoClient* client = &state.shippo();
@@ -416,13 +409,13 @@ QCoro::Task<> MailingLogModel::checkStatus()
         auto track = [client, cancel, carrier, tracking] { return client->track(carrier, tracking, cancel.get()); };
         const auto answer = co_await inBackground(track);
         const auto outcome = logs::trackingOutcome(answer);
-        show(qs(outcome.statusLine));
+        showIfAlive(self, qs(outcome.statusLine));
         if (outcome.delivered) {
-            (void)writeStatus(state, self, record.id, stores::ShipmentRecord::statusDelivered, "Check Status", show);
+            (void)writeStatus(state, self, record.id, stores::ShipmentRecord::statusDelivered, "Check Status");
         }
     }
     catch (const std::exception& error) {
-        show(qs(error.what()));
+        showIfAlive(self, qs(error.what()));
         state.errorLog().record("Check Status", error, true);
     }
 }
@@ -437,17 +430,12 @@ QCoro::Task<> MailingLogModel::refund()
     const stores::ShipmentRecord record = *selected;
     shell::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
-    auto show = [self](const QString& text) {
-        if (self) {
-            self->setActionStatus(text);
-        }
-    };
     const char* context = "Refund";
     // Written before the carrier is asked; when it cannot be written, nothing is asked.
-    if (!writeStatus(state, self, record.id, stores::ShipmentRecord::statusRefundPending, context, show)) {
+    if (!writeStatus(state, self, record.id, stores::ShipmentRecord::statusRefundPending, context)) {
         co_return;
     }
-    show(qs(logs::requestingRefund));
+    showIfAlive(self, qs(logs::requestingRefund));
 
     shipping::ShippoClient* client = &state.shippo();
     const auto cancel = state.cancellation();
@@ -456,16 +444,16 @@ QCoro::Task<> MailingLogModel::refund()
         auto ask = [client, cancel, transactionID] { return client->refund(transactionID, cancel.get()); };
         const auto answer = co_await inBackground(ask);
         const auto outcome = logs::refundOutcome(answer.status);
-        if (writeStatus(state, self, record.id, outcome.status, context, show)) {
-            show(qs(outcome.statusLine));
+        if (writeStatus(state, self, record.id, outcome.status, context)) {
+            showIfAlive(self, qs(outcome.statusLine));
         }
     }
     catch (const std::exception& error) {
         // A request that never reached the carrier changed nothing there: the row goes back.
         const std::string status =
             mayHaveReachedCarrier(error) ? std::string(stores::ShipmentRecord::statusRefundError) : record.status;
-        if (writeStatus(state, self, record.id, status, context, show)) {
-            show(qs(error.what()));
+        if (writeStatus(state, self, record.id, status, context)) {
+            showIfAlive(self, qs(error.what()));
         }
         state.errorLog().record(context, error, true);
     }
@@ -483,16 +471,11 @@ QCoro::Task<> MailingLogModel::importCSV()
     if (!path || path->isEmpty()) {
         co_return;
     }
-    auto show = [self](const QString& text) {
-        if (self) {
-            self->setActionStatus(text);
-        }
-    };
     const char* context = "Import CSV";
     const std::string name = fileName(*path);
     try {
         const auto result = state.log().importEndiciaCSV(path->toStdString());
-        show(qs(logs::importedText(result.added, name, result.failures.size())));
+        showIfAlive(self, qs(logs::importedText(result.added, name, result.failures.size())));
         if (!result.failures.empty()) {
             std::string lines;
             for (const auto& failure : result.failures) {
@@ -504,11 +487,11 @@ QCoro::Task<> MailingLogModel::importCSV()
         }
     }
     catch (const DatabaseError& error) {
-        show(qs(logs::logWriteFailed(error.what())));
+        showIfAlive(self, qs(logs::logWriteFailed(error.what())));
         state.errorLog().record(context, error, false);
     }
     catch (const std::exception& error) {
-        show(qs(logs::importFailed(error.what())));
+        showIfAlive(self, qs(logs::importFailed(error.what())));
         state.errorLog().record(context, error, false);
     }
 }

@@ -92,6 +92,11 @@ private:
                                                         std::string bytes, std::string_view printed);
     static QCoro::Task<std::optional<QString>> printStored(shell::AppState& state, QPointer<MailingLogModel> self,
                                                            std::string bytes);
+    // The status line of a screen that may be gone by now.
+    static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
+    // An action's status write; false, and reported, when the log refused it.
+    static bool writeStatus(shell::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
+                            std::string_view status, const char* context);
     void setActionStatus(const QString& status);
     void refreshRecords();
 

@@ -84,8 +84,10 @@ MailingLogView::MailingLogView(shell::AppState& state, QWidget* parent)
     m_status = new ElidedLabel(header);
     m_status->setObjectName(QStringLiteral("actionStatusLabel"));
     m_status->setFont(Theme::caption());
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSecondary(m_status);
-    row->addWidget(m_status, 0, Qt::AlignVCenter);
+    // Shares the flexible space, cut to one line.
+    row->addWidget(m_status, 1, Qt::AlignVCenter);
     m_count = captionLabel(QString(), false, "countLabel");
     setSecondary(m_count);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
@@ -158,10 +160,7 @@ MailingLogView::MailingLogView(shell::AppState& state, QWidget* parent)
         }
     });
     connect(m_model, &MailingLogModel::recordsChanged, this, [this] { showRecords(); });
-    connect(m_model, &MailingLogModel::selectionChanged, this, [this] {
-        showDetail();
-        refresh();
-    });
+    connect(m_model, &MailingLogModel::selectionChanged, this, [this] { showSelection(); });
     connect(m_model, &MailingLogModel::actionStatusChanged, this, [this] { refresh(); });
     showRecords();
 }
@@ -186,6 +185,11 @@ QPushButton* MailingLogView::headerButton(const char* symbol, const QString& tit
 void MailingLogView::showRecords()
 {
     m_rows->reset();
+    showSelection();
+}
+
+void MailingLogView::showSelection()
+{
     // The list changed under the selection: select the record again, or nothing, without
     // writing back (a search that hides the record keeps it selected for later).
     const int row = m_model->selectedRow();
@@ -257,6 +261,7 @@ void MailingLogView::showDetail()
                 grid->addWidget(field(*rows[static_cast<std::size_t>(i)].right), i, 1, Qt::AlignTop | Qt::AlignLeft);
             }
         }
+        grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(static_cast<int>(rows.size()), 1);
     }

@@ -41,6 +41,7 @@ private:
     QPushButton* headerButton(const char* symbol, const QString& title, const char* objectName);
     void refresh();
     void showRecords();
+    void showSelection();
     void showDetail();
 
     MailingLogModel* m_model = nullptr;

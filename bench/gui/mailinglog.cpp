@@ -48,7 +48,7 @@ void returnToTable(benchmark::State& state, const QString& search)
     for (auto _ : state) {
         state.PauseTiming();
         field->clear();
-        QTest::qWaitFor([&] { return table->model()->rowCount() == 1000; });
+        (void)QTest::qWaitFor([&] { return table->model()->rowCount() == 1000; });
         field->setText(search);
         bool updated = false;
         const auto connection =

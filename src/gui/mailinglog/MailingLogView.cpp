@@ -256,9 +256,9 @@ void MailingLogView::showDetail()
             return cell;
         };
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            grid->addWidget(field(rows[static_cast<std::size_t>(i)].left), i, 0, Qt::AlignTop | Qt::AlignLeft);
+            grid->addWidget(field(rows[static_cast<std::size_t>(i)].left), i, 0, Qt::AlignTop);
             if (rows[static_cast<std::size_t>(i)].right) {
-                grid->addWidget(field(*rows[static_cast<std::size_t>(i)].right), i, 1, Qt::AlignTop | Qt::AlignLeft);
+                grid->addWidget(field(*rows[static_cast<std::size_t>(i)].right), i, 1, Qt::AlignTop);
             }
         }
         grid->setColumnStretch(0, 1);

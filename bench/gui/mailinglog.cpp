@@ -48,6 +48,8 @@ void returnToTable(benchmark::State& state, const QString& search)
     for (auto _ : state) {
         state.PauseTiming();
         field->clear();
+        // The full list the emptied field asked for is in before the search starts.
+        QCoreApplication::processEvents();
         (void)QTest::qWaitFor([&] { return table->model()->rowCount() == 1000; });
         field->setText(search);
         bool updated = false;

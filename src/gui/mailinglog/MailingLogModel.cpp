@@ -116,12 +116,17 @@ void MailingLogModel::setSearch(const QString& text)
 QCoro::Task<> MailingLogModel::submitSearch()
 {
     stores::ShipmentLog& log = m_state.log();
+    QPointer<MailingLogModel> self(this);
     const std::uint64_t ticket = log.requestSearch();
     const std::string text = m_search.toStdString();
     auto work = [&log, text] { return log.search(text, stores::ShipmentLog::screenLimit); };
     try {
         auto found = co_await inBackground(work);
-        log.publishSearch(ticket, std::move(found));
+        // The search belongs to its screen; once the screen is gone (the application may be
+        // quitting, the log with it) its answer is not wanted.
+        if (self) {
+            log.publishSearch(ticket, std::move(found));
+        }
     }
     catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): the list stays as it was
     }

@@ -245,6 +245,36 @@ TEST_F(MailingLogModelTest, Search_AnsweredAfterAStatusWrite_IsDropped)
     EXPECT_EQ(log->records().size(), 2U);
 }
 
+TEST_F(MailingLogModelTest, Search_AnsweredAfterTheFieldWasEmptied_IsDropped)
+{
+    ShipmentRecord other = labelled();
+    other.recipient = "Cy Other";
+    addSelected(other);
+    addSelected(labelled());
+    model->setSearch("Cy");
+    auto search = model->submitSearch();
+    model->setSearch("");
+    QCoro::waitFor(std::move(search));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->records().size(), 2U);
+}
+
+TEST_F(MailingLogModelTest, TwoScreens_ShareRowsButNotSearchSelectionOrStatus)
+{
+    MailingLogModel window(*state);
+    const auto id = addSelected(labelled());
+    model->setSearch("Ann");
+    model->copyTracking();
+    EXPECT_EQ(window.search(), "");
+    EXPECT_EQ(window.selection(), std::nullopt);
+    EXPECT_EQ(window.actionStatus(), "");
+
+    log->updateStatus(id, "DELIVERED");
+    ASSERT_TRUE(waitUntil([&] { return window.records().front().status == "DELIVERED"; }));
+    EXPECT_EQ(model->records().front().status, "DELIVERED");
+    EXPECT_EQ(window.dates().size(), 1);
+}
+
 TEST_F(MailingLogModelTest, Reprint_StoredBytes)
 {
     // Stored ZPL goes to the Zebra queue as the label printer prepares it.

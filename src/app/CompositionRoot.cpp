@@ -6,7 +6,10 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/ConfigError.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/HidapiDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -60,12 +63,18 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
         m_loaded.problems.emplace_back("The address book (addresses.sqlite in the data folder) cannot be opened: "
                                        "saved addresses cannot be shown or stored.");
     }
+    m_labelPrinter = std::make_unique<printing::LabelPrinter>(m_processRunner, m_settings, m_fileOpener, m_paths);
+    m_contactSource = std::make_shared<contacts::VCardFolderSource>(m_settings, m_paths.dataRoot() / "contacts");
+    m_appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
+        m_contactSource, m_executor, m_scheduler, m_clock, *m_errorLog,
+        m_paths.dataRoot() / "Postwick" / "contacts_cache.json");
 
-    m_state = std::make_unique<gui::shell::AppState>(
-        gui::shell::AppServices{config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth,
-                                *m_shippo, *m_scale, *m_log, *m_senders, *m_boxes, *m_addressBook,
-                                gui::DesktopServices{m_executor, m_scheduler, m_fileOpener, m_fileDialogs, m_clipboard,
-                                                     m_urlOpener, m_pdfPrinter}});
+    m_state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
+        config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth, *m_shippo, *m_scale,
+        *m_log, *m_senders, *m_boxes, *m_addressBook, *m_labelPrinter, *m_appleContacts,
+        gui::DesktopServices{m_executor, m_scheduler, m_fileOpener, m_fileDialogs, m_clipboard, m_urlOpener,
+                             m_pdfPrinter},
+        m_paths});
     // Requests still running when the application quits stop at their next step.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_state.get(),
                      [state = m_state.get()] { state->cancelClientCalls(); });
@@ -88,6 +97,9 @@ CompositionRoot::~CompositionRoot()
     // Background work of the state's workflows still uses the services below; the quit has
     // cancelled its requests, so it ends soon.
     QThreadPool::globalInstance()->waitForDone();
+    m_labelPrinter.reset();
+    m_appleContacts.reset();
+    m_contactSource.reset();
     m_addressBook.reset();
     m_boxes.reset();
     m_senders.reset();

@@ -9,6 +9,7 @@
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/LibsecretSecretStore.h"
+#include "core/platform/PosixProcessRunner.h"
 #include "core/platform/SyslogSystemLog.h"
 #include "core/platform/SystemClock.h"
 #include "core/platform/ThreadOneShotScheduler.h"
@@ -21,6 +22,10 @@
 #include "gui/common/QtPrompter.h"
 #include "gui/common/QtSettings.h"
 #include "gui/common/QtUrlOpener.h"
+
+namespace postwick::printing {
+class LabelPrinter;
+}
 
 namespace postwick::shipping {
 class Keychain;
@@ -35,6 +40,11 @@ class LocalAddressStore;
 class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
+
+namespace postwick::contacts {
+class ContactSource;
+class ContactsAddressProvider;
+} // namespace postwick::contacts
 
 namespace postwick::scale {
 class HidDeviceSource;
@@ -114,6 +124,7 @@ private:
     platform::SyslogSystemLog m_systemLog;
     platform::CurlHttpTransport m_transport;
     platform::LibsecretSecretStore m_secretStore;
+    platform::PosixProcessRunner m_processRunner;
     // The long-lived services, built in this order and torn down in the reverse one.
     std::unique_ptr<stores::ErrorLog> m_errorLog;
     std::unique_ptr<shipping::Keychain> m_keychain;
@@ -126,6 +137,9 @@ private:
     std::unique_ptr<stores::SenderStore> m_senders;
     std::unique_ptr<stores::BoxStore> m_boxes;
     std::unique_ptr<stores::LocalAddressStore> m_addressBook;
+    std::unique_ptr<printing::LabelPrinter> m_labelPrinter;
+    std::shared_ptr<contacts::ContactSource> m_contactSource;
+    std::unique_ptr<contacts::ContactsAddressProvider> m_appleContacts;
     std::unique_ptr<gui::shell::AppState> m_state;
     std::unique_ptr<gui::Updater> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;

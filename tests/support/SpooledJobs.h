@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace postwick::test {
@@ -17,5 +18,14 @@ namespace postwick::test {
 [[nodiscard]] std::optional<std::filesystem::path>
 waitForSpooledJob(const std::filesystem::path& folder, const std::string& bytes,
                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// The finished jobs now in the folder.
+[[nodiscard]] std::set<std::filesystem::path> spooledJobs(const std::filesystem::path& folder);
+
+// Waits (as above) until a finished job that is not among `known` lands in the folder: for
+// documents whose bytes the test cannot predict (a PDF a print engine made).
+[[nodiscard]] std::optional<std::filesystem::path>
+waitForNewSpooledJob(const std::filesystem::path& folder, const std::set<std::filesystem::path>& known,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 } // namespace postwick::test

@@ -7,7 +7,9 @@
 // other-ca.pem are written; a fresh temporary folder otherwise), --portal-host=NAME
 // (the name in the server certificate), --portal-user=, --portal-password= (the one
 // account), --portal-slow-ms= (delay of the "slow" variant). POST /__control/login-variant
-// switches the variant the sign-in page itself serves.
+// switches the variant the sign-in page itself serves; POST /__control/expire-sessions ends
+// every portal session, as an expired sign-in would. The invoice and customer pages are
+// PortalInvoices'.
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include "PortalCertificates.h"
+#include "PortalInvoices.h"
 #include "Sandbox.h"
 
 namespace postwick::sandbox {
@@ -135,6 +138,7 @@ public:
         , m_user(options.get("portal-user", "clerk@northvale.example"))
         , m_password(options.get("portal-password", "correct horse battery"))
         , m_slow(std::chrono::milliseconds(std::atoi(options.get("portal-slow-ms", "2500").c_str())))
+        , m_invoices([this](const httplib::Request& req) { return signedIn(req); })
     {
     }
 
@@ -206,6 +210,12 @@ public:
             m_loginVariant = req.body;
             res.set_content("ok\n", "text/plain");
         });
+        server.Post("/__control/expire-sessions", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_sessions.clear();
+            res.set_content("ok\n", "text/plain");
+        });
+        m_invoices.install(server);
         // A page with a password form that is not the sign-in page.
         server.Get("/staff/password.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(page("Change password", "<h1>Change password</h1><form method=\"post\">"
@@ -276,6 +286,7 @@ private:
     std::mutex m_mutex;
     std::set<std::string> m_sessions;
     std::string m_loginVariant; // served at /staff/login.php when the request names none
+    PortalInvoices m_invoices;
 };
 
 // Browsers keep idle connections open; give them threads enough and let idle ones go soon.
@@ -310,6 +321,11 @@ int startPortal(const Options& options)
     auto server = makeServer(options);
     static Portal portal(options, SignedInVisit::SentToDashboard);
     portal.install(*server);
+    std::string invoices;
+    for (const auto& number : PortalInvoices::knownInvoices()) {
+        invoices += " " + number;
+    }
+    std::cerr << "portal: invoices" << invoices << '\n';
     return startServer(options, std::move(server));
 }
 

@@ -59,8 +59,10 @@ void ThreadOneShotScheduler::run()
             continue;
         }
         const auto first = m_pending.begin();
-        if (std::chrono::steady_clock::now() < first->first.first) {
-            m_changed.wait_until(lock, first->first.first);
+        // A copy: the entry may be cancelled, and freed, while this thread waits.
+        const auto deadline = first->first.first;
+        if (std::chrono::steady_clock::now() < deadline) {
+            m_changed.wait_until(lock, deadline);
             continue;
         }
         auto work = std::move(first->second);

@@ -1,6 +1,5 @@
 #include "core/portal/PortalScripts.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -53,8 +52,7 @@ std::string PortalScripts::jsonList(const std::string& text)
 
 std::string PortalScripts::invoiceReady(std::string_view invoiceNumber)
 {
-    if (invoiceNumber.empty() ||
-        !std::all_of(invoiceNumber.begin(), invoiceNumber.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!PortalSite::isPortalId(invoiceNumber)) {
         throw std::invalid_argument("an invoice number is digits only");
     }
     return "document.readyState === 'complete' && location.href.indexOf('id=" + std::string(invoiceNumber) +

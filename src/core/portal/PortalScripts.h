@@ -22,10 +22,12 @@ public:
 
     // Empties the web storage (localStorage, sessionStorage) and the IndexedDB databases of
     // the document's origin. StorageClearDone turns true once it has finished, and then
-    // StorageCleared says whether everything went.
+    // StorageCleared says whether everything went. The outcome is left on the document
+    // element, where scripts of another world can read it.
     static constexpr std::string_view ClearStorage =
         "(function () {"
-        " var finish = function (ok) { window.postwickStorageCleared = ok; };"
+        " var finish = function (ok) {"
+        "  document.documentElement.setAttribute('data-postwick-storage-cleared', ok ? 'yes' : 'no'); };"
         " var ok = true;"
         " try { localStorage.clear(); sessionStorage.clear(); } catch (e) { ok = false; }"
         " if (!window.indexedDB || !indexedDB.databases) { finish(false); return ''; }"
@@ -40,8 +42,10 @@ public:
         " }).then(function (results) { finish(ok && results.every(Boolean)); }, function () { finish(false); });"
         " return '';"
         "})()";
-    static constexpr std::string_view StorageClearDone = "typeof window.postwickStorageCleared === 'boolean'";
-    static constexpr std::string_view StorageCleared = "window.postwickStorageCleared === true";
+    static constexpr std::string_view StorageClearDone =
+        "document.documentElement.hasAttribute('data-postwick-storage-cleared')";
+    static constexpr std::string_view StorageCleared =
+        "document.documentElement.getAttribute('data-postwick-storage-cleared') === 'yes'";
 
     // Results of the fill script.
     static constexpr std::string_view Submitted = "submitted";

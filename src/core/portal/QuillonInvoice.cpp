@@ -4,6 +4,18 @@
 
 namespace postwick::portal {
 
+const std::map<std::string, QuillonInvoice::CodeMeaning>& QuillonInvoice::codeMeanings()
+{
+    static const std::map<std::string, CodeMeaning> table{
+        {"2AC14",
+         {"2 Address Changes in 14 Days", "The customer's address has been changed twice within a two-week span."}},
+        {"ARC14",
+         {"Address Revision Check (14 Days)",
+          "The shipping address was changed within 14 days before or after this invoice was generated."}},
+    };
+    return table;
+}
+
 std::optional<shipping::CustomsItemType> QuillonInvoice::suggestedCustomsType() const
 {
     std::string titles;

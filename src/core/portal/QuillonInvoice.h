@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ struct QuillonInvoice {
     std::string paidAmount;         // "" when absent
     std::vector<std::string> codes; // address-flag codes, upper-case, in page order
     std::vector<QuillonInvoiceNote> notes;
+
+    struct CodeMeaning {
+        std::string title;
+        std::string detail;
+    };
+    // What the portal's address-flag codes mean, by the exact upper-case code.
+    [[nodiscard]] static const std::map<std::string, CodeMeaning>& codeMeanings();
 
     // The customs item type the lots suggest: gold, else currency (a note), else silver,
     // tested in that order on all titles together, lower-cased; nothing without a match.

@@ -1,15 +1,32 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "core/contacts/SourceContact.h"
+#include "core/contacts/WorkOutcome.h"
+#include "core/stores/PostalContact.h"
 
 namespace postwick::stores {
 
-// A source of address-book entries (the local address book, the desktop's contacts).
+// A source of address-book entries (the local address book, the desktop's contacts). Every
+// callback is called once, later, on the main queue; callers use the concrete types.
 class AddressProvider {
 public:
+    using ContactsOutcome = contacts::WorkOutcome<std::vector<PostalContact>>;
+
     virtual ~AddressProvider() = default;
     // The name shown for the source.
     [[nodiscard]] virtual std::string sourceName() const = 0;
+    // Whether the entries may be read, asking the user when that is not decided yet.
+    virtual void requestAccess(std::function<void(bool granted)> done) = 0;
+    // Every entry, sorted by name.
+    virtual void allContacts(std::function<void(ContactsOutcome)> done) = 0;
+    // The entries of one contact card, one per postal address.
+    [[nodiscard]] virtual std::vector<PostalContact> postalContacts(const contacts::SourceContact& contact) const = 0;
+    // A short report of what the source can read, for staff to copy.
+    virtual void diagnostics(std::function<void(std::string report)> done) = 0;
 };
 
 } // namespace postwick::stores

@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include "core/Error.h"
+#include "core/contacts/ContactConversion.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Executor.h"
 #include "core/platform/SystemLog.h"
@@ -251,6 +252,38 @@ ChangeNotifier::ObserverId LocalAddressStore::addObserver(ChangeNotifier::Observ
 void LocalAddressStore::removeObserver(ChangeNotifier::ObserverId id)
 {
     m_observers.remove(id);
+}
+
+void LocalAddressStore::requestAccess(std::function<void(bool granted)> done)
+{
+    m_mainQueue.post([alive = std::weak_ptr<int>(m_lifetime), done = std::move(done)] {
+        if (!alive.expired()) {
+            done(true);
+        }
+    });
+}
+
+void LocalAddressStore::allContacts(std::function<void(ContactsOutcome)> done)
+{
+    m_mainQueue.post([this, alive = std::weak_ptr<int>(m_lifetime), done = std::move(done)] {
+        if (!alive.expired()) {
+            done(ContactsOutcome(rows("")));
+        }
+    });
+}
+
+std::vector<PostalContact> LocalAddressStore::postalContacts(const contacts::SourceContact& contact) const
+{
+    return contacts::toPostalContacts(contact);
+}
+
+void LocalAddressStore::diagnostics(std::function<void(std::string report)> done)
+{
+    m_mainQueue.post([this, alive = std::weak_ptr<int>(m_lifetime), done = std::move(done)] {
+        if (!alive.expired()) {
+            done(sourceName() + ": " + std::to_string(rows("").size()) + " addresses");
+        }
+    });
 }
 
 Database& LocalAddressStore::database()

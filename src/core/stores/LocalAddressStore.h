@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ public:
     LocalAddressStore& operator=(const LocalAddressStore&) = delete;
 
     [[nodiscard]] std::string sourceName() const override { return "Postwick Address Book"; }
+    // The address book is always readable.
+    void requestAccess(std::function<void(bool granted)> done) override;
+    // Every stored entry, as rows("") lists them.
+    void allContacts(std::function<void(ContactsOutcome)> done) override;
+    [[nodiscard]] std::vector<PostalContact> postalContacts(const contacts::SourceContact& contact) const override;
+    // One line: the number of stored entries.
+    void diagnostics(std::function<void(std::string report)> done) override;
 
     // False when the database could not be opened (already written to the system log);
     // the owner tells the user. Reads then give nothing and writes throw.

@@ -99,6 +99,11 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b)
     return compareWith(collator(icu::Collator::SECONDARY), a, b);
 }
 
+std::string localizedCaselessForm(std::string_view text)
+{
+    return fromIcu(caselessForm(text));
+}
+
 bool localizedContainsIgnoringCase(std::string_view text, std::string_view needle)
 {
     // ICU finds no empty text; every text contains it.

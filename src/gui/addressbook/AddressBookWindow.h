@@ -8,7 +8,9 @@ class AppState;
 
 namespace postwick::gui::addressbook {
 
-// The content of the "Address Book" window.
+class AddressBookPane;
+
+// The content of the "Address Book" window: the pane, always showing the book.
 class AddressBookWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddressBookWindow)
@@ -16,8 +18,10 @@ class AddressBookWindow final : public QWidget {
 public:
     explicit AddressBookWindow(shell::AppState& state, QWidget* parent = nullptr);
 
+    [[nodiscard]] AddressBookPane& pane() const noexcept { return *m_pane; }
+
 private:
-    shell::AppState& m_state;
+    AddressBookPane* m_pane;
 };
 
 } // namespace postwick::gui::addressbook

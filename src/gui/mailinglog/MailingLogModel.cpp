@@ -11,7 +11,6 @@
 #include "core/logs/MailingLogTexts.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CancellationToken.h"
-#include "core/platform/PosixProcessRunner.h"
 #include "core/platform/Settings.h"
 #include "core/platform/TransportError.h"
 #include "core/printing/LabelPrinter.h"
@@ -257,12 +256,8 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(shell::AppState
         const auto status = co_await printPdf(state, self, std::move(bytes), logs::labelSentToPrinter);
         co_return status;
     }
-    // TODO(buy-and-print merge): use the application's one LabelPrinter once AppServices carries it.
-    platform::PosixProcessRunner runner;
-    const platform::AppPaths paths;
-    const printing::LabelPrinter printer(runner, state.settings(), state.desktop().fileOpener, paths);
-    co_return qs(printer.printLabel(bytes, state.settings().stringValue(zebraQueueKey).value_or(""),
-                                    state.settings().stringValue(documentQueueKey).value_or("")));
+    co_return qs(state.labelPrinter().printLabel(bytes, state.settings().stringValue(zebraQueueKey).value_or(""),
+                                                 state.settings().stringValue(documentQueueKey).value_or("")));
 }
 
 QCoro::Task<> MailingLogModel::reprint()

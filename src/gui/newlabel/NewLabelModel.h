@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +13,11 @@
 #include <QObject>
 
 #include "core/label/PullDownMenu.h"
+#include "core/label/PurchaseSnapshot.h"
 #include "core/label/RatingForm.h"
 #include "core/label/SectionTexts.h"
 #include "core/platform/Settings.h"
+#include "core/printing/CommercialInvoice.h"
 #include "core/shipping/BoxProfile.h"
 #include "core/shipping/Carrier.h"
 #include "core/shipping/CustomsInfo.h"
@@ -23,8 +27,10 @@
 #include "core/shipping/ServiceOption.h"
 #include "core/shipping/ShippoAddress.h"
 #include "core/shipping/ShippoRate.h"
+#include "core/shipping/ShippoTransaction.h"
 #include "core/stores/ChangeNotifier.h"
 #include "core/stores/SenderProfile.h"
+#include "core/stores/ShipmentRecord.h"
 #include "gui/common/AsyncPrompter.h"
 
 namespace postwick::gui::shell {
@@ -80,6 +86,9 @@ class NewLabelModel final : public QObject {
                    selectedRateIDChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(std::optional<postwick::gui::newlabel::Banner> banner READ banner NOTIFY bannerChanged)
+    // What printing the commercial invoice from the paperwork sheet came to; shown under the banner.
+    Q_PROPERTY(
+        std::optional<postwick::gui::newlabel::Banner> invoiceOutcome READ invoiceOutcome NOTIFY invoiceOutcomeChanged)
     // Settings.
     Q_PROPERTY(std::string zebraQueue READ zebraQueue WRITE setZebraQueue NOTIFY zebraQueueChanged)
     Q_PROPERTY(std::string documentQueue READ documentQueue WRITE setDocumentQueue NOTIFY documentQueueChanged)
@@ -103,6 +112,8 @@ class NewLabelModel final : public QObject {
 
 public:
     using TimePoint = std::chrono::system_clock::time_point;
+    // Draws a commercial invoice; nothing when it cannot be drawn.
+    using InvoiceDrawer = std::function<std::optional<std::string>(const printing::CommercialInvoice::Data&)>;
 
     // The screen state is made now (its ship date is this moment on the state's clock).
     explicit NewLabelModel(shell::AppState& state, QObject* parent = nullptr);
@@ -151,6 +162,7 @@ public:
     void setSelectedRateID(const std::optional<std::string>& id);
     [[nodiscard]] bool busy() const noexcept { return m_busy; }
     [[nodiscard]] const std::optional<Banner>& banner() const noexcept { return m_banner; }
+    [[nodiscard]] const std::optional<Banner>& invoiceOutcome() const noexcept { return m_invoiceOutcome; }
 
     // Settings, read from and written to the user settings at once.
     [[nodiscard]] std::string zebraQueue() const;
@@ -225,12 +237,26 @@ public:
     void cancelPaperwork();
     // Save to Address Book.
     void saveToAddressBook();
+    // Draws the commercial invoice of the declaration and prints it on the document printer
+    // (or opens it in the viewer without one); the outcome goes to invoiceOutcome.
+    void printIntlInvoice();
+    // The page goes away (Sign Out): a purchase in flight still ends, records its label and
+    // then deletes the model; without one the model is deleted at once. Takes the model from
+    // its parent.
+    void deleteWhenIdle();
+    // The commercial invoice's drawing (tests replace it).
+    void setInvoiceDrawer(InvoiceDrawer drawer) { m_drawInvoice = std::move(drawer); }
 
     // Workflows.
     QCoro::Task<> validate();
     QCoro::Task<> fetchRates(bool intlConfirmed);
     // The Weigh button: weighs, then rates when the form is ready and nothing is listed or running.
     QCoro::Task<> weighAndRate();
+    // Buy & Print: buys the selected rate, prints the label (and a FedEx invoice), records it in
+    // the mailing log and clears the form for the next parcel. Does nothing while busy.
+    QCoro::Task<> buyAndPrint();
+    // The paperwork sheet's Get Rates: closes the sheet, prints the invoice when asked, then rates.
+    QCoro::Task<> paperworkGetRates();
 
 Q_SIGNALS:
     void senderIDChanged();
@@ -257,6 +283,7 @@ Q_SIGNALS:
     void selectedRateIDChanged();
     void busyChanged();
     void bannerChanged();
+    void invoiceOutcomeChanged();
     void zebraQueueChanged();
     void documentQueueChanged();
     void showAddressSidebarChanged();
@@ -286,6 +313,7 @@ private:
     void setRates(const std::vector<shipping::ShippoRate>& rates);
     void setBusy(bool busy);
     void setBanner(const std::optional<Banner>& banner);
+    void setInvoiceOutcome(const std::optional<Banner>& outcome);
     void setText(std::string& field, const std::string& value, void (NewLabelModel::*signal)());
     // Signals each derived value that differs from the one last announced.
     void refreshDerived();
@@ -306,6 +334,17 @@ private:
     // After a wait: true when the rating's answer no longer belongs to the form.
     [[nodiscard]] bool ratingDropped(std::uint64_t handoffs, std::uint64_t inputEdits);
     [[nodiscard]] label::RatingForm ratingForm() const;
+
+    // Purchase steps.
+    [[nodiscard]] label::PurchaseSnapshot purchaseSnapshot(const shipping::ShippoRate& rate) const;
+    // Writes the row; the failure's description when it could not be written (logged).
+    [[nodiscard]] std::optional<std::string> insertRecord(const stores::ShipmentRecord& record);
+    // A bought label that cannot be printed now: recorded without its bytes, its rate taken away.
+    void recordUnprintedLabel(const label::PurchaseSnapshot& order, const shipping::ShippoTransaction& transaction,
+                              const std::exception& failure);
+    // Clears what still holds the bought parcel's values.
+    void resetAfterPurchase(const label::PurchaseSnapshot& order);
+    void finishPurchase();
 
     shell::AppState& m_state;
     scale::USBScale& m_scale;
@@ -336,6 +375,11 @@ private:
     std::optional<std::string> m_selectedRateID;
     bool m_busy = false;
     std::optional<Banner> m_banner;
+    std::optional<Banner> m_invoiceOutcome;
+
+    InvoiceDrawer m_drawInvoice;
+    bool m_purchasing = false;
+    bool m_deleteWhenIdle = false;
 
     // The derived values as last announced.
     struct Derived {

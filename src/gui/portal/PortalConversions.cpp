@@ -19,6 +19,7 @@ postwick::portal::PageAddress pageAddressOf(const QUrl& url)
     }
     address.port = url.port(defaultPort);
     address.path = url.path(QUrl::FullyEncoded).toStdString();
+    address.query = url.query(QUrl::FullyEncoded).toStdString();
     return address;
 }
 

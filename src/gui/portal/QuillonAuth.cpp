@@ -1,5 +1,6 @@
 #include "gui/portal/QuillonAuth.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <string_view>
 
@@ -49,7 +50,10 @@ public:
     bool await_suspend(std::coroutine_handle<> waiting)
     {
         m_state->waiting = waiting;
-        m_page.runJavaScript(m_script, QWebEngineScript::MainWorld, [state = m_state](const QVariant& value) {
+        // The application's own world shares the document but none of the page's globals: a
+        // page that redefines JSON, String.prototype or document.querySelector cannot reach
+        // the script.
+        m_page.runJavaScript(m_script, QWebEngineScript::ApplicationWorld, [state = m_state](const QVariant& value) {
             if (state->done) {
                 return;
             }
@@ -118,6 +122,7 @@ QuillonAuth::QuillonAuth(const platform::DeploymentConfig& config, const std::fi
             return decideNavigation(url, type, isMainFrame);
         },
         [this](const QWebEngineCertificateError& error) { return trustCertificate(error); });
+    connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_startedLoad = m_loadRequested; });
     connect(m_page.get(), &QWebEnginePage::loadFinished, this, &QuillonAuth::pageFinished);
 
     m_view = std::make_unique<QWebEngineView>();
@@ -155,12 +160,41 @@ void QuillonAuth::loadLoginPage()
     requestLoginPage();
 }
 
+std::uint64_t QuillonAuth::nextLoadTicket()
+{
+    ++m_loadRequested;
+    // A page still loading reports no new start for the load that replaces it, only its
+    // own end (unsuccessful, so never counted): the next successful end is the new load's.
+    if (m_page->isLoading()) {
+        m_startedLoad = m_loadRequested;
+    }
+    return m_loadRequested;
+}
+
+std::uint64_t QuillonAuth::loadPage(const QUrl& url)
+{
+    const std::uint64_t ticket = nextLoadTicket();
+    m_page->load(url);
+    return ticket;
+}
+
+QUrl QuillonAuth::pageUrl() const
+{
+    return m_page->url();
+}
+
+QCoro::Task<void> QuillonAuth::pause(std::chrono::milliseconds interval) const
+{
+    return m_pause(interval);
+}
+
 void QuillonAuth::requestLoginPage()
 {
     // Without the portal's cookies the password typed now is the one checked: a portal may
     // show its form to a browser still signed in and take anything, or move it on by script.
     m_profile->cookieStore()->deleteAllCookies();
     m_loadPending = true;
+    (void)nextLoadTicket();
     m_page->load(loginUrl());
 }
 
@@ -276,6 +310,7 @@ QCoro::Task<bool> QuillonAuth::signOut()
     const std::string document = "<!doctype html><title></title><script>" +
                                  std::string(postwick::portal::PortalScripts::ClearStorage) + "</script>";
     m_storageResetRequested = true;
+    (void)nextLoadTicket();
     m_page->setHtml(fromUtf8(document), QUrl(fromUtf8(m_site.origin() + "/")));
     const bool finished = co_await poll(fromUtf8(postwick::portal::PortalScripts::StorageClearDone), false,
                                         storageClearLimit, storageClearInterval);
@@ -352,6 +387,7 @@ void QuillonAuth::pageFinished(bool ok)
     if (!ok) {
         return;
     }
+    m_finishedLoad = std::max(m_finishedLoad, m_startedLoad);
     const QString url = m_page->url().isEmpty() ? QString() : m_page->url().toString(QUrl::FullyEncoded);
     if (url != m_currentUrl) {
         m_currentUrl = url;

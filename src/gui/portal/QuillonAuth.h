@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,6 +69,16 @@ public:
     // the cookies are deleted and the sign-in page asked for once more.
     void loadLoginPage();
 
+    // Starts loading a portal page and returns its load ticket: loadFinishedSince(ticket)
+    // turns true once a load that started after this call has finished successfully, so a
+    // wait never takes the page shown before for the one asked for.
+    std::uint64_t loadPage(const QUrl& url);
+    [[nodiscard]] bool loadFinishedSince(std::uint64_t ticket) const noexcept { return m_finishedLoad >= ticket; }
+    // The address of the page the view shows now.
+    [[nodiscard]] QUrl pageUrl() const;
+    // A pause between two polls (the one the waits use).
+    [[nodiscard]] QCoro::Task<void> pause(std::chrono::milliseconds interval) const;
+
     // Whether the portal answers at all (any HTTP status) within `timeout`: one HEAD request
     // for the sign-in page, on a worker, without cookies.
     [[nodiscard]] QCoro::Task<bool> isReachable(std::chrono::milliseconds timeout) const;
@@ -111,6 +122,8 @@ private:
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     [[nodiscard]] bool trustCertificate(const QWebEngineCertificateError& error) const;
     void pageFinished(bool ok);
+    // The ticket of a load about to be started.
+    std::uint64_t nextLoadTicket();
     // Deletes the portal's cookies, then loads the sign-in page.
     void requestLoginPage();
 
@@ -122,6 +135,11 @@ private:
     std::vector<std::string> m_probeConnectTo;
     LoginLoad m_loginLoad = LoginLoad::None;
     bool m_loadPending = false;
+    // Load tickets: the last one handed out, the one the running load belongs to, and the
+    // one of the last load that finished successfully.
+    std::uint64_t m_loadRequested = 0;
+    std::uint64_t m_startedLoad = 0;
+    std::uint64_t m_finishedLoad = 0;
     // Set while sign-out's own document is on its way into the view.
     bool m_storageResetRequested = false;
     QString m_currentUrl;

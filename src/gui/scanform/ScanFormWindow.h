@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+
+namespace postwick::gui {
+class ElidedLabel;
+}
 
 namespace postwick::gui::shell {
 class AppState;
@@ -8,7 +17,10 @@ class AppState;
 
 namespace postwick::gui::scanform {
 
-// The content of the "SCAN Form" window.
+class PDFKitView;
+
+// The content of the "SCAN Form" window: the last SCAN form of the run with its status, to
+// save and print, or an empty state until there is one that opens as a PDF.
 class ScanFormWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScanFormWindow)
@@ -16,8 +28,19 @@ class ScanFormWindow final : public QWidget {
 public:
     explicit ScanFormWindow(shell::AppState& state, QWidget* parent = nullptr);
 
+    // Writes the shown bytes, unchanged, where the save chooser says; a failure is logged.
+    QCoro::Task<> savePDF();
+    QCoro::Task<> printPDF();
+
 private:
+    [[nodiscard]] QWidget* buildEmptyState();
+    [[nodiscard]] QWidget* buildDocument();
+    void showPDF();
+
     shell::AppState& m_state;
+    QStackedWidget* m_pages = nullptr;
+    PDFKitView* m_pdf = nullptr;
+    ElidedLabel* m_status = nullptr;
 };
 
 } // namespace postwick::gui::scanform

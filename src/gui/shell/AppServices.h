@@ -3,11 +3,16 @@
 #include "gui/common/DesktopServices.h"
 
 namespace postwick::platform {
+class AppPaths;
 class Clock;
 class Prompter;
 class Settings;
 struct DeploymentConfig;
 } // namespace postwick::platform
+
+namespace postwick::printing {
+class LabelPrinter;
+}
 
 namespace postwick::shipping {
 class Keychain;
@@ -22,6 +27,10 @@ class LocalAddressStore;
 class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
+
+namespace postwick::contacts {
+class ContactsAddressProvider;
+}
 
 namespace postwick::gui::portal {
 class QuillonAuth;
@@ -50,7 +59,11 @@ struct AppServices {
     stores::SenderStore& senders;
     stores::BoxStore& boxes;
     stores::LocalAddressStore& addressBook;
+    const printing::LabelPrinter& labelPrinter;
+    contacts::ContactsAddressProvider& appleContacts;
     gui::DesktopServices desktop;
+    // Where the data folder and the other programs' folders (Endicia's) are.
+    const platform::AppPaths& paths;
 };
 
 } // namespace postwick::gui::shell

@@ -14,7 +14,10 @@
 #include "core/Error.h"
 #include "core/platform/CancellationToken.h"
 #include "core/platform/Clock.h"
+#include "core/portal/InvoiceAttention.h"
 #include "core/portal/PortalScripts.h"
+#include "core/portal/QuillonInvoiceError.h"
+#include "core/portal/ScanBurstMachine.h"
 #include "core/shipping/CompanySanitizer.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -28,6 +31,8 @@
 #include "gui/common/AsyncPrompter.h"
 #include "gui/common/Background.h"
 #include "gui/portal/QuillonAuth.h"
+#include "gui/portal/QuillonInvoiceFetcher.h"
+#include "gui/portal/ScanWedgeListener.h"
 
 namespace postwick::gui::shell {
 
@@ -115,10 +120,43 @@ AppState::AppState(const AppServices& services, QObject* parent)
         }
     });
     (void)refreshKeyState();
+
+    m_scanListener =
+        std::make_unique<portal::ScanWedgeListener>(m_services.config.invoiceShortLinkHost, m_services.clock,
+                                                    m_services.desktop.scheduler, m_services.desktop.mainQueue);
+    // Both hop to a later turn of the event loop: a scan is processed after its key.
+    QPointer<AppState> self(this);
+    m_scanListener->onScan = [self](const std::string& text) {
+        const QString code = qs(text);
+        QMetaObject::invokeMethod(
+            self,
+            [self, code] {
+                if (self) {
+                    self->handleInvoiceScan(code);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_scanListener->onNoise = [self](const std::string& text) {
+        const QString status = qs(postwick::portal::ScanBurstMachine::noiseStatus(text));
+        QMetaObject::invokeMethod(
+            self,
+            [self, status] {
+                if (self && self->m_flow == AppFlow::Main) {
+                    self->setScanStatus(status);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_scanListener->start();
 }
 
 AppState::~AppState()
 {
+    m_scanListener.reset();
+    if (m_scanCancel) {
+        m_scanCancel->cancel();
+    }
     m_cancel->cancel();
     m_services.settings.removeObserver(m_settingsObserver);
     m_services.log.removeObserver(m_logObserver);
@@ -379,6 +417,15 @@ QCoro::Task<> AppState::attemptAutoLogin()
 
 void AppState::signOut()
 {
+    // A running look-up stops without a word: its invoice belongs to the session now ending.
+    // It touches nothing after its next step, so the next sign-in may use the web view at once.
+    if (m_scanRunning) {
+        m_scanCancel->cancel();
+        m_scanRunning = false;
+        setScanBusy(false);
+        setScanStatus(QString());
+        Q_EMIT scanTaskEnded();
+    }
     setSignedInUser(QString());
     setFlow(AppFlow::Login);
     (void)forgetSavedCredentials();
@@ -673,6 +720,78 @@ QCoro::Task<> AppState::syncRefundStatuses()
             // Silent as well: the row stays pending and is asked again.
         }
     }
+}
+
+// ---- Invoice scan ----
+
+void AppState::handleInvoiceScan(const QString& code)
+{
+    if (m_flow != AppFlow::Main || m_scanBusy || m_scanRunning) {
+        return;
+    }
+    const std::string text = code.toStdString();
+    const std::optional<std::string> id = portal::QuillonInvoiceFetcher::invoiceID(text, m_services.config);
+    if (!id) {
+        setScanStatus(qs(postwick::portal::QuillonInvoiceError::badCode(text).what()));
+        return;
+    }
+    setScanBusy(true);
+    setScanStatus(qs("Loading invoice " + *id + " from quillon…"));
+    (void)runInvoiceScan(*id);
+}
+
+QCoro::Task<> AppState::runInvoiceScan(std::string invoiceID)
+{
+    QPointer<AppState> self(this);
+    m_scanRunning = true;
+    m_scanCancel = std::make_shared<platform::CancellationToken>();
+    const auto cancel = m_scanCancel;
+    portal::QuillonInvoiceFetcher::Limits limits;
+    limits.reach = m_timings.invoiceReachTimeout;
+    limits.invoicePage = m_timings.invoicePageTimeout;
+    limits.customerPage = m_timings.customerPageTimeout;
+    limits.poll = m_timings.pollInterval;
+    portal::QuillonInvoiceFetcher fetcher(m_services.auth, m_services.config, limits, cancel);
+
+    std::optional<postwick::portal::QuillonInvoice> invoice;
+    std::exception_ptr failure;
+    try {
+        invoice = co_await fetcher.fetch(invoiceID);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    // Signed out meanwhile: Sign Out has closed the look-up already.
+    if (!self || cancel->isCancelled()) {
+        co_return;
+    }
+    if (invoice) {
+        setScannedInvoice(invoice);
+        fillFromInvoice(*invoice);
+        setScanStatus(qs("Invoice " + invoiceID + ": " + invoice->buyerName + " — label filled."));
+        co_await invoiceAttentionAlert(*invoice);
+        if (!self || cancel->isCancelled()) {
+            co_return;
+        }
+    }
+    else {
+        setScanStatus(qs(describe(failure)));
+        record(m_services.errorLog, "Quillon Invoice " + invoiceID, failure, true);
+    }
+    m_scanRunning = false;
+    setScanBusy(false);
+    Q_EMIT scanTaskEnded();
+}
+
+QCoro::Task<> AppState::invoiceAttentionAlert(postwick::portal::QuillonInvoice invoice)
+{
+    const auto attention = postwick::portal::InvoiceAttention::of(invoice);
+    if (!attention) {
+        co_return;
+    }
+    AsyncPrompter prompter(m_services.prompter);
+    platform::Alert alert{platform::AlertStyle::Critical, attention->title, attention->message, {"OK"}};
+    (void)co_await prompter.ask(std::move(alert));
 }
 
 // ---- Hand-offs to the New Label screen ----

@@ -31,6 +31,10 @@ namespace postwick::stores {
 struct PostalContact;
 }
 
+namespace postwick::gui::portal {
+class ScanWedgeListener;
+}
+
 namespace postwick::gui::shell {
 
 // The one observable application state: the services the screens share, the fields through
@@ -69,7 +73,10 @@ public:
         std::chrono::milliseconds loginPageTimeout{40000}; // the password field
         std::chrono::milliseconds signedInTimeout{40000};  // a signed-in page after submitting
         std::chrono::milliseconds pollInterval{300};
-        std::chrono::milliseconds refundThrottle{60000}; // at most one refund run per this
+        std::chrono::milliseconds refundThrottle{60000};      // at most one refund run per this
+        std::chrono::milliseconds invoiceReachTimeout{15000}; // the probe before an invoice look-up
+        std::chrono::milliseconds invoicePageTimeout{45000};
+        std::chrono::milliseconds customerPageTimeout{20000};
     };
     // Records one refund run asks about at most.
     static constexpr std::size_t refundBatch = 50;
@@ -95,6 +102,9 @@ public:
     [[nodiscard]] stores::SenderStore& senders() const noexcept { return m_services.senders; }
     [[nodiscard]] stores::BoxStore& boxes() const noexcept { return m_services.boxes; }
     [[nodiscard]] stores::LocalAddressStore& addressBook() const noexcept { return m_services.addressBook; }
+    [[nodiscard]] const printing::LabelPrinter& labelPrinter() const noexcept { return m_services.labelPrinter; }
+    [[nodiscard]] contacts::ContactsAddressProvider& appleContacts() const noexcept { return m_services.appleContacts; }
+    [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_services.paths; }
     [[nodiscard]] const gui::DesktopServices& desktop() const noexcept { return m_services.desktop; }
     // Cancelled when the application quits; workflows pass it to every client call.
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }
@@ -149,6 +159,12 @@ public:
     // Marks refunded the pending refunds the carrier reports as done (throttled).
     QCoro::Task<> syncRefundStatuses();
 
+    // A scanned or typed code: loads its invoice from the portal and hands it to the New
+    // Label screen. Ignored unless signed in and no look-up runs.
+    void handleInvoiceScan(const QString& code);
+    // The keyboard-wedge scanner listener, installed on the application at construction.
+    [[nodiscard]] portal::ScanWedgeListener& scanListener() const noexcept { return *m_scanListener; }
+
     // Hand-offs to the New Label screen.
     void fillFromInvoice(const postwick::portal::QuillonInvoice& invoice);
     void fillRecipient(const stores::PostalContact& contact);
@@ -177,6 +193,8 @@ Q_SIGNALS:
     void scanStatusChanged();
     void scannedInvoiceChanged();
     void keyStateChanged();
+    // An invoice look-up has ended: done, failed, or stopped by Sign Out.
+    void scanTaskEnded();
 
 private:
     struct PendingManifest;
@@ -200,6 +218,8 @@ private:
     QCoro::Task<> saveCredentials(std::string user, std::string pass);
     QCoro::Task<> forgetSavedCredentials();
     QCoro::Task<> endPortalSession();
+    QCoro::Task<> runInvoiceScan(std::string invoiceID);
+    QCoro::Task<> invoiceAttentionAlert(postwick::portal::QuillonInvoice invoice);
     // The finished SCAN form for today: the one still being made from an earlier press when
     // it is done by now, else a new one.
     QCoro::Task<shipping::ShippoManifest> obtainManifest(const shipping::ShippoAddress& from, platform::TimePoint now,
@@ -235,6 +255,10 @@ private:
     // "Never" until the first run starts.
     std::optional<std::chrono::system_clock::time_point> m_lastRefundSync;
     std::unique_ptr<PendingManifest> m_pendingManifest;
+    // The running look-up's cancellation (Sign Out) and whether its task still runs.
+    std::shared_ptr<platform::CancellationToken> m_scanCancel;
+    bool m_scanRunning = false;
+    std::unique_ptr<portal::ScanWedgeListener> m_scanListener;
 
     stores::ChangeNotifier::ObserverId m_logObserver = 0;
     platform::Settings::ObserverId m_settingsObserver = 0;

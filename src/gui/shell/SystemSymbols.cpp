@@ -12,7 +12,7 @@ namespace postwick::gui::shell {
 namespace {
 
 // Symbol name, our icon's resource name.
-constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
+constexpr auto symbolIcons = std::to_array<std::pair<const char*, const char*>>({
     {"plus.square.on.square", "symbol-squares-plus"},
     {"list.bullet.rectangle", "symbol-list-rectangle"},
     {"cloud", "symbol-cloud"},
@@ -20,16 +20,22 @@ constexpr std::array<std::pair<const char*, const char*>, 16> symbolIcons{{
     {"doc.text.viewfinder", "symbol-document-viewfinder"},
     {"rectangle.portrait.and.arrow.right", "symbol-sign-out"},
     {"qrcode.viewfinder", "symbol-qrcode-viewfinder"},
+    {"magnifyingglass", "symbol-magnifyingglass"},
+    {"xmark.circle.fill", "symbol-xmark-circle-fill"},
+    {"books.vertical", "symbol-books-vertical"},
+    {"square.and.arrow.down", "symbol-square-arrow-down"},
+    {"plus", "symbol-plus"},
+    {"pencil", "symbol-pencil"},
+    {"trash", "symbol-trash"},
+    {"arrow.triangle.2.circlepath", "symbol-arrows-circle"},
+    {"doc.on.doc", "symbol-documents"},
+    {"safari", "symbol-compass"},
+    {"square.and.arrow.up", "symbol-share"},
     {"printer", "symbol-printer"},
     {"globe", "symbol-globe"},
-    {"magnifyingglass", "symbol-magnifier"},
     {"arrow.uturn.backward.circle", "symbol-refund"},
-    {"doc.on.doc", "symbol-copy"},
-    {"safari", "symbol-compass"},
-    {"square.and.arrow.down", "symbol-tray-arrow-down"},
-    {"square.and.arrow.up", "symbol-box-arrow-up"},
     {"globe.americas.fill", "symbol-globe-americas-fill"},
-}};
+});
 
 } // namespace
 

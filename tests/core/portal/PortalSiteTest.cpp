@@ -1,5 +1,7 @@
 #include "core/portal/PortalSite.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace postwick::portal {
@@ -73,6 +75,52 @@ TEST(PortalSite, LoginAndSignedInPages_ByPath)
     }
     EXPECT_FALSE(site.isSignedInPage({"about", "", -1, "blank"}));
     EXPECT_FALSE(site.isSignedInPage(https("evil.example", 443, "/dashboard.php")));
+}
+
+TEST(PortalSite, InvoiceAndCustomerPages_ExactAddresses)
+{
+    EXPECT_EQ(site.invoiceUrl("12345"),
+              "https://staff.northvale.example/staff/buyers.php?subcmd=_detail_invoice&id=12345");
+    EXPECT_EQ(site.customerUrl("501"),
+              "https://staff.northvale.example/staff/users.php?subcmd=_update-customer&id=501");
+    EXPECT_THROW((void)site.invoiceUrl("12a"), std::invalid_argument);
+    EXPECT_THROW((void)site.customerUrl(""), std::invalid_argument);
+
+    const auto invoice = [](std::string query, std::string host = "staff.northvale.example", int port = 443) {
+        PageAddress address = https(std::move(host), port, "/staff/buyers.php");
+        address.query = std::move(query);
+        return address;
+    };
+    struct Case {
+        const char* name;
+        PageAddress address;
+        bool is12345;
+    };
+    const Case cases[] = {
+        {"the page", invoice("subcmd=_detail_invoice&id=12345"), true},
+        {"keys in other order", invoice("id=12345&subcmd=_detail_invoice"), true},
+        {"longer number", invoice("subcmd=_detail_invoice&id=123456"), false},
+        {"shorter number", invoice("subcmd=_detail_invoice&id=1234"), false},
+        {"second id differs", invoice("subcmd=_detail_invoice&id=12345&id=1"), false},
+        {"other sub-command", invoice("subcmd=_list&id=12345"), false},
+        {"no sub-command", invoice("id=12345"), false},
+        {"id inside another key", invoice("subcmd=_detail_invoice&xid=12345"), false},
+        {"other host", invoice("subcmd=_detail_invoice&id=12345", "evil.example"), false},
+        {"other port", invoice("subcmd=_detail_invoice&id=12345", "staff.northvale.example", 8443), false},
+        {"other path",
+         {"https", "staff.northvale.example", 443, "/staff/users.php", "subcmd=_detail_invoice&id=12345"},
+         false},
+        {"plain http",
+         {"http", "staff.northvale.example", 443, "/staff/buyers.php", "subcmd=_detail_invoice&id=12345"},
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(site.isInvoicePage(c.address, "12345"), c.is12345) << c.name;
+    }
+    EXPECT_TRUE(site.isCustomerPage(
+        {"https", "staff.northvale.example", 443, "/staff/users.php", "subcmd=_update-customer&id=501"}, "501"));
+    EXPECT_FALSE(site.isCustomerPage(
+        {"https", "staff.northvale.example", 443, "/staff/users.php", "subcmd=_update-customer&id=5011"}, "501"));
 }
 
 } // namespace

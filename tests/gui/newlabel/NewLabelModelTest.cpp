@@ -14,94 +14,11 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
-#include "AppStateFixture.h"
+#include "NewLabelFixture.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "gui/scale/USBScale.h"
 
 namespace postwick::gui::newlabel {
-
-using shell::testing::AppStateFixture;
-using shell::testing::TestToken;
-using shipping::Carrier;
-using shipping::ShippoAddress;
-
-namespace {
-
-const std::string scalePath = "/dev/hidraw7";
-
-ShippoAddress recipient()
-{
-    return {"Ann Lee", "", "12 Oak St", "", "San Francisco", "CA", "94117", "US", "", ""};
-}
-
-// An address-book pick of someone else.
-stores::PostalContact otherContact()
-{
-    stores::PostalContact contact;
-    contact.name = "Bo Park";
-    contact.street1 = "9 Pine Rd";
-    contact.city = "Reno";
-    contact.zip = "89501";
-    contact.country = "US";
-    return contact;
-}
-
-} // namespace
-
-class NewLabelModelTest : public AppStateFixture {
-protected:
-    NewLabelModelTest()
-    {
-        keys.set(TestToken, "Desk test");
-        model = std::make_unique<NewLabelModel>(*state);
-        // The stand-in refuses a ship date more than a day before its own (real) clock.
-        model->setShipDate(std::chrono::system_clock::now());
-    }
-    ~NewLabelModelTest() override { model.reset(); }
-
-    // Publishes one stable reading of value × 10^exponent ounces.
-    void putOnScale(std::int8_t exponent, std::uint16_t value)
-    {
-        hidSource.setListing({postwick::scale::FakeHidDeviceSource::scale(scalePath, "Dymo M10")});
-        hidSource.queueReport(scalePath,
-                              {3, 4, 11, static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(value & 0xFF),
-                               static_cast<std::uint8_t>(value >> 8)});
-        scale->watcher().pollOnce();
-        const double ounces = value * std::pow(10.0, exponent);
-        ASSERT_TRUE(waitUntil([&] { return scale->ounces() && std::abs(*scale->ounces() - ounces) < 1e-9; }));
-    }
-
-    void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-
-    // A complete domestic form in our own box, 2 lb.
-    void completeForm()
-    {
-        state->setDraftTo(recipient());
-        model->setWeightLb("2");
-        model->setDimLength("10");
-        model->setDimWidth("6");
-        model->setDimHeight("4");
-    }
-
-    void gate(const std::string& path)
-    {
-        carrierControl("POST", "/__control/gate", {{"method", "POST"}, {"path", path}});
-    }
-    void release() { carrierControl("POST", "/__control/release", nlohmann::json::object()); }
-
-    nlohmann::json lastShipmentBody()
-    {
-        nlohmann::json last;
-        for (const auto& request : carrierRequests()) {
-            if (request.value("path", "") == "/shipments/") {
-                last = request["body"];
-            }
-        }
-        return last;
-    }
-
-    std::unique_ptr<NewLabelModel> model;
-};
 
 TEST_F(NewLabelModelTest, Validate_ValidAnswer_TakesZipPlus4AndAsksForAWeight)
 {

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/FakeTime.h"
 #include "core/platform/SystemClock.h"
+#include "core/portal/InvoiceScrape.h"
 #include "core/portal/PortalScripts.h"
 #include "support/SandboxProcess.h"
 #include "support/TemporaryDirectory.h"
@@ -379,6 +381,76 @@ TEST_F(QuillonAuthTest, Certificate_OtherCaOrOtherHost_Rejected)
         EXPECT_FALSE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe)))) << c.name;
         EXPECT_EQ(auth->currentUrl(), "") << c.name;
     }
+}
+
+TEST_F(QuillonAuthTest, ScrapeScript_InvoicePages_ReadAsTheLayoutPrescribes)
+{
+    using Json = nlohmann::json;
+    auto auth = makeAuth();
+    ASSERT_EQ(signIn(*auth, User, Password), "submitted");
+    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+
+    const Json lovelace = {
+        // The earlier empty Name cell gives way; no-break spaces read as spaces.
+        {"fields",
+         {{"Name", "Ada Lovelace"},
+          {"Email", "ada@example.com"},
+          {"Address", "12 Crescent Road"},
+          {"City", "Austin, texas"},
+          {"Zip", "78701"},
+          {"Phone", "512-555-0100"},
+          {"Codes", "arc14, 2ac14 / -"}}},
+        // The 7-cell row is skipped; the table under both headings adds to both lists.
+        {"items",
+         {{{"title", "1oz Gold Eagle"}, {"qty", "1"}, {"total", "$2,100.00"}},
+          {{"title", "Morgan Silver Dollar"}, {"qty", "2"}, {"total", "$80.00"}},
+          {{"title", "Combined lot"}, {"qty", "1"}, {"total", "$0.00"}}}},
+        // The note with an empty first cell is skipped.
+        {"notes",
+         {{{"text", "Leave at the back door"}, {"by", "Jo Staff"}, {"date", "2026-06-01 10:15"}},
+          {{"text", "Insured in transit"}, {"by", "Combined lot"}, {"date", "Ops"}}}},
+        {"shipMethod", "USPS Priority Mail"},
+        {"shipCost", "$12.00"},
+        {"tracking", "-"},
+        {"paid", "$2,112.00"},
+        {"profileUserID", "501"},
+    };
+    Json multiLine = {
+        {"fields",
+         {{"Name", "Multi Line"},
+          {"Address", "1 Main St\nSuite 5"},
+          {"City", "Dallas,\nTX"},
+          {"Zip", "75201"},
+          {"Company Name", "Acme Ltd"}}},
+        {"items", {{{"title", "Proof Set"}, {"qty", "1"}, {"total", "$10.00"}}}},
+        {"notes", Json::array()},
+        {"shipMethod", ""},
+        {"shipCost", ""},
+        {"tracking", "-"},
+        {"paid", ""},
+        {"profileUserID", ""},
+    };
+    struct Case {
+        const char* invoice;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"12345", lovelace},
+        // Redefined JSON.stringify, String.prototype.trim and document.querySelector change nothing.
+        {"66666", lovelace},
+        {"44444", multiLine},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(load(*auth, QUrl(qs(auth->site().invoiceUrl(c.invoice))))) << c.invoice;
+        const QString raw = run(auth->evalString(qs(postwick::portal::InvoiceScrape::script())));
+        const Json actual = Json::parse(raw.toStdString(), nullptr, false);
+        EXPECT_EQ(actual, c.expected) << c.invoice << "\n" << raw.toStdString();
+    }
+    // A profile link without digits gives no profile id.
+    ASSERT_TRUE(load(*auth, QUrl(qs(auth->site().invoiceUrl("55555")))));
+    const Json nonDigit =
+        Json::parse(run(auth->evalString(qs(postwick::portal::InvoiceScrape::script()))).toStdString(), nullptr, false);
+    EXPECT_EQ(nonDigit.value("profileUserID", "?"), "");
 }
 
 } // namespace

@@ -65,9 +65,12 @@ AppStateFixture::AppStateFixture()
     senders = std::make_unique<stores::SenderStore>(paths, settings, config);
     boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
     addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
+    appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
+        std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"), executor, desktop.scheduler, clock,
+        *errorLog, paths.dataRoot() / "Postwick" / "contacts_cache.json");
     state = std::make_unique<AppState>(AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook,
-                                                   desktop.services()});
+                                                   *shippo, *scale, *log, *senders, *boxes, *addressBook, labelPrinter,
+                                                   *appleContacts, desktop.services(), paths});
     AppState::Timings timings;
     timings.reachTimeout = 2s;
     timings.loginPageTimeout = 10s;
@@ -82,6 +85,7 @@ AppStateFixture::~AppStateFixture()
     state.reset();
     // Background reads of the state's workflows use the services below.
     QThreadPool::globalInstance()->waitForDone();
+    appleContacts.reset();
     addressBook.reset();
     boxes.reset();
     senders.reset();
@@ -125,6 +129,23 @@ void AppStateFixture::portalVariant(const std::string& variant)
     if (!result || result->status != 200) {
         throw std::runtime_error("portal control failed");
     }
+}
+
+void AppStateFixture::portalControl(const std::string& path)
+{
+    const auto result = m_portal.Post(path, "", "text/plain");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal control " + path + " failed");
+    }
+}
+
+int AppStateFixture::portalCount(const std::string& request)
+{
+    const auto result = m_portal.Get("/__control/stats");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal stats failed");
+    }
+    return nlohmann::json::parse(result->body)["requests"].value(request, 0);
 }
 
 void AppStateFixture::addRecords(const std::vector<stores::ShipmentRecord>& records)

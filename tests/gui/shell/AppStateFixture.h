@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -21,7 +23,9 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
 #include "core/platform/SystemClock.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -70,6 +74,10 @@ protected:
     [[nodiscard]] nlohmann::json carrierRequests();
     [[nodiscard]] int carrierCount(const std::string& methodAndPath);
     void portalVariant(const std::string& variant);
+    // POST to one of the portal stand-in's control endpoints.
+    void portalControl(const std::string& path);
+    // Requests the portal stand-in counted for "GET /staff/buyers.php?id=12345" and the like.
+    [[nodiscard]] int portalCount(const std::string& request);
 
     // Adds rows to the mailing log and waits until the state's records show them.
     void addRecords(const std::vector<stores::ShipmentRecord>& records);
@@ -100,6 +108,8 @@ protected:
     platform::CurlHttpTransport transport;
     platform::CapturingSystemLog systemLog;
     QtExecutor executor;
+    platform::PosixProcessRunner runner;
+    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
     shipping::Keychain keychain{secrets};
     shipping::ShippoKeys keys{keychain, settings};
     std::unique_ptr<stores::ErrorLog> errorLog;
@@ -111,6 +121,7 @@ protected:
     std::unique_ptr<stores::SenderStore> senders;
     std::unique_ptr<stores::BoxStore> boxes;
     std::unique_ptr<stores::LocalAddressStore> addressBook;
+    std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
     std::unique_ptr<AppState> state;
 
 private:

@@ -87,8 +87,10 @@ TEST_F(AppResourcesTest, NsImage_MissingNameGivesNothingAndIsNotCached)
 
 TEST_F(AppResourcesTest, SystemSymbols_EverySymbolInTheTableHasItsIcon)
 {
-    for (const char* symbol : {"plus.square.on.square", "list.bullet.rectangle", "cloud", "gearshape",
-                               "doc.text.viewfinder", "rectangle.portrait.and.arrow.right", "qrcode.viewfinder"}) {
+    for (const char* symbol :
+         {"plus.square.on.square", "list.bullet.rectangle", "cloud", "gearshape", "doc.text.viewfinder",
+          "rectangle.portrait.and.arrow.right", "qrcode.viewfinder", "arrow.triangle.2.circlepath", "doc.on.doc",
+          "safari", "square.and.arrow.up", "printer"}) {
         const auto resource = SystemSymbols::resourceName(QString::fromLatin1(symbol));
         ASSERT_TRUE(resource) << symbol;
         EXPECT_TRUE(AppResources::image(*resource)) << symbol;

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
@@ -11,6 +13,8 @@
 #include "core/platform/FakeTime.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
+#include "core/printing/LabelPrinter.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoClient.h"
@@ -57,9 +61,18 @@ struct ShellServices {
     stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
     stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
+    platform::PosixProcessRunner runner;
+    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
+    contacts::ContactsAddressProvider appleContacts{
+        std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
+        executor,
+        desktop.scheduler,
+        clock,
+        errorLog,
+        folder / "data" / "Postwick" / "contacts_cache.json"};
     std::unique_ptr<gui::shell::AppState> state = std::make_unique<gui::shell::AppState>(
         gui::shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, desktop.services()});
+                                senders, boxes, addressBook, labelPrinter, appleContacts, desktop.services(), paths});
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;

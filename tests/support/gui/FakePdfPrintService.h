@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "gui/common/PdfPrintService.h"
@@ -17,10 +18,13 @@ public:
     [[nodiscard]] QCoro::Task<gui::PrintOutcome> print(QByteArray pdf, QString jobTitle, QWidget* parent) override;
 
     void answerWith(gui::PrintOutcome outcome) { m_outcome = outcome; }
+    // The next documents get these outcomes, in order; later ones that of answerWith.
+    void answerInTurn(std::vector<gui::PrintOutcome> outcomes) { m_next.assign(outcomes.begin(), outcomes.end()); }
     [[nodiscard]] const std::vector<Job>& jobs() const { return m_jobs; }
 
 private:
     gui::PrintOutcome m_outcome = gui::PrintOutcome::Completed;
+    std::deque<gui::PrintOutcome> m_next;
     std::vector<Job> m_jobs;
 };
 

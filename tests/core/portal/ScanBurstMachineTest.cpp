@@ -1,0 +1,326 @@
+#include "core/portal/ScanBurstMachine.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/FakeTime.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/platform/ManualOneShotScheduler.h"
+#include "core/portal/FocusedEditor.h"
+#include "core/text/Characters.h"
+
+namespace postwick::portal {
+namespace {
+
+using namespace std::chrono_literals;
+using Verdict = ScanBurstMachine::Verdict;
+
+const std::string Link = "https://nv.example/i1234567";
+
+// An editor that types what reaches it.
+class FakeEditor final : public FocusedEditor {
+public:
+    bool focused = false;
+    std::string contents;
+    int removals = 0;
+
+    [[nodiscard]] bool present() const override { return focused; }
+    [[nodiscard]] std::string text() const override { return focused ? contents : std::string(); }
+    void remove(std::size_t begin, std::size_t end) override
+    {
+        ++removals;
+        contents.erase(begin, end - begin);
+    }
+};
+
+class ScanBurstMachineTest : public ::testing::Test {
+protected:
+    ScanBurstMachineTest()
+    {
+        machine.setCallbacks({[this](const std::string& text) { scans.push_back(text); },
+                              [this](const std::string& text) { noise.push_back(text); },
+                              [this] {
+                                  for (const std::string& key : held) {
+                                      deliver(key);
+                                  }
+                                  held.clear();
+                              },
+                              [this] { held.clear(); }});
+    }
+
+    // What the application does with a delivered key: types it, or for Backspace takes one
+    // back; Return ends up in `returns`.
+    void deliver(const std::string& key)
+    {
+        if (key == "\r") {
+            ++returnsDelivered;
+        }
+        else if (key == "\b") {
+            if (editor.focused && !editor.contents.empty()) {
+                editor.contents.pop_back();
+            }
+        }
+        else if (editor.focused) {
+            editor.contents += key;
+        }
+    }
+
+    Verdict press(const std::string& key, bool shortcut = false)
+    {
+        ScanKey scanKey;
+        scanKey.finishing = key == "\r";
+        scanKey.characters = key == "\b" ? std::string("\x7f") : key;
+        scanKey.shortcut = shortcut;
+        const Verdict verdict = machine.handle(scanKey);
+        verdicts.push_back(verdict);
+        if (verdict == Verdict::Deliver) {
+            deliver(key);
+        }
+        else if (verdict == Verdict::Hold) {
+            held.push_back(key);
+        }
+        return verdict;
+    }
+
+    // Lets time pass: the clock, the timers and the main queue.
+    void wait(std::chrono::milliseconds by)
+    {
+        clock.advance(by);
+        scheduler.advance(by);
+        executor.runAll();
+    }
+
+    // Types each character `gap` after the previous key.
+    void type(const std::string& text, std::chrono::milliseconds gap)
+    {
+        for (char c : text) {
+            wait(gap);
+            press(std::string(1, c));
+        }
+    }
+
+    [[nodiscard]] std::size_t count(Verdict verdict) const
+    {
+        return static_cast<std::size_t>(std::count(verdicts.begin(), verdicts.end(), verdict));
+    }
+
+    platform::FakeClock clock{platform::TimePoint{} + 1000h};
+    platform::ManualOneShotScheduler scheduler;
+    platform::ManualExecutor executor;
+    FakeEditor editor;
+    ScanBurstMachine machine{"nv.example", clock, scheduler, executor, editor};
+    std::vector<std::string> scans;
+    std::vector<std::string> noise;
+    std::vector<std::string> held;
+    std::vector<Verdict> verdicts;
+    int returnsDelivered = 0;
+};
+
+TEST_F(ScanBurstMachineTest, FastScanWithReturn_NoEditor_AllSwallowedAndScannedOnce)
+{
+    wait(2s);
+    type(Link, 10ms);
+    wait(10ms);
+    EXPECT_EQ(press("\r"), Verdict::Swallow);
+    EXPECT_EQ(count(Verdict::Swallow), Link.size() + 1);
+    wait(1s);
+    EXPECT_EQ(scans, std::vector<std::string>{Link});
+    EXPECT_EQ(returnsDelivered, 0);
+}
+
+TEST_F(ScanBurstMachineTest, FastScanWithReturn_EditorFocused_FirstCharacterTakenBackFieldKept)
+{
+    editor.focused = true;
+    editor.contents = "note: ";
+    wait(2s);
+    type(Link, 10ms);
+    // The first key of a burst is never fast; the rest are held back.
+    EXPECT_EQ(editor.contents, "note: h");
+    EXPECT_EQ(held.size(), Link.size() - 1);
+    wait(10ms);
+    EXPECT_EQ(press("\r"), Verdict::Swallow);
+    EXPECT_EQ(editor.contents, "note: ");
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(scans, std::vector<std::string>{Link});
+    EXPECT_EQ(returnsDelivered, 0);
+}
+
+TEST_F(ScanBurstMachineTest, FastScanWithoutReturn_ScannedQuarterSecondAfterLastKey)
+{
+    editor.focused = true;
+    wait(2s);
+    type(Link, 10ms);
+    wait(240ms);
+    EXPECT_TRUE(scans.empty());
+    wait(10ms);
+    EXPECT_EQ(scans, std::vector<std::string>{Link});
+    EXPECT_EQ(editor.contents, "");
+    // The held keys were dropped, never typed.
+    wait(1s);
+    EXPECT_EQ(editor.contents, "");
+}
+
+TEST_F(ScanBurstMachineTest, LinkTypedByHandThenReturn_FieldGetsItAllThenItsLastOccurrenceGoes)
+{
+    editor.focused = true;
+    editor.contents = Link + " and ";
+    wait(2s);
+    type(Link, 120ms);
+    EXPECT_EQ(count(Verdict::Deliver), Link.size());
+    wait(120ms);
+    EXPECT_EQ(press("\r"), Verdict::Swallow);
+    EXPECT_EQ(editor.contents, Link + " and ");
+    EXPECT_EQ(scans, std::vector<std::string>{Link});
+}
+
+TEST_F(ScanBurstMachineTest, ReturnByHandWithoutBurst_Delivered)
+{
+    editor.focused = true;
+    wait(2s);
+    EXPECT_EQ(press("\r"), Verdict::Deliver);
+    editor.focused = false;
+    wait(2s);
+    EXPECT_EQ(press("\r"), Verdict::Deliver);
+    EXPECT_TRUE(scans.empty());
+    EXPECT_TRUE(noise.empty());
+}
+
+TEST_F(ScanBurstMachineTest, KeysJustBeforeScan_ReachScanInFront)
+{
+    wait(2s);
+    type("ab", 300ms);
+    wait(400ms);
+    type(Link, 10ms);
+    wait(10ms);
+    press("\r");
+    EXPECT_EQ(scans, std::vector<std::string>{"ab" + Link});
+}
+
+TEST_F(ScanBurstMachineTest, BurstBeyondThreeHundredCharacters_KeepsNewestOnly)
+{
+    wait(2s);
+    // The link at the start is pushed out by what follows.
+    type(Link + std::string(300, 'x'), 10ms);
+    wait(10ms);
+    press("\r");
+    EXPECT_TRUE(scans.empty());
+    // The link at the end of a long burst survives; the buffer holds its last 300 characters.
+    wait(2s);
+    type(std::string(400, 'y') + Link, 10ms);
+    EXPECT_EQ(text::characterCount(machine.buffer()), 300u);
+    wait(10ms);
+    press("\r");
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0], std::string(300 - Link.size(), 'y') + Link);
+}
+
+TEST_F(ScanBurstMachineTest, BurstsWithoutLink_NoiseOnlyWhenFastAndTenOrMore)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::chrono::milliseconds gap;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"12 fast", "ABCDEFGHIJKL", 10ms, true},
+        {"9 fast", "ABCDEFGHI", 10ms, false},
+        {"12 at 60 ms", "ABCDEFGHIJKL", 60ms, false},
+    };
+    for (const auto& c : cases) {
+        noise.clear();
+        verdicts.clear();
+        wait(2s);
+        type(c.text, c.gap);
+        wait(c.gap);
+        const Verdict onReturn = press("\r");
+        EXPECT_EQ(noise.size(), c.reported ? 1u : 0u) << c.name;
+        if (c.reported) {
+            EXPECT_EQ(noise[0], c.text) << c.name;
+            EXPECT_EQ(onReturn, Verdict::Swallow) << c.name;
+        }
+        EXPECT_TRUE(scans.empty()) << c.name;
+    }
+    EXPECT_EQ(ScanBurstMachine::noiseStatus(std::string(100, 'x')),
+              "Scanner heard 100 characters — not an invoice QR.");
+    // Characters as people count them: an accented letter and a flag are one each.
+    EXPECT_EQ(ScanBurstMachine::noiseStatus("e\xCC\x81\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8"),
+              "Scanner heard 2 characters — not an invoice QR.");
+}
+
+TEST_F(ScanBurstMachineTest, ShortcutsAndUnprintableKeys_NeverCollectedAlwaysDelivered)
+{
+    wait(2s);
+    type(Link.substr(0, 10), 10ms);
+    wait(10ms);
+    EXPECT_EQ(press("c", true), Verdict::Deliver);
+    wait(10ms);
+    EXPECT_EQ(press(" "), Verdict::Deliver);
+    wait(10ms);
+    EXPECT_EQ(press("\t"), Verdict::Deliver);
+    type(Link.substr(10), 10ms);
+    wait(10ms);
+    press("\r");
+    EXPECT_EQ(scans, std::vector<std::string>{Link});
+}
+
+TEST_F(ScanBurstMachineTest, FieldEndingWithStartOfScan_LongestMatchingEndRemoved)
+{
+    editor.focused = true;
+    editor.contents = "x h";
+    wait(2s);
+    // Typed by hand just before the scan: same burst, and in the field.
+    type("ab", 300ms);
+    wait(300ms);
+    type(Link, 10ms);
+    EXPECT_EQ(editor.contents, "x habh");
+    wait(10ms);
+    press("\r");
+    ASSERT_EQ(scans, std::vector<std::string>{"ab" + Link});
+    // "abh" begins the scan; the "h" before it does not make "habh" one.
+    EXPECT_EQ(editor.contents, "x h");
+}
+
+TEST_F(ScanBurstMachineTest, HandTypingWithFastKeys_HeldKeysArriveInOrder)
+{
+    editor.focused = true;
+    wait(2s);
+    press("h");
+    const std::chrono::milliseconds gaps[] = {40ms, 60ms, 40ms, 40ms};
+    const std::string rest = "ello";
+    for (size_t i = 0; i < rest.size(); ++i) {
+        wait(gaps[i]);
+        press(std::string(1, rest[i]));
+    }
+    // "e" came fast and is held; everything after it waits behind it.
+    EXPECT_EQ(editor.contents, "h");
+    wait(500ms);
+    EXPECT_EQ(editor.contents, "hello");
+    EXPECT_TRUE(scans.empty());
+    EXPECT_TRUE(noise.empty());
+}
+
+TEST_F(ScanBurstMachineTest, BackspaceOrReturnAfterHeldKeys_HeldKeysGoFirst)
+{
+    editor.focused = true;
+    wait(2s);
+    type("abc", 20ms);
+    EXPECT_EQ(editor.contents, "a");
+    wait(20ms);
+    EXPECT_EQ(press("\b"), Verdict::Deliver);
+    EXPECT_EQ(editor.contents, "ab");
+
+    editor.contents.clear();
+    wait(2s);
+    type("xyz", 20ms);
+    wait(20ms);
+    EXPECT_EQ(press("\r"), Verdict::Deliver);
+    EXPECT_EQ(editor.contents, "xyz");
+    EXPECT_EQ(returnsDelivered, 1);
+}
+
+} // namespace
+} // namespace postwick::portal

@@ -1,0 +1,110 @@
+#include "PaneFixture.h"
+
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include "gui/common/ElidedLabel.h"
+
+namespace postwick::gui::addressbook::testing {
+
+PaneFixture::PaneFixture()
+{
+    auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, clock);
+    appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
+        source, executor, contactsTimer, clock, errorLog, paths.dataFolder() / "contacts_cache.json");
+    state = std::make_unique<shell::AppState>(
+        shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, *auth, shippo, scale, log,
+                           senders, boxes, addressBook, labelPrinter, *appleContacts, desktop.services(), paths});
+}
+
+PaneFixture::~PaneFixture()
+{
+    if (source->holdReads) {
+        source->holdReads->release();
+    }
+    state.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    appleContacts.reset();
+}
+
+stores::PostalContact PaneFixture::add(const std::string& name, const std::string& street1, const std::string& city,
+                                       const std::string& zip)
+{
+    stores::PostalContact contact;
+    contact.name = name;
+    contact.street1 = street1;
+    contact.city = city;
+    contact.state = "NY";
+    contact.zip = zip;
+    contact.phone = "555-0100";
+    addressBook.upsert(contact);
+    return contact;
+}
+
+void PaneFixture::refuseInserts(const std::string& when)
+{
+    // Through a connection of its own, as another process would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(paths.dataFile("addresses.sqlite").c_str(), &db), SQLITE_OK);
+    const std::string trigger = "CREATE TRIGGER refuse BEFORE INSERT ON addresses WHEN " + when +
+                                " BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+    EXPECT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+std::unique_ptr<AddressBookPane> PaneFixture::showPane(bool bookOnly)
+{
+    auto pane = std::make_unique<AddressBookPane>(*state, bookOnly);
+    pane->resize(520, 600);
+    pane->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    return pane;
+}
+
+QTableView* PaneFixture::table(const AddressBookPane& pane)
+{
+    return pane.findChild<QTableView*>(QStringLiteral("addressesTableView"));
+}
+
+QString PaneFixture::status(const AddressBookPane& pane)
+{
+    return pane.findChild<ElidedLabel*>(QStringLiteral("statusLabel"))->fullText();
+}
+
+QString PaneFixture::content(const AddressBookPane& pane)
+{
+    return pane.findChild<QStackedWidget*>(QStringLiteral("contentStack"))->currentWidget()->objectName();
+}
+
+void PaneFixture::click(const AddressBookPane& pane, const char* objectName)
+{
+    auto* button = pane.findChild<QToolButton*>(QString::fromLatin1(objectName));
+    ASSERT_NE(button, nullptr) << objectName;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PaneFixture::trigger(const AddressBookPane& pane, const char* actionName)
+{
+    auto* action = pane.findChild<QAction*>(QString::fromLatin1(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
+}
+
+bool PaneFixture::waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 10'000);
+}
+
+std::vector<stores::APIErrorEntry> PaneFixture::logEntries()
+{
+    QCoreApplication::processEvents();
+    return errorLog.entries();
+}
+
+} // namespace postwick::gui::addressbook::testing

@@ -1,0 +1,602 @@
+// Buy & Print and the paperwork sheet's invoice over the carrier-API stand-in, the tests'
+// own cupsd, real mailing-log and error-log files, and a scripted PDF print dialog.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QPointer>
+
+#include "NewLabelFixture.h"
+#include "core/printing/LabelPrinter.h"
+#include "gui/shell/AppState.h"
+#include "support/SpooledJobs.h"
+
+namespace postwick::gui::newlabel {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::testing::LiveToken;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string zebraQueue = "Zebra_ZD420";
+const std::string documentQueue = "Office_Laser";
+const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
+
+ShippoAddress abroad()
+{
+    return {"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""};
+}
+
+} // namespace
+
+class BuyAndPrintTest : public NewLabelModelTest {
+protected:
+    BuyAndPrintTest()
+    {
+        model->setZebraQueue(zebraQueue);
+        model->setDocumentQueue(documentQueue);
+    }
+
+    // Rates for the form as it stands; the cheapest of the class is selected.
+    void rate(bool intlConfirmed = false)
+    {
+        run(model->fetchRates(intlConfirmed));
+        ASSERT_TRUE(model->selectedRateID()) << (model->banner() ? model->banner()->text : "");
+    }
+
+    void domesticRated()
+    {
+        completeForm();
+        model->setDescriptionText("Coins");
+        model->setReference("INV-1");
+        rate();
+    }
+
+    void abroadRated(Carrier carrier)
+    {
+        model->switchCarrier(carrier);
+        state->setDraftTo(abroad());
+        model->setWeightLb("1");
+        model->setDimLength("10");
+        model->setDimWidth("6");
+        model->setDimHeight("4");
+        shipping::CustomsInfo customs = model->customs();
+        customs.itemType = shipping::CustomsItemType::ReadingMaterial;
+        customs.quantity = "37";
+        customs.value = "12.50";
+        model->setCustoms(customs);
+        rate(true);
+    }
+
+    [[nodiscard]] shipping::ShippoRate selected() const
+    {
+        return *std::find_if(model->rates().begin(), model->rates().end(),
+                             [&](const auto& r) { return r.objectId == *model->selectedRateID(); });
+    }
+
+    [[nodiscard]] std::vector<stores::ShipmentRecord> rows() const { return log->rows("", 100); }
+    // The last row written (the fake clock dates every row alike).
+    [[nodiscard]] stores::ShipmentRecord latest() const
+    {
+        const auto all = rows();
+        return *std::max_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    }
+
+    // The bodies the stand-in received for label purchases.
+    [[nodiscard]] std::vector<nlohmann::json> purchases()
+    {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : carrierRequests()) {
+            if (request.value("method", "") == "POST" && request.value("path", "") == "/transactions/") {
+                bodies.push_back(request["body"]);
+            }
+        }
+        return bodies;
+    }
+
+    // The error log's newest entry, once the main queue has delivered it.
+    [[nodiscard]] std::string lastErrorContext()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+        return errorLog->entries().empty() ? "" : errorLog->entries().front().context;
+    }
+
+    [[nodiscard]] std::size_t alerts()
+    {
+        QCoreApplication::processEvents();
+        return prompter.alerts().size();
+    }
+
+    void expectBanner(const std::string& text, bool ok)
+    {
+        ASSERT_TRUE(model->banner());
+        EXPECT_EQ(model->banner()->text, text);
+        EXPECT_EQ(model->banner()->ok, ok);
+    }
+
+    [[nodiscard]] std::string pdfText(const std::string& pdf)
+    {
+        const fs::path file = dir / "document.pdf";
+        std::ofstream(file, std::ios::binary) << pdf;
+        return runner.run("/usr/bin/pdftotext", {file.string(), "-"}).standardOutput;
+    }
+};
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAtHome_PrintsRecordsSummarisesAndResets)
+{
+    domesticRated();
+    const shipping::ShippoRate chosen = selected();
+    const ShippoAddress sent = state->draftTo();
+    run(model->buyAndPrint());
+
+    expectBanner("Success!", true);
+    EXPECT_FALSE(model->busy());
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const stores::ShipmentRecord& row = stored.front();
+    EXPECT_EQ(row.carrier, "USPS");
+    EXPECT_EQ(row.service, chosen.servicelevel.name.value_or(""));
+    EXPECT_EQ(row.recipient, "ANN LEE, " + sent.oneLine());
+    EXPECT_EQ(row.services, "Signature Confirmation");
+    EXPECT_EQ(row.weight, "2 lb 0.0 oz");
+    EXPECT_EQ(row.weightOz, 32);
+    EXPECT_EQ(row.descriptionText, "Coins");
+    EXPECT_EQ(row.reference, "INV-1");
+    EXPECT_EQ(row.status, "PRINTED");
+    EXPECT_TRUE(row.testMode);
+    EXPECT_FALSE(row.isIntl);
+    EXPECT_FALSE(row.tracking.empty());
+    EXPECT_FALSE(row.transactionID.empty());
+
+    // The label went to the Zebra queue exactly as the printer prepares it.
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+
+    const auto bought = purchases();
+    ASSERT_EQ(bought.size(), 1u);
+    EXPECT_EQ(bought[0].value("metadata", ""),
+              "PW|Ann Lee|San Francisco CA|USPS " + chosen.servicelevel.name.value_or("") + "|" + chosen.amount);
+    EXPECT_EQ(bought[0].value("label_file_type", ""), "ZPLII");
+    EXPECT_EQ(state->lastShipmentSummary().toStdString(), row.tracking + " ($" + chosen.amount + ")");
+    ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+
+    // The form is ready for the next parcel; the parcel's packaging and services stay.
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
+    EXPECT_EQ(model->weightLb(), "");
+    EXPECT_EQ(model->descriptionText(), "");
+    EXPECT_EQ(model->reference(), "");
+    EXPECT_TRUE(model->rates().empty());
+    EXPECT_EQ(model->selectedRateID(), std::nullopt);
+    EXPECT_EQ(model->dimLength(), "10");
+    EXPECT_EQ(model->service(), shipping::ServiceOption::Signature);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)
+{
+    keys.set(LiveToken, "Desk live");
+    settings.setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), std::string("Desk live"));
+    state->announceChange();
+    ASSERT_TRUE(waitUntil([&] { return state->keyMode() == shell::KeyMode::Live; }));
+    domesticRated();
+    run(model->buyAndPrint());
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored.front().testMode);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_PrinterRoads_NotesAndRecords)
+{
+    // A PDF instead of ZPL goes to the document printer.
+    carrierControl("POST", "/__control/scenario", {{"purchase", "pdf_for_zpl"}});
+    const fs::path office = test::spooledJobsFolder("office");
+    const auto before = test::spooledJobs(office);
+    domesticRated();
+    run(model->buyAndPrint());
+    expectBanner("Success! Shippo returned a PDF label (not ZPL) — sent to Office_Laser.", false);
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
+
+    // No Zebra queue: the label is recorded for a reprint.
+    carrierControl("POST", "/__control/scenario", {{"purchase", "success"}});
+    model->setZebraQueue("");
+    domesticRated();
+    const std::size_t alertsBefore = alerts();
+    run(model->buyAndPrint());
+    expectBanner("Success! (print failed: No Zebra printer queue selected in Settings. — use Reprint from the log)",
+                 false);
+    EXPECT_EQ(lastErrorContext(), "Print Label");
+    EXPECT_EQ(alerts(), alertsBefore);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(log->zpl(latest().id));
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_FedexAbroad_PrintsLabelAndInvoiceThroughTheDialog)
+{
+    struct Case {
+        std::vector<PrintOutcome> outcomes;
+        std::string banner;
+    };
+    const std::vector<Case> cases{
+        {{PrintOutcome::NotPrinted, PrintOutcome::Completed},
+         "Success! (print dialog cancelled — use Reprint from the log) FedEx commercial invoice printed."},
+        {{PrintOutcome::Completed, PrintOutcome::Completed}, "Success! FedEx commercial invoice printed."},
+        {{PrintOutcome::Completed, PrintOutcome::NotPrinted},
+         "Success! (FedEx commercial invoice print cancelled — it's needed in the doc pouch)"},
+    };
+    for (const Case& c : cases) {
+        abroadRated(Carrier::Fedex);
+        desktop.pdfPrinter.answerInTurn(c.outcomes);
+        const std::size_t printed = desktop.pdfPrinter.jobs().size();
+        run(model->buyAndPrint());
+        expectBanner(c.banner, false);
+        ASSERT_EQ(desktop.pdfPrinter.jobs().size(), printed + 2);
+        EXPECT_TRUE(desktop.pdfPrinter.jobs()[printed].pdf.startsWith("%PDF"));
+        const stores::ShipmentRecord row = latest();
+        EXPECT_EQ(row.carrier, "FedEx");
+        EXPECT_EQ(row.services, "Reading Material, HS 4901.10.0040, Declared $12.50");
+        EXPECT_EQ(row.declaredValue, "12.50");
+        EXPECT_TRUE(row.isIntl);
+        EXPECT_FALSE(row.customsDocURL.empty());
+        EXPECT_EQ(log->customsPDF(row.id), desktop.pdfPrinter.jobs()[printed + 1].pdf.toStdString());
+    }
+    EXPECT_EQ(purchases().back().value("label_file_type", ""), "PDF");
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_FedexInvoiceMissingOrNotOffered)
+{
+    carrierControl(
+        "POST", "/__control/faults",
+        {{"method", "GET"}, {"path", "/documents/*"}, {"status", 404}, {"body", "gone"}, {"skip", 1}, {"times", 1}});
+    abroadRated(Carrier::Fedex);
+    run(model->buyAndPrint());
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text,
+                StartsWith("Success! (FedEx commercial invoice download failed: Shippo HTTP 404"));
+    EXPECT_EQ(lastErrorContext(), "FedEx Commercial Invoice");
+    stores::ShipmentRecord row = latest();
+    EXPECT_FALSE(row.customsDocURL.empty());
+    EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
+
+    // At home FedEx offers no invoice: one document printed, none fetched.
+    model->switchCarrier(Carrier::Fedex);
+    completeForm();
+    rate();
+    const std::size_t printed = desktop.pdfPrinter.jobs().size();
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    EXPECT_EQ(desktop.pdfPrinter.jobs().size(), printed + 1);
+    row = latest();
+    EXPECT_EQ(row.customsDocURL, "");
+    EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAbroad_StoresTheDrawnInvoiceOrSaysItCouldNotBe)
+{
+    abroadRated(Carrier::Usps);
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    stores::ShipmentRecord row = latest();
+    const std::optional<std::string> invoice = log->customsPDF(row.id);
+    ASSERT_TRUE(invoice);
+    const std::string text = pdfText(*invoice);
+    EXPECT_THAT(text, HasSubstr("4901.10.0040"));
+    EXPECT_THAT(text, HasSubstr("37"));
+    EXPECT_THAT(text, HasSubstr("Marie Roy"));
+
+    model->setInvoiceDrawer([](const printing::CommercialInvoice::Data&) { return std::nullopt; });
+    abroadRated(Carrier::Usps);
+    run(model->buyAndPrint());
+    expectBanner("Success! (commercial invoice could not be drawn)", false);
+    row = latest();
+    EXPECT_FALSE(row.hasCustomsPDF);
+    EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_NoChoiceOrRefused_NothingBought)
+{
+    completeForm();
+    run(model->buyAndPrint());
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->banner(), std::nullopt);
+
+    rate();
+    const auto listed = model->rates();
+    model->setSelectedRateID("rate_that_is_not_listed");
+    run(model->buyAndPrint());
+    EXPECT_EQ(model->banner(), std::nullopt);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+
+    carrierControl("POST", "/__control/scenario", {{"purchase", "error"}});
+    model->setSelectedRateID(listed.front().objectId);
+    const std::size_t alertsBefore = alerts();
+    run(model->buyAndPrint());
+    expectBanner("The selected shipment date must be within 7 days of today.", false);
+    EXPECT_EQ(lastErrorContext(), "Buy & Print");
+    EXPECT_EQ(alerts(), alertsBefore + 1);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(model->rates().size(), listed.size());
+    EXPECT_EQ(model->selectedRateID(), listed.front().objectId);
+    EXPECT_EQ(state->draftTo().name, "Ann Lee");
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
+{
+    struct Case {
+        std::string what;
+        nlohmann::json scenario;
+        nlohmann::json fault;
+        std::string failure; // the banner's start
+    };
+    const std::vector<Case> cases{
+        {"no label URL", {{"purchase", "no_label_url"}}, nullptr, "Purchase succeeded but no label URL was returned."},
+        {"still queued", {{"purchase", "never"}}, nullptr, "Purchase succeeded but no label URL was returned."},
+        {"label gone",
+         {{"purchase", "success"}},
+         {{"method", "GET"}, {"path", "/documents/*"}, {"status", 404}, {"body", "gone"}},
+         "Shippo HTTP 404"},
+        {"transaction unreadable",
+         {{"purchase", "settle"}},
+         {{"method", "GET"}, {"path", "/transactions/*"}, {"status", 500}, {"body", "down"}},
+         "Shippo HTTP 500"},
+    };
+    for (const Case& c : cases) {
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl("POST", "/__control/scenario", c.scenario);
+        if (!c.fault.is_null()) {
+            carrierControl("POST", "/__control/faults", c.fault);
+        }
+        domesticRated();
+        const std::string bought = *model->selectedRateID();
+        const std::size_t listed = model->rates().size();
+        const std::size_t before = rows().size();
+        const std::size_t alertsBefore = alerts();
+        run(model->buyAndPrint());
+
+        const auto stored = rows();
+        ASSERT_EQ(stored.size(), before + 1) << c.what;
+        const stores::ShipmentRecord row = latest();
+        EXPECT_FALSE(row.transactionID.empty()) << c.what;
+        EXPECT_EQ(row.labelURL.empty(), c.what != "label gone") << c.what;
+        EXPECT_EQ(log->zpl(row.id), std::nullopt) << c.what;
+        EXPECT_EQ(model->rates().size(), listed - 1) << c.what;
+        EXPECT_TRUE(std::none_of(model->rates().begin(), model->rates().end(), [&](const auto& r) {
+            return r.objectId == bought;
+        })) << c.what;
+        EXPECT_EQ(model->selectedRateID(), std::nullopt) << c.what;
+        ASSERT_TRUE(model->banner()) << c.what;
+        EXPECT_THAT(model->banner()->text, StartsWith(c.failure)) << c.what;
+        EXPECT_THAT(model->banner()->text, ::testing::EndsWith(recordedTail)) << c.what;
+        EXPECT_FALSE(model->banner()->ok);
+        EXPECT_EQ(lastErrorContext(), "Buy & Print") << c.what;
+        EXPECT_EQ(alerts(), alertsBefore + 1) << c.what;
+        // The rest of the form stays for a retry with another rate.
+        EXPECT_EQ(state->draftTo().name, "Ann Lee") << c.what;
+        EXPECT_FALSE(model->busy());
+    }
+    // Ten re-reads of the queued one, each after a pause on the fake clock.
+    EXPECT_GE(sleeper.pauses().size(), 10u);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((paths.dataFolder() / "mailing_log.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON shipments "
+                               "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    domesticRated();
+    run(model->buyAndPrint());
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text, StartsWith("Success! (not saved in My Mailing Log: "));
+    EXPECT_THAT(model->banner()->text, HasSubstr("the disk is full"));
+    EXPECT_FALSE(model->banner()->ok);
+    EXPECT_EQ(lastErrorContext(), "Buy & Print");
+
+    carrierControl("POST", "/__control/scenario", {{"purchase", "no_label_url"}});
+    domesticRated();
+    run(model->buyAndPrint());
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text, StartsWith("Purchase succeeded but no label URL was returned. (not saved in "
+                                                  "My Mailing Log: "));
+}
+
+TEST_F(BuyAndPrintTest, Gate_EditsWhileBuying_TheLabelFollowsThePress)
+{
+    // A carrier click: the USPS label still reaches the Zebra queue and is recorded as USPS;
+    // a second press meanwhile buys nothing.
+    domesticRated();
+    gate("/transactions*");
+    QCoro::Task<> buying = model->buyAndPrint();
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == 1; }));
+    run(model->buyAndPrint());
+    model->switchCarrier(Carrier::Fedex);
+    release();
+    run(std::move(buying));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    stores::ShipmentRecord row = latest();
+    EXPECT_EQ(row.carrier, "USPS");
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
+    expectBanner("Success!", true);
+
+    // A hand-off and a typed weight belong to the next parcel and survive the reset.
+    model->switchCarrier(Carrier::Usps);
+    domesticRated();
+    gate("/transactions*");
+    buying = model->buyAndPrint();
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == 2; }));
+    state->fillRecipient(otherContact());
+    model->setWeightLb("5");
+    release();
+    run(std::move(buying));
+    row = latest();
+    EXPECT_THAT(row.recipient, StartsWith("ANN LEE, 12 Oak St"));
+    EXPECT_EQ(row.weight, "2 lb 0.0 oz");
+    EXPECT_EQ(row.reference, "INV-1");
+    EXPECT_EQ(state->draftTo().name, "Bo Park");
+    EXPECT_EQ(model->weightLb(), "5");
+    EXPECT_EQ(model->descriptionText(), "");
+}
+
+TEST_F(BuyAndPrintTest, Gate_SignOutWhileBuying_TheLabelIsStillRecorded)
+{
+    domesticRated();
+    gate("/transactions*");
+    QCoro::Task<> buying = model->buyAndPrint();
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == 1; }));
+    // The page goes with Sign Out and hands its model over.
+    const QPointer<NewLabelModel> page(model.release());
+    page->deleteWhenIdle();
+    state->signOut();
+    release();
+    run(std::move(buying));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
+
+    // Without a purchase the model goes at once.
+    const QPointer<NewLabelModel> idle(new NewLabelModel(*state));
+    idle->deleteWhenIdle();
+    EXPECT_TRUE(waitUntil([&] { return idle.isNull(); }));
+}
+
+TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
+{
+    state->setDraftTo(abroad());
+    const fs::path office = test::spooledJobsFolder("office");
+
+    model->setDocumentQueue("");
+    model->printIntlInvoice();
+    ASSERT_EQ(desktop.fileOpener.opened().size(), 1u);
+    std::ifstream opened(desktop.fileOpener.opened().front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}).substr(0, 4), "%PDF");
+    EXPECT_EQ(model->invoiceOutcome(),
+              (Banner{"Commercial invoice opened in Preview — set a document printer in Settings.", true}));
+
+    model->setDocumentQueue(documentQueue);
+    auto before = test::spooledJobs(office);
+    model->printIntlInvoice();
+    EXPECT_EQ(model->invoiceOutcome(), (Banner{"Commercial invoice sent to Office_Laser.", true}));
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
+
+    const std::size_t alertsBefore = alerts();
+    model->setDocumentQueue("No_Such_Queue");
+    model->printIntlInvoice();
+    ASSERT_TRUE(model->invoiceOutcome());
+    EXPECT_THAT(model->invoiceOutcome()->text, StartsWith("Invoice print failed: lpr failed: "));
+    EXPECT_FALSE(model->invoiceOutcome()->ok);
+    EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
+
+    // An invoice that cannot be drawn goes nowhere.
+    model->setDocumentQueue("");
+    model->setInvoiceDrawer([](const printing::CommercialInvoice::Data&) { return std::nullopt; });
+    model->printIntlInvoice();
+    EXPECT_EQ(model->invoiceOutcome(),
+              (Banner{"Invoice print failed: The commercial invoice could not be drawn.", false}));
+    EXPECT_EQ(desktop.fileOpener.opened().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return errorLog->entries().size() == 2; }));
+    EXPECT_EQ(alerts(), alertsBefore);
+}
+
+TEST_F(BuyAndPrintTest, PaperworkGetRates_InvoiceGoesBeforeTheRatesAndItsOutcomeStays)
+{
+    abroadRated(Carrier::Usps);
+    const fs::path office = test::spooledJobsFolder("office");
+    const auto before = test::spooledJobs(office);
+    model->setShowIntlPaperwork(true);
+    gate("/shipments*");
+    QCoro::Task<> getRates = model->paperworkGetRates();
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /shipments/") == 2; }));
+    // The rate request is held: the invoice reached the spooler before it.
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
+    EXPECT_FALSE(model->showIntlPaperwork());
+    release();
+    run(std::move(getRates));
+    EXPECT_FALSE(model->rates().empty());
+    EXPECT_EQ(model->invoiceOutcome(), (Banner{"Commercial invoice sent to Office_Laser.", true}));
+
+    // A failed print is noted and logged; the rates still load.
+    model->setDocumentQueue("No_Such_Queue");
+    run(model->paperworkGetRates());
+    EXPECT_EQ(carrierCount("POST /shipments/"), 3);
+    ASSERT_TRUE(model->invoiceOutcome());
+    EXPECT_FALSE(model->invoiceOutcome()->ok);
+    EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
+
+    // Toggle off: no invoice, no outcome.
+    model->setDocumentQueue("");
+    model->setPrintInvoiceWithRates(false);
+    run(model->paperworkGetRates());
+    EXPECT_EQ(carrierCount("POST /shipments/"), 4);
+    EXPECT_TRUE(desktop.fileOpener.opened().empty());
+    EXPECT_EQ(model->invoiceOutcome(), std::nullopt);
+
+    // A carrier switch and a hand-off clear an outcome.
+    model->setPrintInvoiceWithRates(true);
+    model->printIntlInvoice();
+    ASSERT_TRUE(model->invoiceOutcome());
+    state->fillRecipient(otherContact());
+    EXPECT_EQ(model->invoiceOutcome(), std::nullopt);
+    model->printIntlInvoice();
+    model->switchCarrier(Carrier::Fedex);
+    EXPECT_EQ(model->invoiceOutcome(), std::nullopt);
+}
+
+TEST_F(BuyAndPrintTest, EndToEnd_InvoiceHandOffToBoughtLabel)
+{
+    carrierControl("POST", "/__control/scenario", {{"validation", "corrected"}});
+    postwick::portal::QuillonInvoice invoice;
+    invoice.invoiceID = "Q-1042";
+    invoice.buyerName = "Ann Lee";
+    invoice.address = recipient();
+    invoice.address.street1 = "12 Oak St Apt 4";
+    state->fillFromInvoice(invoice);
+    model->setDimLength("10");
+    model->setDimWidth("6");
+    model->setDimHeight("4");
+    putOnScale(0, 40);
+
+    // Keep the address as typed; the scale's 40 oz is weighed and the rates load.
+    prompter.answerWith(0);
+    run(model->validate());
+    EXPECT_EQ(model->validationStatus(), "Valid ✓ (kept as typed)");
+    EXPECT_EQ(model->weightLb(), "2");
+    EXPECT_EQ(model->weightOz(), "8.0");
+    ASSERT_TRUE(model->selectedRateID());
+
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, 12 Oak St Apt 4, San Francisco CA 94117-"));
+    EXPECT_EQ(stored.front().reference, "Q-1042");
+    EXPECT_EQ(stored.front().weight, "2 lb 8.0 oz");
+    const std::optional<std::string> label = log->zpl(stored.front().id);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
+    EXPECT_EQ(model->reference(), "");
+    EXPECT_EQ(model->weightLb(), "");
+}
+
+} // namespace postwick::gui::newlabel

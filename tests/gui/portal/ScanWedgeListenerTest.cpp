@@ -1,0 +1,152 @@
+// The scanner listener as Qt delivers keys: to the window first, then to the focused widget.
+#include "gui/portal/ScanWedgeListener.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/platform/FakeTime.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/platform/ManualOneShotScheduler.h"
+
+namespace postwick::gui::portal {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ScanWedgeListenerTest : public ::testing::Test {
+protected:
+    ScanWedgeListenerTest()
+    {
+        listener.onScan = [this](const std::string& text) { scans.push_back(text); };
+        listener.onNoise = [this](const std::string& text) { noise.push_back(text); };
+        listener.start();
+        auto* layout = new QVBoxLayout(&window);
+        field = new QLineEdit;
+        password = new QLineEdit;
+        password->setEchoMode(QLineEdit::Password);
+        layout->addWidget(field);
+        layout->addWidget(password);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Every key at once after the one before, as a scanner types; then Return.
+    void burst(const std::string& text)
+    {
+        clock.advance(2s);
+        for (const char c : text) {
+            QTest::keyClick(window.windowHandle(), c);
+        }
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    }
+
+    platform::FakeClock clock{platform::TimePoint{} + 1000h};
+    platform::ManualOneShotScheduler scheduler;
+    platform::ManualExecutor executor;
+    ScanWedgeListener listener{"nv.example", clock, scheduler, executor};
+    std::vector<std::string> scans;
+    std::vector<std::string> noise;
+    QWidget window;
+    QLineEdit* field = nullptr;
+    QLineEdit* password = nullptr;
+};
+
+TEST_F(ScanWedgeListenerTest, Scan_FieldFocused_TakenBackThroughTheEditingPath)
+{
+    field->setFocus();
+    field->setText(QStringLiteral("before "));
+    int changes = 0;
+    QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
+    burst("https://nv.example/i12345");
+    EXPECT_EQ(scans, std::vector<std::string>{"https://nv.example/i12345"});
+    EXPECT_EQ(field->text(), QStringLiteral("before "));
+    // In went the first character, out it went again.
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ScanWedgeListenerTest, PasswordField_KeysNeverWeighed)
+{
+    password->setFocus();
+    burst("https://nv.example/i12345");
+    EXPECT_TRUE(scans.empty());
+    EXPECT_EQ(password->text(), QStringLiteral("https://nv.example/i12345"));
+}
+
+TEST_F(ScanWedgeListenerTest, AutoRepeatAndPopups_PassUntouched)
+{
+    field->setFocus();
+    clock.advance(2s);
+    QTest::keyClick(window.windowHandle(), 'a');
+    // A held key repeats fast; the repeats are no burst.
+    for (int i = 0; i < 12; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+        QCoreApplication::sendEvent(window.windowHandle(), &repeat);
+    }
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(field->text(), QStringLiteral("aaaaaaaaaaaaa"));
+    EXPECT_TRUE(noise.empty());
+
+    // Keys for an open menu never reach the listener.
+    QMenu menu;
+    menu.addAction(QStringLiteral("One"));
+    menu.popup(window.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    burst("ABCDEFGHIJKL");
+    EXPECT_TRUE(noise.empty());
+    menu.close();
+}
+
+TEST_F(ScanWedgeListenerTest, TextEditors_RecognisedBehindTheirWidgets)
+{
+    QSpinBox spin;
+    QDateEdit date;
+    QComboBox editable;
+    editable.setEditable(true);
+    QComboBox fixed;
+    QPlainTextEdit plain;
+    QTextEdit rich;
+    EXPECT_NE(QtFocusedEditor::editorOf(&spin), nullptr);
+    EXPECT_NE(QtFocusedEditor::editorOf(&date), nullptr);
+    EXPECT_EQ(QtFocusedEditor::editorOf(&editable), editable.lineEdit());
+    EXPECT_EQ(QtFocusedEditor::editorOf(&fixed), nullptr);
+    EXPECT_EQ(QtFocusedEditor::editorOf(&plain), &plain);
+    EXPECT_EQ(QtFocusedEditor::editorOf(&rich), &rich);
+    EXPECT_EQ(QtFocusedEditor::editorOf(&window), nullptr);
+}
+
+TEST_F(ScanWedgeListenerTest, FastHandTyping_HeldKeysArriveWhole)
+{
+    field->setFocus();
+    clock.advance(2s);
+    for (const char c : std::string("hello")) {
+        QTest::keyClick(window.windowHandle(), c);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("h"));
+    // Backspace is no collected key: the held keys go first, then it.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("hell"));
+    // Gone when their editor is.
+    clock.advance(2s);
+    for (const char c : std::string("xyz")) {
+        QTest::keyClick(window.windowHandle(), c);
+    }
+    field->setReadOnly(true);
+    scheduler.advance(1s);
+    executor.runAll();
+    EXPECT_EQ(field->text(), QStringLiteral("hellx"));
+}
+
+} // namespace
+} // namespace postwick::gui::portal

@@ -42,11 +42,6 @@ std::string typeText(const stores::ShipmentRecord& record)
     return record.carrier + " " + record.service;
 }
 
-std::string tablePostage(double postage)
-{
-    return "$ " + text::formatFixed(postage, 2);
-}
-
 std::string countText(std::size_t count)
 {
     return std::to_string(count) + " items";

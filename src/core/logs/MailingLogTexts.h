@@ -18,7 +18,6 @@ namespace postwick::logs {
 
 // Table cells.
 [[nodiscard]] std::string typeText(const stores::ShipmentRecord& record);
-[[nodiscard]] std::string tablePostage(double postage); // "$ 12.50"
 // "1 items" as well: the count line is not pluralised.
 [[nodiscard]] std::string countText(std::size_t count);
 

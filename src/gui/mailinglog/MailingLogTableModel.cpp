@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/logs/MailingLogTexts.h"
+#include "core/logs/MasterLogText.h"
 #include "gui/common/Theme.h"
 #include "gui/mailinglog/MailingLogModel.h"
 

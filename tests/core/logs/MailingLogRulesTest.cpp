@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logs/MailingLogTexts.h"
+#include "core/logs/MasterLogText.h"
 #include "core/logs/RecordActions.h"
 #include "core/logs/RefundBadge.h"
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "MailingLogFixture.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
@@ -25,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace postwick;
+using bench::fullLogFolder;
+using bench::labelRecord;
 
-constexpr int kLogRows = 100'000;
-constexpr std::size_t kLabelBytes = 3 * 1024;
 constexpr int kImportLines = 50'000;
 constexpr int kContacts = 20'000;
 
@@ -37,60 +38,27 @@ struct Services {
     platform::FakeClock clock{text::fromUnixSeconds(1'700'000'000)};
 };
 
-stores::ShipmentRecord labelRecord(int i)
+// The search index of a log written without it (the rows above went in behind the store's
+// back): the completion the store starts at open, on its own thread.
+void BM_CompleteSearchIndex(benchmark::State& state)
 {
-    stores::ShipmentRecord record;
-    record.createdAt = text::fromUnixSeconds(1'600'000'000.0 + 60.0 * i);
-    record.service = "Priority Mail";
-    record.postage = 9.85;
-    record.recipient =
-        "Customer " + std::to_string(i) + ", " + std::to_string(i % 900 + 100) + " Main St, Springfield IL";
-    record.tracking = "9400" + std::to_string(1'000'000'000 + i);
-    record.weight = "1 lb 4 oz";
-    record.weightOz = 20;
-    record.descriptionText = "Coins";
-    record.reference = "INV-" + std::to_string(500'000 + i);
-    record.zpl = std::string(kLabelBytes, 'Z');
-    return record;
-}
-
-// The 100,000-row mailing log, built once for all benchmarks that read it.
-const fs::path& fullLogFolder()
-{
-    static test::TemporaryDirectory scratch;
-    static bool built = false;
-    if (!built) {
-        Services services;
-        const platform::AppPaths paths(scratch.path(), scratch.path() / "tmp");
+    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    for (auto _ : state) {
+        state.PauseTiming();
         {
-            stores::ShipmentLog create(paths, services.mainQueue, services.systemLog, services.clock);
+            stores::Database db(paths.dataFile("mailing_log.sqlite"));
+            db.exec("DELETE FROM shipments_search; UPDATE shipments_search_state SET indexed_through = 0;");
         }
-        stores::Database db(paths.dataFile("mailing_log.sqlite"));
-        stores::Transaction transaction(db);
-        // The store's own insert, one row at a time, is what the desk does; here only the size matters.
-        auto insert = db.prepare("INSERT INTO shipments (created_at, carrier, service, postage, recipient, tracking, "
-                                 "weight, weight_oz, description, reference, status, test_mode, zpl) "
-                                 "VALUES (?, 'USPS', ?, ?, ?, ?, ?, ?, ?, ?, 'PRINTED', 0, ?)");
-        for (int i = 0; i < kLogRows; ++i) {
-            const auto record = labelRecord(i);
-            insert.reset();
-            insert.bindDouble(1, text::toUnixSeconds(record.createdAt))
-                .bindText(2, record.service)
-                .bindDouble(3, record.postage)
-                .bindText(4, record.recipient)
-                .bindText(5, record.tracking)
-                .bindText(6, record.weight)
-                .bindDouble(7, record.weightOz)
-                .bindText(8, record.descriptionText)
-                .bindText(9, record.reference)
-                .bindBlob(10, record.zpl);
-            insert.execute();
+        Services services;
+        state.ResumeTiming();
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        log.waitForSearchIndex();
+        if (!log.searchIndexComplete()) {
+            state.SkipWithError("the index was not completed");
         }
-        transaction.commit();
-        built = true;
     }
-    return scratch.path();
 }
+BENCHMARK(BM_CompleteSearchIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenAndLoadNewest1000(benchmark::State& state)
 {
@@ -111,9 +79,11 @@ void searchBenchmark(benchmark::State& state, const std::string& search)
     const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
     Services services;
     stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+    log.waitForSearchIndex();
     std::size_t found = 0;
     for (auto _ : state) {
-        found = log.rows(search, stores::ShipmentLog::screenLimit).size();
+        // What the screen runs on a worker: the read-only connection.
+        found = log.search(search, stores::ShipmentLog::screenLimit).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["rows"] = static_cast<double>(found);
@@ -130,6 +100,13 @@ void BM_SearchMatchingNone(benchmark::State& state)
     searchBenchmark(state, "no such recipient");
 }
 BENCHMARK(BM_SearchMatchingNone)->Unit(benchmark::kMillisecond);
+
+// Too short for the index: the plain query reads every row.
+void BM_SearchTwoCharactersMatchingNone(benchmark::State& state)
+{
+    searchBenchmark(state, "qz");
+}
+BENCHMARK(BM_SearchTwoCharactersMatchingNone)->Unit(benchmark::kMillisecond);
 
 void BM_ImportEndicia50000Lines(benchmark::State& state)
 {

@@ -267,8 +267,11 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request, const Cancellat
                              std::string(std::strerror(transfer.writeError)));
     }
     if (result != CURLE_OK) {
+        // The request's size counts the bytes of it that were sent; none before the connection stood.
+        long sentBytes = 0;
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes);
         throw TransportError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result),
-                             result == CURLE_OPERATION_TIMEDOUT);
+                             result == CURLE_OPERATION_TIMEDOUT, sentBytes > 0);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);

@@ -31,11 +31,15 @@ void createPrivately(const std::filesystem::path& file)
 
 } // namespace
 
-Database::Database(const std::filesystem::path& file)
+Database::Database(const std::filesystem::path& file, Access access)
 {
-    createPrivately(file);
+    const bool readOnly = access == Access::ReadOnly;
+    if (!readOnly) {
+        createPrivately(file);
+    }
     sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (result != SQLITE_OK) {
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
         sqlite3_close_v2(db);

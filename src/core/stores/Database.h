@@ -16,9 +16,12 @@ class Statement;
 // another connection is waited for up to 5 s before a statement fails as busy.
 class Database final {
 public:
+    enum class Access { ReadWrite, ReadOnly };
+
     // Opens the file, creating it 0600 when missing, and checks that it is a database.
+    // ReadOnly opens an existing file only and refuses every write.
     // Throws DatabaseError; nothing stays open after a failure.
-    explicit Database(const std::filesystem::path& file);
+    explicit Database(const std::filesystem::path& file, Access access = Access::ReadWrite);
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;

@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
@@ -56,6 +58,186 @@ constexpr const char* kInsert =
 // The export reads the whole log.
 constexpr std::int64_t kExportLimit = 10'000'000;
 
+// The search index beside the table. Contentless: it holds only the trigrams, the rows stay
+// in `shipments`. Rows are never deleted and these four columns never change after insert.
+constexpr const char* kSearchSchema =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS shipments_search USING fts5(recipient, tracking, description, reference, "
+    "content='', tokenize='trigram');"
+    "CREATE TABLE IF NOT EXISTS shipments_search_state (indexed_through INTEGER NOT NULL);"
+    "INSERT INTO shipments_search_state (indexed_through) "
+    "SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM shipments_search_state);";
+
+// Indexes every row above the highest id indexed, in one statement (row by row costs 8 times more).
+constexpr const char* kIndexNewRows =
+    "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
+    "SELECT id, recipient, tracking, description, reference FROM shipments "
+    "WHERE id > (SELECT indexed_through FROM shipments_search_state);"
+    "UPDATE shipments_search_state SET indexed_through = (SELECT coalesce(max(id), 0) FROM shipments);";
+
+constexpr const char* kIndexIsCurrent =
+    "(SELECT indexed_through FROM shipments_search_state) >= (SELECT coalesce(max(id), 0) FROM shipments)";
+
+constexpr const char* kSearchColumns =
+    "(recipient LIKE ?1 OR tracking LIKE ?1 OR description LIKE ?1 OR reference LIKE ?1)";
+
+// The index query for a search: every run of at least three characters between its wildcards
+// must occur in the row (trigrams need three). Nothing when there is no such run, or the text
+// is one the query language cannot carry. The index folds case more widely than LIKE does, so it
+// finds a few rows too many and never too few; the LIKE test removes the extra ones.
+std::optional<std::string> trigramQuery(std::string_view search)
+{
+    if (!text::isValidUtf8(search) || search.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string query;
+    std::size_t start = 0;
+    while (start <= search.size()) {
+        std::size_t end = search.find_first_of("%_", start);
+        if (end == std::string_view::npos) {
+            end = search.size();
+        }
+        const std::string_view run = search.substr(start, end - start);
+        const auto characters = std::count_if(run.begin(), run.end(),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        if (characters >= 3) {
+            if (!query.empty()) {
+                query += " AND ";
+            }
+            // A phrase in double quotes is literal text; a quote inside is written twice.
+            query += '"';
+            for (const char c : run) {
+                query += c;
+                if (c == '"') {
+                    query += '"';
+                }
+            }
+            query += '"';
+        }
+        start = end + 1;
+    }
+    if (query.empty()) {
+        return std::nullopt;
+    }
+    return query;
+}
+
+bool indexIsCurrent(const Database& db);
+
+// Runs a list query whose parameters are bound: ?1 the LIKE pattern, ?2 the limit.
+std::vector<ShipmentRecord> readRecords(Statement& statement, std::int64_t limit)
+{
+    std::vector<ShipmentRecord> result;
+    // The screens ask for a thousand rows: allocate them at once rather than by doubling.
+    result.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, ShipmentLog::screenLimit)));
+    while (statement.step()) {
+        ShipmentRecord record;
+        record.id = statement.columnInt64(0);
+        record.createdAt = text::fromUnixSeconds(statement.columnDouble(1));
+        record.carrier = statement.columnText(2);
+        record.service = statement.columnText(3);
+        record.postage = statement.columnDouble(4);
+        record.recipient = statement.columnText(5);
+        record.services = statement.columnText(6);
+        record.tracking = statement.columnText(7);
+        record.trackingURL = statement.columnText(8);
+        record.weight = statement.columnText(9);
+        record.weightOz = statement.columnDouble(10);
+        record.descriptionText = statement.columnText(11);
+        record.reference = statement.columnText(12);
+        record.transactionID = statement.columnText(13);
+        record.labelURL = statement.columnText(14);
+        record.status = statement.columnText(15);
+        record.testMode = statement.columnInt64(16) == 1;
+        record.zip11 = statement.columnText(17);
+        record.declaredValue = statement.columnText(18);
+        record.groupCode = statement.columnText(19);
+        record.email = statement.columnText(20);
+        record.balance = statement.columnText(21);
+        record.isIntl = statement.columnInt64(22) == 1;
+        record.customsDocURL = statement.columnText(23);
+        record.hasCustomsPDF = statement.columnInt64(24) == 1;
+        result.push_back(std::move(record));
+    }
+    return result;
+}
+
+// The list query of the screens and the export, as the plain LIKE scan gives it: newest first
+// by the date index (rows with equal dates in its order: id ascending).
+std::vector<ShipmentRecord> plainQuery(const Database& db, std::string_view search, std::int64_t limit)
+{
+    std::string sql = kSelect;
+    if (!search.empty()) {
+        sql += std::string(" WHERE ") + kSearchColumns;
+    }
+    sql += " ORDER BY created_at DESC LIMIT ?2";
+    auto statement = db.prepare(sql);
+    if (!search.empty()) {
+        statement.bindText(1, "%" + std::string(search) + "%");
+    }
+    statement.bindInt64(2, limit);
+    return readRecords(statement, limit);
+}
+
+// How many of the newest rows a search reads before it turns to the index: a text most rows
+// contain fills the list from them at once, while its candidates in the index would be most rows.
+constexpr std::int64_t kNewestRowsFirst = 1000;
+
+// The same rows as plainQuery, through the index when it can narrow the search.
+std::vector<ShipmentRecord> query(const Database& db, std::string_view search, std::int64_t limit, bool indexed)
+{
+    const std::optional<std::string> match = indexed && !search.empty() ? trigramQuery(search) : std::nullopt;
+    if (!match) {
+        return plainQuery(db, search, limit);
+    }
+    const std::string pattern = "%" + std::string(search) + "%";
+    // One read transaction, so the check that the index is current holds for the query after it.
+    std::optional<Statement> commit;
+    if (!db.inTransaction()) {
+        db.prepare("BEGIN").execute();
+        commit.emplace(db.prepare("COMMIT"));
+    }
+    struct EndRead {
+        std::optional<Statement>& commit;
+        ~EndRead()
+        {
+            if (commit) {
+                try {
+                    commit->execute();
+                }
+                catch (...) { // NOLINT(bugprone-empty-catch): a read-only transaction has nothing to lose
+                }
+            }
+        }
+    } endRead{commit};
+
+    if (limit <= kNewestRowsFirst) {
+        auto newest = db.prepare(std::string("SELECT * FROM (") + kSelect +
+                                 " INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT ?3) WHERE " +
+                                 kSearchColumns + " LIMIT ?2");
+        newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst);
+        auto found = readRecords(newest, limit);
+        // The first `limit` matches in date order are all among these rows: the full answer.
+        if (static_cast<std::int64_t>(found.size()) == limit) {
+            return found;
+        }
+    }
+    if (!indexIsCurrent(db)) {
+        return plainQuery(db, search, limit);
+    }
+    auto statement =
+        db.prepare(std::string(kSelect) +
+                   " WHERE id IN (SELECT rowid FROM shipments_search WHERE shipments_search MATCH ?3) AND " +
+                   kSearchColumns + " ORDER BY created_at DESC, id ASC LIMIT ?2");
+    statement.bindText(1, pattern).bindInt64(2, limit).bindText(3, *match);
+    return readRecords(statement, limit);
+}
+
+bool indexIsCurrent(const Database& db)
+{
+    auto statement = db.prepare(std::string("SELECT ") + kIndexIsCurrent);
+    return statement.step() && statement.columnInt64(0) == 1;
+}
+
 } // namespace
 
 ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
@@ -74,10 +256,71 @@ ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& ma
         return;
     }
     openAndMigrate(file);
+    if (m_db) {
+        openSearch(file);
+    }
     reload("");
 }
 
-ShipmentLog::~ShipmentLog() = default;
+ShipmentLog::~ShipmentLog()
+{
+    {
+        const std::lock_guard lock(m_indexerMutex);
+        m_closing = true;
+        if (m_indexerDb != nullptr) {
+            // The completion is one statement; stop it rather than wait for it (it rolls back).
+            sqlite3_interrupt(m_indexerDb->handle());
+        }
+    }
+    waitForSearchIndex();
+}
+
+void ShipmentLog::openSearch(const std::filesystem::path& file)
+{
+    try {
+        m_db->exec(kSearchSchema);
+        m_hasSearchIndex = true;
+    }
+    catch (const DatabaseError& error) {
+        // Searches still work, through the plain query.
+        m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
+    }
+    try {
+        m_reader.emplace(file, Database::Access::ReadOnly);
+    }
+    catch (const DatabaseError& error) {
+        m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
+    }
+    if (!m_hasSearchIndex || searchIndexComplete()) {
+        return;
+    }
+    m_indexer = std::thread([this, file] { completeSearchIndex(file); });
+}
+
+void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
+{
+    try {
+        Database db(file);
+        {
+            const std::lock_guard lock(m_indexerMutex);
+            if (m_closing) {
+                return;
+            }
+            m_indexerDb = &db;
+        }
+        try {
+            Transaction transaction(db, Transaction::Kind::Immediate);
+            db.exec(kIndexNewRows);
+            transaction.commit();
+        }
+        catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+        }
+        const std::lock_guard lock(m_indexerMutex);
+        m_indexerDb = nullptr;
+    }
+    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+    }
+}
 
 void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
 {
@@ -93,6 +336,10 @@ void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
         // (2 MB) only grows and shrinks the heap, which costs more than the reads themselves.
         // 64 pages hold the paths through the table and its index.
         m_db->exec("PRAGMA cache_size = 64;");
+        // Searches read on a second connection while this one writes; in WAL mode neither waits.
+        // A file system that cannot share the WAL index leaves the default journal: writes then
+        // wait for a search (up to the busy time-out) instead of failing.
+        m_db->exec("PRAGMA journal_mode = WAL;");
         m_db->exec(kSchema);
     }
     catch (const DatabaseError& error) {
@@ -145,55 +392,60 @@ Database& ShipmentLog::database()
 
 std::vector<ShipmentRecord> ShipmentLog::rows(std::string_view search, std::int64_t limit) const
 {
-    std::vector<ShipmentRecord> result;
     if (!m_db) {
-        return result;
+        return {};
     }
-    std::string sql = kSelect;
-    if (!search.empty()) {
-        sql += " WHERE recipient LIKE ?1 OR tracking LIKE ?1 OR description LIKE ?1 OR reference LIKE ?1";
+    return query(*m_db, search, limit, m_hasSearchIndex);
+}
+
+std::uint64_t ShipmentLog::requestSearch()
+{
+    return ++m_requested;
+}
+
+std::vector<ShipmentRecord> ShipmentLog::search(std::string_view text, std::int64_t limit) const
+{
+    const std::lock_guard lock(m_readerMutex);
+    if (!m_reader) {
+        throw DatabaseError("The mailing log could not be opened.");
     }
-    sql += " ORDER BY created_at DESC LIMIT ?2";
-    auto statement = m_db->prepare(sql);
-    if (!search.empty()) {
-        std::string pattern = "%";
-        pattern += search;
-        pattern += '%';
-        statement.bindText(1, pattern);
+    return query(*m_reader, text, limit, m_hasSearchIndex);
+}
+
+bool ShipmentLog::publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found)
+{
+    if (ticket != m_requested) {
+        return false;
     }
-    statement.bindInt64(2, limit);
-    // The screens ask for a thousand rows: allocate them at once rather than by doubling.
-    result.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, screenLimit)));
-    while (statement.step()) {
-        ShipmentRecord record;
-        record.id = statement.columnInt64(0);
-        record.createdAt = text::fromUnixSeconds(statement.columnDouble(1));
-        record.carrier = statement.columnText(2);
-        record.service = statement.columnText(3);
-        record.postage = statement.columnDouble(4);
-        record.recipient = statement.columnText(5);
-        record.services = statement.columnText(6);
-        record.tracking = statement.columnText(7);
-        record.trackingURL = statement.columnText(8);
-        record.weight = statement.columnText(9);
-        record.weightOz = statement.columnDouble(10);
-        record.descriptionText = statement.columnText(11);
-        record.reference = statement.columnText(12);
-        record.transactionID = statement.columnText(13);
-        record.labelURL = statement.columnText(14);
-        record.status = statement.columnText(15);
-        record.testMode = statement.columnInt64(16) == 1;
-        record.zip11 = statement.columnText(17);
-        record.declaredValue = statement.columnText(18);
-        record.groupCode = statement.columnText(19);
-        record.email = statement.columnText(20);
-        record.balance = statement.columnText(21);
-        record.isIntl = statement.columnInt64(22) == 1;
-        record.customsDocURL = statement.columnText(23);
-        record.hasCustomsPDF = statement.columnInt64(24) == 1;
-        result.push_back(std::move(record));
+    publish(ticket, std::move(found));
+    return true;
+}
+
+void ShipmentLog::publish(std::uint64_t generation, std::vector<ShipmentRecord> found)
+{
+    if (generation <= m_published) {
+        return;
     }
-    return result;
+    m_published = generation;
+    m_records = std::move(found);
+    m_observers.notify();
+}
+
+bool ShipmentLog::searchIndexComplete() const
+{
+    try {
+        return m_db && m_hasSearchIndex && indexIsCurrent(*m_db);
+    }
+    catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+void ShipmentLog::waitForSearchIndex()
+{
+    if (m_indexer.joinable()) {
+        m_indexer.join();
+    }
 }
 
 void ShipmentLog::reload(std::string_view search, std::int64_t limit)
@@ -205,13 +457,13 @@ void ShipmentLog::reload(std::string_view search, std::int64_t limit)
     catch (const DatabaseError& error) {
         m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
     }
-    m_mainQueue.post([this, alive = std::weak_ptr<int>(m_lifetime), found = std::move(found)]() mutable {
-        if (alive.expired()) {
-            return;
-        }
-        m_records = std::move(found);
-        m_observers.notify();
-    });
+    m_mainQueue.post(
+        [this, alive = std::weak_ptr<int>(m_lifetime), generation = ++m_requested, found = std::move(found)]() mutable {
+            if (alive.expired()) {
+                return;
+            }
+            publish(generation, std::move(found));
+        });
 }
 
 void ShipmentLog::insertRow(Statement& statement, const ShipmentRecord& record)
@@ -251,8 +503,18 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
     if (record.createdAt == std::chrono::system_clock::time_point{}) {
         throw DatabaseError("The mailing-log record has no date, so it was not saved.");
     }
-    auto statement = database().prepare(kInsert);
-    insertRow(statement, record);
+    Database& db = database();
+    {
+        Transaction transaction(db, Transaction::Kind::Immediate);
+        const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
+        auto statement = db.prepare(kInsert);
+        insertRow(statement, record);
+        // While the index is behind, the completion started at open takes this row too.
+        if (indexCurrent) {
+            db.exec(kIndexNewRows);
+        }
+        transaction.commit();
+    }
     if (reloadAfter) {
         reload("");
     }
@@ -331,7 +593,8 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
     const auto importTime = m_clock.now();
     EndiciaImportResult result;
     {
-        Transaction transaction(db);
+        Transaction transaction(db, Transaction::Kind::Immediate);
+        const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
         std::size_t lineNumber = 0;
         for (const std::string& line : text::splitLines(content)) {
@@ -353,6 +616,9 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
                 continue;
             }
             ++result.added;
+        }
+        if (indexCurrent) {
+            db.exec(kIndexNewRows);
         }
         transaction.commit();
     }

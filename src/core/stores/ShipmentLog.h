@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/stores/ChangeNotifier.h"
@@ -25,8 +27,16 @@ namespace postwick::stores {
 class Statement;
 
 // The mailing log: every bought label, in "mailing_log.sqlite" in the data folder.
-// Main thread only. SQL runs at once; `records` is replaced through the main queue, after
-// the caller has returned. Failed writes throw DatabaseError; rows are never deleted.
+// Main thread only, except search(). SQL runs at once; `records` is replaced through the main
+// queue, after the caller has returned. Failed writes throw DatabaseError; rows are never deleted.
+//
+// Searches go through a trigram index of recipient, tracking, description and reference
+// ("shipments_search", rowid = shipments.id) that only narrows the rows the LIKE test then
+// checks, so results are those of the plain LIKE query. "shipments_search_state" holds the
+// highest id indexed: every write indexes the rows above it when the index is current, and an
+// index found behind at open (a file written without it) is completed on a thread of its own;
+// until then searches use the plain query. The file is in WAL mode, so reads on the second,
+// read-only connection never hold up a write.
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
@@ -53,6 +63,18 @@ public:
     // reference contains it (LIKE: % and _ in it are wildcards). Throws DatabaseError.
     [[nodiscard]] std::vector<ShipmentRecord> rows(std::string_view search, std::int64_t limit) const;
 
+    // A search for a worker thread: requestSearch() on the main thread gives a ticket, search()
+    // runs anywhere over the read-only connection, publishSearch() on the main thread replaces
+    // `records` unless a reload or search was asked for after the ticket (then it returns false).
+    [[nodiscard]] std::uint64_t requestSearch();
+    [[nodiscard]] std::vector<ShipmentRecord> search(std::string_view text, std::int64_t limit) const;
+    bool publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found);
+
+    // Whether every row is in the search index; waitForSearchIndex() blocks until the
+    // completion begun at open has ended.
+    [[nodiscard]] bool searchIndexComplete() const;
+    void waitForSearchIndex();
+
     // Adds a row (the record's id and hasCustomsPDF are ignored), then reloads when asked.
     // A record dated at the epoch (never given a date) is refused with DatabaseError.
     void insert(const ShipmentRecord& record, bool reloadAfter);
@@ -74,8 +96,11 @@ public:
 private:
     Database& database();
     void openAndMigrate(const std::filesystem::path& file);
+    void openSearch(const std::filesystem::path& file);
+    void completeSearchIndex(const std::filesystem::path& file);
     void insertRow(Statement& statement, const ShipmentRecord& record);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
+    void publish(std::uint64_t generation, std::vector<ShipmentRecord> found);
 
     platform::Executor& m_mainQueue;
     platform::SystemLog& m_systemLog;
@@ -83,6 +108,18 @@ private:
     std::optional<Database> m_db;
     std::vector<ShipmentRecord> m_records;
     ChangeNotifier m_observers;
+    // Reloads and searches in the order they were asked for; the last one published.
+    std::uint64_t m_requested = 0;
+    std::uint64_t m_published = 0;
+    bool m_hasSearchIndex = false;
+    // The read-only connection of search(), one query at a time.
+    mutable std::mutex m_readerMutex;
+    std::optional<Database> m_reader;
+    // Completes the search index found behind at open; its connection can be interrupted.
+    std::thread m_indexer;
+    std::mutex m_indexerMutex;
+    Database* m_indexerDb = nullptr;
+    bool m_closing = false;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -4,10 +4,10 @@
 
 namespace postwick::stores {
 
-Transaction::Transaction(Database& database)
+Transaction::Transaction(Database& database, Kind kind)
     : m_database(database)
 {
-    m_database.exec("BEGIN TRANSACTION;");
+    m_database.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE;" : "BEGIN TRANSACTION;");
 }
 
 Transaction::~Transaction()

@@ -7,7 +7,11 @@ class Database;
 // BEGIN on construction; ROLLBACK on destruction unless commit() succeeded.
 class Transaction final {
 public:
-    explicit Transaction(Database& database);
+    // Immediate takes the write lock at once, so what the transaction reads first is still
+    // current when it writes (another connection may write in between otherwise).
+    enum class Kind { Deferred, Immediate };
+
+    explicit Transaction(Database& database, Kind kind = Kind::Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

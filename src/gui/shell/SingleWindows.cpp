@@ -63,7 +63,10 @@ QWidget* SingleWindows::make(const QString& id)
         minimum = {480, 420};
     }
     else if (id == QLatin1String("mailinglog")) {
-        content = new mailinglog::MailingLogView(m_state);
+        // Made afresh at each opening: a new search, selection and status line.
+        auto* view = new mailinglog::MailingLogView(m_state);
+        view->onShown();
+        content = view;
         title = QStringLiteral("My Mailing Log");
         minimum = {1000, 560};
     }

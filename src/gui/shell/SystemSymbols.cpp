@@ -40,6 +40,8 @@ constexpr auto symbolIcons = std::to_array<std::pair<const char*, const char*>>(
     {"safari", "symbol-compass"},
     {"square.and.arrow.up", "symbol-share"},
     {"printer", "symbol-printer"},
+    {"arrow.uturn.backward.circle", "symbol-refund"},
+    {"globe.americas.fill", "symbol-globe-americas-fill"},
 });
 
 } // namespace

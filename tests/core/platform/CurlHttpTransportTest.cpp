@@ -153,6 +153,8 @@ TEST_F(CurlHttpTransportTest, Send_NoAnswerInTime_ThrowsTimedOut)
     }
     catch (const TransportError& error) {
         EXPECT_TRUE(error.timedOut()) << error.what();
+        // The server had the request: it may have acted on it.
+        EXPECT_TRUE(error.requestSent());
     }
     EXPECT_LT(Clock::now() - start, 5s);
 }
@@ -186,11 +188,18 @@ TEST_F(CurlHttpTransportTest, Send_UrlOutsideTheRules_RefusedWithoutTraffic)
             // Refused on the scheme: no name was looked up.
             EXPECT_THAT(error.what(), Not(HasSubstr("resolve"))) << url;
             EXPECT_FALSE(error.timedOut());
+            EXPECT_FALSE(error.requestSent());
         }
     }
     HttpRequest refused = request("/");
     refused.url = "http://127.0.0.1:1/";
-    EXPECT_THROW((void)m_transport.send(refused), TransportError);
+    try {
+        (void)m_transport.send(refused);
+        ADD_FAILURE() << "a closed port answered";
+    }
+    catch (const TransportError& error) {
+        EXPECT_FALSE(error.requestSent()) << error.what();
+    }
 }
 
 TEST(CurlHttpTransportTlsTest, Https_VerifiesCertificateAndName)

@@ -14,6 +14,7 @@
 #include "core/stores/EndiciaMailLog.h"
 #include "core/stores/SchemaDump.h"
 #include "core/stores/Statement.h"
+#include "core/stores/Transaction.h"
 #include "core/text/Dates.h"
 #include "support/TemporaryDirectory.h"
 
@@ -184,7 +185,10 @@ TEST_F(ShipmentLogTest, Open_NewFile_HasTheStoredLayout)
     auto tables = db.prepare("SELECT group_concat(name, ',') FROM "
                              "(SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)");
     ASSERT_TRUE(tables.step());
-    EXPECT_EQ(tables.columnText(0), "shipments,sqlite_sequence");
+    // Beside it, the search index (contentless: its own shadow tables only) and its progress.
+    EXPECT_EQ(tables.columnText(0), "shipments,shipments_search,shipments_search_config,shipments_search_data,"
+                                    "shipments_search_docsize,shipments_search_idx,shipments_search_state,"
+                                    "sqlite_sequence");
 }
 
 TEST_F(ShipmentLogTest, Open_AColumnCannotBeAdded_LogsAndAddsTheLaterOnes)
@@ -329,8 +333,10 @@ TEST_F(ShipmentLogTest, Reads_NeverMapTheFile)
     ASSERT_EQ(log->zpl(log->records()[0].id), record.zpl);
     std::ifstream maps("/proc/self/maps");
     ASSERT_TRUE(maps);
+    // The WAL index beside it ("-shm") is mapped by design: SQLite writes its pages before it
+    // maps them, so a full disk fails that write instead.
     for (std::string line; std::getline(maps, line);) {
-        EXPECT_EQ(line.find(file().string()), std::string::npos) << line;
+        EXPECT_FALSE(line.ends_with(" " + file().string())) << line;
     }
 }
 
@@ -497,6 +503,217 @@ TEST_F(ShipmentLogTest, Destroyed_BeforeQueuedReloadRuns_QueuedWorkDoesNothing)
     log->insert(sample("x", 1), true);
     log.reset();
     EXPECT_EQ(m_mainQueue.runAll(), 1U);
+}
+
+// The rows every search runs over: the four searched columns, NULL where a file from
+// elsewhere may hold one. Two rows share a date, to show the order of equal dates.
+struct Row {
+    double createdAt;
+    const char* recipient;
+    const char* tracking;
+    const char* description;
+    const char* reference;
+};
+
+const std::vector<Row> kRows{
+    {100, "Ann Main, 50% Off Lane", "9400100", "Coins", "INV-1"},
+    {200, "BOB MAIN", "9400200", nullptr, "INV-2"},
+    {300, "main", nullptr, "say \"hi\" to NEAR", "star*"},
+    {400, "\xC3\x89mile \xC3\x89tienne", "9400_400", "caf\xC3\xA9", nullptr},
+    {500, " padded ", "EZ123", "Silver bar", "PO 7"},
+    {500, "Same Date", "EZ124", "Silver bar", "PO 8"},
+    {600, nullptr, nullptr, nullptr, nullptr},
+    {700, "ma", "m", "x_y", "100%"},
+};
+
+// Wildcards, case, non-ASCII case, one and two characters, outer spaces, and the query
+// language's own characters, which must stay plain text.
+const std::vector<std::string> kSearches{
+    "%",        "_",        "main",         "MAIN",         "Main, 50% Off", "50%",        "9400_",
+    "\xC3\xA9", "\xC3\x89", "\xC3\x89mile", "\xC3\xA9mile", "caf\xC3\x89",   "m",          "ma",
+    " padded ", "padded ",  " main",        "\"",           "\"hi\"",        "say \"hi\"", "*",
+    "star*",    "NEAR",     "NEAR\" OR \"", "Silver bar",   "Sil%bar",       "S_lver",     "nobody here",
+    "x_y",      "100%",     "Lane",         "a%n%e",
+};
+
+class ShipmentLogSearchTest : public ShipmentLogTest {
+protected:
+    static ShipmentRecord record(const Row& row)
+    {
+        ShipmentRecord record;
+        record.createdAt = text::fromUnixSeconds(row.createdAt);
+        record.recipient = row.recipient != nullptr ? row.recipient : "";
+        record.tracking = row.tracking != nullptr ? row.tracking : "";
+        record.descriptionText = row.description != nullptr ? row.description : "";
+        record.reference = row.reference != nullptr ? row.reference : "";
+        return record;
+    }
+
+    // The ids the plain LIKE query gives, as written, on a connection of the test's own.
+    std::vector<std::int64_t> plainIds(const std::string& search, std::int64_t limit)
+    {
+        auto db = raw();
+        auto statement = db.prepare("SELECT id FROM shipments WHERE recipient LIKE ?1 OR tracking LIKE ?1 OR "
+                                    "description LIKE ?1 OR reference LIKE ?1 ORDER BY created_at DESC LIMIT ?2");
+        statement.bindText(1, "%" + search + "%").bindInt64(2, limit);
+        std::vector<std::int64_t> ids;
+        while (statement.step()) {
+            ids.push_back(statement.columnInt64(0));
+        }
+        return ids;
+    }
+
+    static std::vector<std::int64_t> ids(const std::vector<ShipmentRecord>& records)
+    {
+        std::vector<std::int64_t> result;
+        for (const auto& record : records) {
+            result.push_back(record.id);
+        }
+        return result;
+    }
+
+    void expectSearchesEqualThePlainQuery(ShipmentLog& log)
+    {
+        ASSERT_TRUE(log.searchIndexComplete());
+        for (const std::string& search : kSearches) {
+            SCOPED_TRACE("search \"" + search + "\"");
+            const auto expected = plainIds(search, 1000);
+            EXPECT_EQ(ids(log.search(search, 1000)), expected);
+            EXPECT_EQ(ids(log.rows(search, 1000)), expected);
+            // The limit cuts the same list.
+            EXPECT_EQ(ids(log.search(search, 2)), plainIds(search, 2));
+        }
+        // Not a vacuous comparison: the table holds the cases it is meant to.
+        EXPECT_EQ(plainIds("MAIN", 1000).size(), 3U);
+        EXPECT_THAT(plainIds("\xC3\x89", 1000), ElementsAre(4));
+    }
+};
+
+TEST_F(ShipmentLogSearchTest, Search_RowsFromInsert_EqualThePlainQuery)
+{
+    auto log = open();
+    for (const Row& row : kRows) {
+        log->insert(record(row), false);
+    }
+    // The all-NULL row as an older release could leave it.
+    raw().exec("UPDATE shipments SET recipient = NULL, tracking = NULL, description = NULL, reference = NULL "
+               "WHERE id = 7;");
+    expectSearchesEqualThePlainQuery(*log);
+}
+
+TEST_F(ShipmentLogSearchTest, Search_RowsFromImport_EqualThePlainQuery)
+{
+    std::string text = EndiciaMailLog::header() + "\n";
+    for (const Row& row : kRows) {
+        ShipmentRecord line = record(row);
+        line.transactionID = "T";
+        text += EndiciaMailLog::line(line) + "\n";
+    }
+    const auto path = m_folder.path() / "log.csv";
+    std::ofstream(path, std::ios::binary) << text;
+
+    auto log = open();
+    const auto result = log->importEndiciaCSV(path);
+    ASSERT_EQ(result.added, kRows.size());
+    // The import trims its fields and dates rows by their minute: the plain query is the judge.
+    expectSearchesEqualThePlainQuery(*log);
+}
+
+TEST_F(ShipmentLogSearchTest, Search_FileWrittenWithoutTheIndex_IsIndexedAfterOpen)
+{
+    {
+        auto log = open();
+        log->insert(record(kRows[0]), false);
+    }
+    // A release without the index dropped it, and another one added rows since.
+    {
+        auto db = raw();
+        db.exec("DROP TABLE shipments_search; DROP TABLE shipments_search_state;");
+        auto insert = db.prepare("INSERT INTO shipments (created_at, recipient, tracking, description, reference) "
+                                 "VALUES (?, ?, ?, ?, ?)");
+        for (std::size_t i = 1; i < kRows.size(); ++i) {
+            const Row& row = kRows[i];
+            insert.reset();
+            insert.bindDouble(1, row.createdAt);
+            const char* texts[] = {row.recipient, row.tracking, row.description, row.reference};
+            for (int column = 0; column < 4; ++column) {
+                if (texts[column] != nullptr) {
+                    insert.bindText(column + 2, texts[column]);
+                }
+                else {
+                    insert.bindNull(column + 2);
+                }
+            }
+            insert.execute();
+        }
+    }
+    auto log = open();
+    // Until the index is complete the plain query answers, with the same rows.
+    EXPECT_EQ(ids(log->search("main", 1000)), plainIds("main", 1000));
+    log->waitForSearchIndex();
+    expectSearchesEqualThePlainQuery(*log);
+
+    // Rows another program adds later are taken in at the next open.
+    raw().exec("INSERT INTO shipments (created_at, recipient) VALUES (900, 'Late Main');");
+    log.reset();
+    log = open();
+    log->waitForSearchIndex();
+    EXPECT_TRUE(log->searchIndexComplete());
+    EXPECT_EQ(ids(log->search("late main", 1000)), plainIds("late main", 1000));
+    EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+}
+
+TEST_F(ShipmentLogSearchTest, Write_WhileASearchHoldsARead_SucceedsAndFilesStayPrivate)
+{
+    auto log = open();
+    log->insert(record(kRows[0]), true);
+    m_mainQueue.runAll();
+    const auto id = log->records().at(0).id;
+
+    Database reader(file(), Database::Access::ReadOnly);
+    Transaction reading(reader);
+    auto held = reader.prepare("SELECT recipient FROM shipments");
+    ASSERT_TRUE(held.step());
+
+    log->updateStatus(id, "REFUND_PENDING");
+    log->insert(record(kRows[1]), false);
+    EXPECT_EQ(log->search("main", 1000).size(), 2U);
+    m_mainQueue.runAll();
+    EXPECT_EQ(log->records().at(0).status, "REFUND_PENDING");
+
+    auto mode = raw().prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.columnText(0), "wal");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((file().string() + suffix).c_str(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << suffix;
+    }
+    EXPECT_THROW(reader.exec("UPDATE shipments SET status = 'x';"), DatabaseError);
+}
+
+TEST_F(ShipmentLogSearchTest, PublishSearch_AskedForBeforeALaterReloadOrSearch_IsDropped)
+{
+    auto log = open();
+    log->insert(record(kRows[0]), false);
+    log->insert(record(kRows[1]), true);
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->records().size(), 2U);
+
+    // A status write after the search was asked for: its list stands.
+    const auto outdated = log->requestSearch();
+    log->updateStatus(log->records()[0].id, "DELIVERED");
+    m_mainQueue.runAll();
+    EXPECT_FALSE(log->publishSearch(outdated, log->search("BOB", 1000)));
+    EXPECT_EQ(log->records().size(), 2U);
+
+    // Of two searches only the later one shows.
+    const auto first = log->requestSearch();
+    const auto second = log->requestSearch();
+    EXPECT_TRUE(log->publishSearch(second, log->search("Ann", 1000)));
+    EXPECT_FALSE(log->publishSearch(first, log->search("BOB", 1000)));
+    ASSERT_EQ(log->records().size(), 1U);
+    EXPECT_EQ(log->records()[0].recipient, kRows[0].recipient);
 }
 
 } // namespace

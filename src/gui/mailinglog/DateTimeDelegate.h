@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace postwick::gui::mailinglog {
+
+class MailingLogModel;
+
+// The Date/Time cell: the refund badge above a line of the globe (abroad), "TEST" and the date.
+class DateTimeDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DateTimeDelegate)
+
+public:
+    explicit DateTimeDelegate(const MailingLogModel& model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const MailingLogModel& m_model;
+};
+
+} // namespace postwick::gui::mailinglog

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "core/logs/RecordActions.h"
+#include "core/stores/ChangeNotifier.h"
+#include "core/stores/ShipmentRecord.h"
+
+namespace postwick::gui::shell {
+class AppState;
+}
+
+namespace postwick::gui::mailinglog {
+
+// The state and workflows of one mailing-log screen: its search text, selected record and
+// status line over the application's one log. Each host (the tab page, the window) has its
+// own. The actions are coroutines on the main thread; one still running when its screen is
+// gone still writes the log, the spooler and the error log, and only skips its status line
+// and any print dialog.
+class MailingLogModel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MailingLogModel)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(std::optional<qint64> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString actionStatus READ actionStatus NOTIFY actionStatusChanged)
+
+public:
+    static constexpr const char* zebraQueueKey = "printer.zebraQueue";
+    static constexpr const char* documentQueueKey = "printer.documentQueue";
+
+    explicit MailingLogModel(shell::AppState& state, QObject* parent = nullptr);
+    ~MailingLogModel() override;
+
+    // The window the file choosers and the print dialog belong to.
+    void setDialogParent(QWidget* parent) { m_dialogParent = parent; }
+
+    [[nodiscard]] const QString& search() const noexcept { return m_search; }
+    // Typing does not search; emptying the field lists every record at once.
+    void setSearch(const QString& text);
+    // Return in the search field: the query runs on a worker and its rows replace the list
+    // unless a later reload or search was asked for meanwhile.
+    QCoro::Task<> submitSearch();
+
+    [[nodiscard]] const std::optional<qint64>& selection() const noexcept { return m_selection; }
+    void setSelection(const std::optional<qint64>& id);
+    [[nodiscard]] const QString& actionStatus() const noexcept { return m_actionStatus; }
+
+    // The log's rows as listed, and their dates as shown (formatted once per change).
+    [[nodiscard]] const std::vector<stores::ShipmentRecord>& records() const;
+    [[nodiscard]] const QStringList& dates() const noexcept { return m_dates; }
+    [[nodiscard]] int selectedRow() const;
+    [[nodiscard]] std::optional<stores::ShipmentRecord> selectedRecord() const;
+    [[nodiscard]] logs::RecordActions actions() const;
+    [[nodiscard]] bool exportEnabled() const;
+    [[nodiscard]] QString countText() const;
+
+    // The host put the screen on screen: refund statuses are brought up to date.
+    void onShown();
+
+    void copyTracking();
+    void trackOnline();
+    QCoro::Task<> reprint();
+    QCoro::Task<> reprintCustoms();
+    QCoro::Task<> checkStatus();
+    QCoro::Task<> refund();
+    QCoro::Task<> importCSV();
+    QCoro::Task<> exportCSV();
+
+Q_SIGNALS:
+    void searchChanged();
+    void selectionChanged();
+    void actionStatusChanged();
+    // The log published new rows (and dates).
+    void recordsChanged();
+
+private:
+    // The status line of printing: a PDF through the print dialog (none when the screen is
+    // gone), other bytes to the label printer with the queues as set now (its errors thrown).
+    static QCoro::Task<std::optional<QString>> printPdf(shell::AppState& state, QPointer<MailingLogModel> self,
+                                                        std::string bytes, std::string_view printed);
+    static QCoro::Task<std::optional<QString>> printStored(shell::AppState& state, QPointer<MailingLogModel> self,
+                                                           std::string bytes);
+    // The status line of a screen that may be gone by now.
+    static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
+    // An action's status write; false, and reported, when the log refused it.
+    static bool writeStatus(shell::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
+                            std::string_view status, const char* context);
+    void setActionStatus(const QString& status);
+    void refreshRecords();
+
+    shell::AppState& m_state;
+    QPointer<QWidget> m_dialogParent;
+    QString m_search;
+    std::optional<qint64> m_selection;
+    QString m_actionStatus;
+    QStringList m_dates;
+    stores::ChangeNotifier::ObserverId m_logObserver = 0;
+};
+
+} // namespace postwick::gui::mailinglog

@@ -1,15 +1,19 @@
 #include "gui/mailinglog/MailingLogModel.h"
 
 #include <fstream>
+#include <future>
 
 #include <QCoro/QCoroTask>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QThreadPool>
+
 #include "AppStateFixture.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/stores/Database.h"
+#include "support/ScriptedHttpTransport.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::mailinglog {
@@ -151,6 +155,35 @@ TEST_F(MailingLogModelTest, Refund_Failures_ErrorWhenItMayHaveReachedTheCarrier_
     EXPECT_EQ(entries("Refund"), 2U);
 }
 
+TEST_F(MailingLogModelTest, Refund_ConnectionLost_ErrorOnceSent_ElseTheOldStatus)
+{
+    using Failure = test::ScriptedHttpTransport::Failure;
+    struct Case {
+        const char* name;
+        Failure failure;
+        const char* status;
+        int reached;
+    };
+    const std::vector<Case> cases{
+        // The carrier may have refunded it: the row must not look untouched.
+        {"dropped after sending", Failure::AfterSending, "REFUND_ERROR", 1},
+        {"refused before sending", Failure::BeforeSending, "DELIVERED", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShipmentRecord record = labelled(seedTransaction());
+        record.status = "DELIVERED";
+        const auto id = addSelected(record);
+        const int before = carrierCount("POST /refunds/");
+        carrierTransport.failNext("POST", "/refunds/", c.failure);
+        run(model->refund());
+        EXPECT_EQ(statusOf(id), c.status);
+        EXPECT_EQ(carrierCount("POST /refunds/") - before, c.reached);
+    }
+    EXPECT_EQ(actionStatus(), "Couldn't connect to server");
+    EXPECT_EQ(entries("Refund"), 2U);
+}
+
 TEST_F(MailingLogModelTest, Refund_NothingSelectedOrPendingNotWritten_AsksNothing)
 {
     const auto id = addSelected(labelled(seedTransaction()));
@@ -212,6 +245,31 @@ TEST_F(MailingLogModelTest, CheckStatus_Answers)
     EXPECT_EQ(carrierCount("GET /tracks/usps/9400001"), 1);
 }
 
+TEST_F(MailingLogModelTest, TabChangeToTheLog_EveryScreenBringsRefundsUpToDate)
+{
+    ShipmentRecord pending = labelled(seedTransaction());
+    pending.status = "REFUND_PENDING";
+    addSelected(pending);
+    const std::string read = "GET /transactions/" + pending.transactionID;
+    auto window = std::make_unique<MailingLogModel>(*state);
+    int expected = 0;
+    const auto showTheLog = [&](const char* screens, int requests) {
+        SCOPED_TRACE(screens);
+        // Past the throttle between two runs.
+        clock.advance(std::chrono::minutes(2));
+        state->setTab(shell::MainTab::MasterLog);
+        state->setTab(shell::MainTab::MailingLog);
+        expected += requests;
+        EXPECT_TRUE(waitUntil([&] { return carrierCount(read) == expected; }));
+    };
+    showTheLog("tab page and window", 1);
+    window.reset();
+    showTheLog("tab page alone", 1);
+    model.reset();
+    window = std::make_unique<MailingLogModel>(*state);
+    showTheLog("window alone", 1);
+}
+
 TEST_F(MailingLogModelTest, Selection_SurvivesASearchThatHidesIt)
 {
     ShipmentRecord other = labelled();
@@ -228,6 +286,57 @@ TEST_F(MailingLogModelTest, Selection_SurvivesASearchThatHidesIt)
     model->setSearch("");
     ASSERT_TRUE(waitUntil([&] { return log->records().size() == 2; }));
     EXPECT_EQ(model->selectedRecord()->id, id);
+}
+
+TEST_F(MailingLogModelTest, Search_WhileItsWorkerIsHeld_LeavesTheTableAsItWas)
+{
+    ShipmentRecord other = labelled();
+    other.recipient = "Cy Other";
+    addSelected(other);
+    addSelected(labelled());
+
+    // The pool's one worker busy until released: the search waits in its queue.
+    struct HeldPool {
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        std::promise<void> started;
+        std::promise<void> release;
+        bool released = false;
+        HeldPool()
+        {
+            pool.setMaxThreadCount(1);
+            pool.start([this, gate = release.get_future().share()] {
+                started.set_value();
+                gate.wait();
+            });
+            started.get_future().wait();
+        }
+        void letGo()
+        {
+            if (!released) {
+                released = true;
+                release.set_value();
+                pool.setMaxThreadCount(threads);
+            }
+        }
+        ~HeldPool() { letGo(); }
+        HeldPool(const HeldPool&) = delete;
+        HeldPool& operator=(const HeldPool&) = delete;
+    };
+    HeldPool held;
+    int published = 0;
+    QObject::connect(model.get(), &MailingLogModel::recordsChanged, [&] { ++published; });
+    model->setSearch("Cy");
+    auto search = model->submitSearch();
+    for (int round = 0; round < 50; ++round) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(model->records().size(), 2U);
+
+    held.letGo();
+    QCoro::waitFor(std::move(search));
+    EXPECT_TRUE(waitUntil([&] { return model->records().size() == 1; }));
 }
 
 TEST_F(MailingLogModelTest, Search_AnsweredAfterAStatusWrite_IsDropped)
@@ -412,6 +521,20 @@ TEST_F(MailingLogModelTest, ExportThenImport_ThroughTheChoosers)
     EXPECT_TRUE(prompter.alerts().empty());
     run(model->importCSV());
     EXPECT_EQ(actionStatus(), "Import failed: The file image.txt isn't UTF-8 text.");
+}
+
+TEST_F(MailingLogModelTest, Export_WriteFails_SaysSoAndLogsIt)
+{
+    addSelected(labelled());
+    // A folder that cannot exist, even for root: its parent is a file.
+    const auto notAFolder = dir / "plain";
+    std::ofstream(notAFolder) << "x";
+    desktop.fileDialogs.answer(QString::fromStdString((notAFolder / "log.tsv").string()));
+    run(model->exportCSV());
+    EXPECT_THAT(actionStatus(), ::testing::StartsWith("Export failed: "));
+    EXPECT_THAT(actionStatus(), HasSubstr("plain"));
+    EXPECT_EQ(entries("Export CSV"), 1U);
+    EXPECT_TRUE(prompter.alerts().empty());
 }
 
 TEST_F(MailingLogModelTest, Import_RefusedLines_AreCountedAndLogged)

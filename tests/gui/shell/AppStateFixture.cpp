@@ -59,7 +59,7 @@ AppStateFixture::AppStateFixture()
     auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, portalClock);
     const std::string port = std::to_string(config.portalPort);
     auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
-    shippo = std::make_unique<shipping::ShippoClient>(config, transport, keys, sleeper, clock);
+    shippo = std::make_unique<shipping::ShippoClient>(config, carrierTransport, keys, sleeper, clock);
     scale = std::make_unique<postwick::gui::scale::USBScale>(executor, systemLog, hidSource);
     log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
     senders = std::make_unique<stores::SenderStore>(paths, settings, config);

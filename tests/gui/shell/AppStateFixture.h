@@ -41,6 +41,7 @@
 #include "gui/shell/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
+#include "support/ScriptedHttpTransport.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gui/DesktopDoubles.h"
 
@@ -106,6 +107,8 @@ protected:
     platform::SystemClock portalClock;
     platform::FakeSleeper sleeper;
     platform::CurlHttpTransport transport;
+    // Under the carrier client: tests may make a request fail before or after it was sent.
+    test::ScriptedHttpTransport carrierTransport{transport};
     platform::CapturingSystemLog systemLog;
     QtExecutor executor;
     platform::PosixProcessRunner runner;

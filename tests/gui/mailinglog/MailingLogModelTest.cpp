@@ -531,8 +531,7 @@ TEST_F(MailingLogModelTest, Export_WriteFails_SaysSoAndLogsIt)
     std::ofstream(notAFolder) << "x";
     desktop.fileDialogs.answer(QString::fromStdString((notAFolder / "log.tsv").string()));
     run(model->exportCSV());
-    EXPECT_THAT(actionStatus(), ::testing::StartsWith("Export failed: "));
-    EXPECT_THAT(actionStatus(), HasSubstr("plain"));
+    EXPECT_EQ(actionStatus(), "Export failed: Could not create a file in " + notAFolder.string() + ": Not a directory");
     EXPECT_EQ(entries("Export CSV"), 1U);
     EXPECT_TRUE(prompter.alerts().empty());
 }

@@ -1,7 +1,13 @@
 // The Settings page in the main content over the shell's application state: what it keeps
 // across tabs and what it forgets at Sign Out.
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,10 +18,14 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include "core/stores/APIErrorEntry.h"
+#include "gui/settings/CarriersSection.h"
+#include "gui/settings/DiagnosticsModel.h"
 #include "gui/settings/KeysModel.h"
 #include "gui/settings/PrintersModel.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/shell/AppDelegate.h"
+#include "gui/shell/ComingSoonBadge.h"
 #include "gui/shell/ContentView.h"
 #include "gui/shell/MainTab.h"
 #include "gui/shell/ShellServices.h"
@@ -59,6 +69,33 @@ protected:
     [[nodiscard]] static SettingsView& page(shell::ContentView& content)
     {
         return static_cast<SettingsView&>(content.page(MainTab::Settings));
+    }
+    // The labels' texts row by row as laid out, left to right, "|" between them.
+    [[nodiscard]] static std::vector<std::string> rowsOnScreen(const QWidget& section)
+    {
+        auto labels = section.findChildren<QLabel*>();
+        const auto middle = [&](const QLabel* label) { return label->mapTo(&section, label->rect().center()); };
+        std::sort(labels.begin(), labels.end(),
+                  [&](const QLabel* a, const QLabel* b) { return middle(a).y() < middle(b).y(); });
+        std::vector<std::vector<const QLabel*>> rows;
+        for (const QLabel* label : labels) {
+            // Labels of one row differ in height by a few pixels.
+            if (rows.empty() || middle(label).y() - middle(rows.back().front()).y() > 8) {
+                rows.emplace_back();
+            }
+            rows.back().push_back(label);
+        }
+        std::vector<std::string> texts;
+        for (auto& row : rows) {
+            std::sort(row.begin(), row.end(),
+                      [&](const QLabel* a, const QLabel* b) { return middle(a).x() < middle(b).x(); });
+            std::string text;
+            for (const QLabel* label : row) {
+                text += (text.empty() ? "" : "|") + label->text().toStdString();
+            }
+            texts.push_back(text);
+        }
+        return texts;
     }
     [[nodiscard]] std::vector<std::string> lpstatRuns() const
     {
@@ -118,6 +155,78 @@ TEST_F(SettingsPageTest, KeyChange_HeaderStateFollows)
                                        QStringLiteral("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return services.state->keyMode() == shell::KeyMode::Live; }));
     EXPECT_EQ(services.state->activeKeyName(), QStringLiteral("Desk live"));
+}
+
+TEST_F(SettingsPageTest, Carriers_SameRowsWhateverTheKey)
+{
+    struct Case {
+        const char* token; // none when empty
+        const char* name;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"shippo_test_831a7a042784f523b95db65444e6e084", "Desk test"},
+        {"shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0", "Desk live"},
+    };
+    const std::vector<std::string> rows{"✔|USPS|via Shippo", "◌|FedEx|In Development", "◌|DHL|Coming Soon"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.token != '\0') {
+            services.useKey(c.token, c.name);
+        }
+        auto content = signIn();
+        services.state->setTab(MainTab::Settings);
+        auto* carriers = page(*content).findChild<CarriersSection*>();
+        ASSERT_NE(carriers, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return carriers->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(rowsOnScreen(*carriers), rows);
+        const auto badges = carriers->findChildren<shell::ComingSoonBadge*>();
+        ASSERT_EQ(badges.size(), 1);
+        EXPECT_EQ(badges.front()->text(), QStringLiteral("Coming Soon"));
+    }
+}
+
+// The button runs the application's contacts reader over the chosen folder of cards.
+TEST_F(SettingsPageTest, Diagnostics_ReadsTheChosenFolderAndLogsOneEntry)
+{
+    const auto cards = services.folder / "cards";
+    std::filesystem::create_directories(cards);
+    for (const char* name : {"ann", "bob", "cy"}) {
+        std::ofstream(cards / (std::string(name) + ".vcf"))
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" << name << ";;;;\r\nFN:" << name
+            << "\r\nADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\nEND:VCARD\r\n";
+    }
+    services.settings.setValue(DiagnosticsModel::contactsFolderKey, cards.string());
+    std::vector<stores::APIErrorEntry> logged;
+    const auto diagnosticsEntries = [&] {
+        logged.clear();
+        std::copy_if(services.errorLog.entries().begin(), services.errorLog.entries().end(), std::back_inserter(logged),
+                     [](const stores::APIErrorEntry& entry) { return entry.context == "Contacts Diagnostics"; });
+        return logged.size();
+    };
+
+    auto content = signIn();
+    EXPECT_EQ(diagnosticsEntries(), 0U);
+    SettingsView& settings = page(*content);
+    auto* run = settings.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"));
+    auto* report = settings.findChild<QLabel*>(QStringLiteral("diagnosticsReportLabel"));
+    EXPECT_EQ(settings.findChild<QLabel*>(QStringLiteral("contactsFolderLabel"))->text(),
+              QString::fromStdString(cards.string()));
+    run->click();
+    EXPECT_EQ(report->text(), DiagnosticsModel::runningText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run->isHidden(); }));
+
+    const std::string text = report->text().toStdString();
+    EXPECT_NE(text.find("Auth status: 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("PASS CN raw fetch, first 1000, no unify: 3 contacts"), std::string::npos) << text;
+    EXPECT_NE(text.find("PASS CN unified fetch, first 1000: 3 contacts"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+    // The log takes the entry on the main queue.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return diagnosticsEntries() > 0; }));
+    QApplication::processEvents();
+    ASSERT_EQ(diagnosticsEntries(), 1U);
+    EXPECT_EQ(logged.front().detail, text);
 }
 
 // Saves a picture of the page when POSTWICK_SETTINGS_SCREENSHOT names a file.

@@ -243,7 +243,11 @@ QWidget* AddressBookPane::makeEmptyState()
     hint->setStyleSheet(secondaryStyle());
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
+    // A wrapped label placed with an alignment is not given the height its lines need: ask for
+    // the height at the narrowest the sidebar allows.
+    hint->setMinimumWidth(230);
     hint->setMaximumWidth(260);
+    hint->setMinimumHeight(hint->heightForWidth(230));
     layout->addWidget(hint, 0, Qt::AlignHCenter);
     m_importBook = new QToolButton(empty);
     m_importBook->setObjectName(QStringLiteral("importAddressBookButton"));

@@ -199,7 +199,7 @@ TEST_F(MailingLogModelTest, Refund_NothingSelectedOrPendingNotWritten_AsksNothin
     run(model->refund());
     EXPECT_EQ(actionStatus(), "Could not update the mailing log: disk full");
     EXPECT_EQ(entries("Refund"), 1U);
-    EXPECT_EQ(carrierCount("POST /refunds"), 0);
+    EXPECT_EQ(carrierCount("POST /refunds/"), 0);
 }
 
 TEST_F(MailingLogModelTest, Refund_ScreenGoneWhileHeld_StillRecordsTheAnswer)

@@ -34,27 +34,12 @@ BoxesSection::BoxesSection(BoxesModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(14);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(6);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("boxesListWidget"));
-    m_list->setFixedSize(230, 110);
-    m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    left->addWidget(m_list);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    auto* add = new QToolButton(this);
-    add->setObjectName(QStringLiteral("addBoxToolButton"));
-    add->setText(QStringLiteral("+"));
-    m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("removeBoxToolButton"));
-    m_remove->setText(QStringLiteral("−"));
-    buttons->addWidget(add);
-    buttons->addWidget(m_remove);
-    buttons->addStretch();
-    left->addLayout(buttons);
-    left->addStretch();
-    row->addLayout(left);
+    const ListColumn left = listColumn(this, QSize(230, 110), QStringLiteral("boxesListWidget"),
+                                       QStringLiteral("addBoxToolButton"), QStringLiteral("removeBoxToolButton"));
+    m_list = left.list;
+    m_remove = left.remove;
+    auto* add = left.add;
+    row->addLayout(left.layout);
 
     auto* right = new QVBoxLayout;
     m_editor = new QWidget(this);

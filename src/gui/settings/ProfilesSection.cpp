@@ -47,27 +47,13 @@ ProfilesSection::ProfilesSection(ProfilesModel& model, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(6);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("profilesListWidget"));
-    m_list->setFixedSize(190, 130);
-    m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    left->addWidget(m_list);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    auto* add = new QToolButton(this);
-    add->setObjectName(QStringLiteral("addProfileToolButton"));
-    add->setText(QStringLiteral("+"));
-    m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("removeProfileToolButton"));
-    m_remove->setText(QStringLiteral("−"));
-    buttons->addWidget(add);
-    buttons->addWidget(m_remove);
-    buttons->addStretch();
-    left->addLayout(buttons);
-    left->addStretch();
-    top->addLayout(left);
+    const ListColumn left =
+        listColumn(this, QSize(190, 130), QStringLiteral("profilesListWidget"), QStringLiteral("addProfileToolButton"),
+                   QStringLiteral("removeProfileToolButton"));
+    m_list = left.list;
+    m_remove = left.remove;
+    auto* add = left.add;
+    top->addLayout(left.layout);
 
     m_editor = new QWidget(this);
     m_editor->setObjectName(QStringLiteral("profileEditorWidget"));

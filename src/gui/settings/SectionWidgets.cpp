@@ -1,8 +1,12 @@
 #include "gui/settings/SectionWidgets.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPalette>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "gui/common/Theme.h"
 
@@ -54,6 +58,33 @@ QWidget* divider(QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     setTextColour(line, Theme::white(0.15));
     return line;
+}
+
+ListColumn listColumn(QWidget* parent, QSize size, const QString& listName, const QString& addName,
+                      const QString& removeName)
+{
+    ListColumn column{};
+    column.layout = new QVBoxLayout;
+    column.layout->setSpacing(6);
+    column.list = new QListWidget(parent);
+    column.list->setObjectName(listName);
+    column.list->setFixedSize(size);
+    column.list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column.layout->addWidget(column.list);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    column.add = new QToolButton(parent);
+    column.add->setObjectName(addName);
+    column.add->setText(QStringLiteral("+"));
+    column.remove = new QToolButton(parent);
+    column.remove->setObjectName(removeName);
+    column.remove->setText(QStringLiteral("−"));
+    buttons->addWidget(column.add);
+    buttons->addWidget(column.remove);
+    buttons->addStretch();
+    column.layout->addLayout(buttons);
+    column.layout->addStretch();
+    return column;
 }
 
 } // namespace postwick::gui::settings

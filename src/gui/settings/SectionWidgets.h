@@ -2,9 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 class QLabel;
+class QListWidget;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // Small pieces the settings sections are drawn with.
@@ -19,5 +23,15 @@ void setTextColour(QWidget* widget, const QColor& colour);
 void showKeyBadge(QLabel* badge, bool test);
 // A horizontal rule between parts of a section.
 [[nodiscard]] QWidget* divider(QWidget* parent = nullptr);
+
+// A list of fixed size with its "+" and "−" buttons under it, for the caller's layout.
+struct ListColumn {
+    QVBoxLayout* layout;
+    QListWidget* list;
+    QToolButton* add;
+    QToolButton* remove;
+};
+[[nodiscard]] ListColumn listColumn(QWidget* parent, QSize size, const QString& listName, const QString& addName,
+                                    const QString& removeName);
 
 } // namespace postwick::gui::settings

@@ -45,7 +45,7 @@
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
 #include "support/ScriptedProcessRunner.h"
@@ -120,7 +120,7 @@ struct Desk {
         clock,
         errorLog,
         dir / "contacts_cache.json"};
-    std::unique_ptr<gui::shell::AppState> state;
+    std::unique_ptr<gui::state::AppState> state;
 
     Desk()
     {
@@ -129,7 +129,7 @@ struct Desk {
         }
         fillLog(paths);
         log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
-        state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
+        state = std::make_unique<gui::state::AppState>(gui::state::AppServices{
             config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, *log, senders, boxes,
             addressBook, labelPrinter, appleContacts, desktop.services(), paths});
         keys.set("shippo_test_00000000000000000000000000000000bench", "Bench");

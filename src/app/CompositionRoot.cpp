@@ -23,10 +23,10 @@
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppDelegate.h"
-#include "gui/shell/AppServices.h"
-#include "gui/shell/AppState.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/SingleWindows.h"
+#include "gui/state/AppServices.h"
+#include "gui/state/AppState.h"
 #include "gui/updates/UpdateChecker.h"
 
 namespace postwick::app {
@@ -71,7 +71,7 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
         m_contactSource, m_executor, m_scheduler, m_clock, *m_errorLog,
         m_paths.dataRoot() / "Postwick" / "contacts_cache.json");
 
-    m_state = std::make_unique<gui::shell::AppState>(gui::shell::AppServices{
+    m_state = std::make_unique<gui::state::AppState>(gui::state::AppServices{
         config, m_settings, m_prompter, m_clock, *m_errorLog, *m_keychain, *m_keys, *m_auth, *m_shippo, *m_scale,
         *m_log, *m_senders, *m_boxes, *m_addressBook, *m_labelPrinter, *m_appleContacts,
         gui::DesktopServices{m_executor, m_scheduler, m_fileOpener, m_fileDialogs, m_clipboard, m_urlOpener,

@@ -64,9 +64,12 @@ namespace postwick::gui::updates {
 class UpdateChecker;
 }
 
+namespace postwick::gui::state {
+class AppState;
+}
+
 namespace postwick::gui::shell {
 class AppDelegate;
-class AppState;
 class MainWindow;
 class SingleWindows;
 } // namespace postwick::gui::shell
@@ -98,7 +101,7 @@ public:
     // Shows the main window; what is wrong with the configuration or the stores follows in an alert.
     void start();
 
-    [[nodiscard]] gui::shell::AppState& state() const noexcept { return *m_state; }
+    [[nodiscard]] gui::state::AppState& state() const noexcept { return *m_state; }
     [[nodiscard]] gui::shell::MainWindow& window() const noexcept { return *m_window; }
     [[nodiscard]] gui::shell::SingleWindows& windows() const noexcept { return *m_windows; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_paths; }
@@ -148,7 +151,7 @@ private:
     std::unique_ptr<printing::LabelPrinter> m_labelPrinter;
     std::shared_ptr<contacts::ContactSource> m_contactSource;
     std::unique_ptr<contacts::ContactsAddressProvider> m_appleContacts;
-    std::unique_ptr<gui::shell::AppState> m_state;
+    std::unique_ptr<gui::state::AppState> m_state;
     std::unique_ptr<gui::updates::UpdateChecker> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;
     std::unique_ptr<gui::shell::MainWindow> m_window;

@@ -18,10 +18,10 @@
 #include "gui/addressbook/AddressBookPaneModel.h"
 #include "gui/addressbook/AddressEditSheet.h"
 #include "gui/addressbook/AddressTableModel.h"
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Theme.h"
-#include "gui/portal/QuillonInvoicePane.h"
-#include "gui/shell/SystemSymbols.h"
+#include "gui/invoice/QuillonInvoicePane.h"
 
 namespace postwick::gui::addressbook {
 
@@ -29,13 +29,13 @@ namespace {
 
 QIcon symbol(const QString& name, int points, const QColor& color = Theme::text())
 {
-    return QIcon(shell::SystemSymbols::pixmap(name, points, color, 2.0));
+    return QIcon(brand::SystemSymbols::pixmap(name, points, color, 2.0));
 }
 
 QLabel* symbolLabel(const QString& name, int points, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(shell::SystemSymbols::pixmap(name, points, Theme::secondaryText(), 2.0));
+    label->setPixmap(brand::SystemSymbols::pixmap(name, points, Theme::secondaryText(), 2.0));
     return label;
 }
 
@@ -56,7 +56,7 @@ QToolButton* barButton(const QString& objectName, const QString& symbolName, con
 
 } // namespace
 
-AddressBookPane::AddressBookPane(shell::AppState& state, bool bookOnly, QWidget* parent)
+AddressBookPane::AddressBookPane(state::AppState& state, bool bookOnly, QWidget* parent)
     : QWidget(parent)
     , m_model(new AddressBookPaneModel(state, bookOnly, this))
     , m_tableModel(new AddressTableModel(*m_model, this))
@@ -77,7 +77,7 @@ AddressBookPane::AddressBookPane(shell::AppState& state, bool bookOnly, QWidget*
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_sidebar->addWidget(m_invoiceSlot);
     if (!bookOnly) {
-        slotLayout->addWidget(new portal::QuillonInvoicePane(state, m_invoiceSlot));
+        slotLayout->addWidget(new invoice::QuillonInvoicePane(state, m_invoiceSlot));
     }
     layout->addWidget(m_sidebar, 1);
 

@@ -16,7 +16,7 @@ namespace postwick::gui {
 class ElidedLabel;
 }
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -35,7 +35,7 @@ class AddressBookPane final : public QWidget {
     Q_DISABLE_COPY_MOVE(AddressBookPane)
 
 public:
-    explicit AddressBookPane(shell::AppState& state, bool bookOnly = false, QWidget* parent = nullptr);
+    explicit AddressBookPane(state::AppState& state, bool bookOnly = false, QWidget* parent = nullptr);
     ~AddressBookPane() override;
 
     [[nodiscard]] AddressBookPaneModel& model() const noexcept { return *m_model; }

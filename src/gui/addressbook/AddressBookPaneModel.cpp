@@ -14,7 +14,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/FileDialogs.h"
 #include "gui/common/Outcome.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::addressbook {
 
@@ -64,7 +64,7 @@ QString endiciaStartFolder(const platform::AppPaths& paths)
 
 } // namespace
 
-AddressBookPaneModel::AddressBookPaneModel(shell::AppState& state, bool bookOnly, QObject* parent)
+AddressBookPaneModel::AddressBookPaneModel(state::AppState& state, bool bookOnly, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_bookOnly(bookOnly)
@@ -252,7 +252,7 @@ void AddressBookPaneModel::finishImport(const stores::MergeResult& result)
     setStatus(qs(PaneTexts::imported(result.imported, result.skipped, result.failures.size(), m_all.size())));
 }
 
-void AddressBookPaneModel::mergeImport(shell::AppState& state, const QPointer<AddressBookPaneModel>& pane,
+void AddressBookPaneModel::mergeImport(state::AppState& state, const QPointer<AddressBookPaneModel>& pane,
                                        const Contacts& contacts, const char* context)
 {
     stores::MergeResult result;
@@ -275,7 +275,7 @@ void AddressBookPaneModel::mergeImport(shell::AppState& state, const QPointer<Ad
     }
 }
 
-void AddressBookPaneModel::finishRead(shell::AppState& state, const QPointer<AddressBookPaneModel>& pane,
+void AddressBookPaneModel::finishRead(state::AppState& state, const QPointer<AddressBookPaneModel>& pane,
                                       const std::optional<Contacts>& contacts, const std::exception_ptr& failure,
                                       const char* context, const QString& timeoutText)
 {
@@ -312,7 +312,7 @@ void AddressBookPaneModel::finishRead(shell::AppState& state, const QPointer<Add
 QCoro::Task<> AddressBookPaneModel::importEndicia(QWidget* dialogParent)
 {
     const QPointer<AddressBookPaneModel> self(this);
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     std::optional<std::filesystem::path> file = stores::LocalAddressStore::endiciaPlistPath(state.paths());
     if (!file) {
         const QString start = endiciaStartFolder(state.paths());
@@ -338,7 +338,7 @@ QCoro::Task<> AddressBookPaneModel::importEndicia(QWidget* dialogParent)
 QCoro::Task<> AddressBookPaneModel::importVCard(QWidget* dialogParent)
 {
     const QPointer<AddressBookPaneModel> self(this);
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     const auto chosen = co_await state.desktop().fileDialogs.openFile(dialogParent, vcardTitle(), vcardFilters(), {});
     if (!self || !chosen) {
         co_return;
@@ -365,7 +365,7 @@ QCoro::Task<> AddressBookPaneModel::importVCard(QWidget* dialogParent)
 QCoro::Task<> AddressBookPaneModel::importAppleContacts()
 {
     const QPointer<AddressBookPaneModel> self(this);
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     contacts::ContactsAddressProvider& provider = state.appleContacts();
     setImporting(true);
     setStatus(text(PaneTexts::askingAccess));

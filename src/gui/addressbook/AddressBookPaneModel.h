@@ -19,7 +19,7 @@
 
 class QWidget;
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -45,7 +45,7 @@ public:
     // What the pane shows under its search field.
     enum class Content { EmptyState, ImportProgress, Table };
 
-    AddressBookPaneModel(shell::AppState& state, bool bookOnly, QObject* parent = nullptr);
+    AddressBookPaneModel(state::AppState& state, bool bookOnly, QObject* parent = nullptr);
     ~AddressBookPaneModel() override;
 
     [[nodiscard]] bool bookOnly() const noexcept { return m_bookOnly; }
@@ -109,16 +109,16 @@ private:
     void refilter();
     void finishImport(const stores::MergeResult& result);
     // Merges a finished read into the store (also once the pane is gone) and reports it.
-    static void mergeImport(shell::AppState& state, const QPointer<AddressBookPaneModel>& pane,
+    static void mergeImport(state::AppState& state, const QPointer<AddressBookPaneModel>& pane,
                             const std::vector<stores::PostalContact>& contacts, const char* context);
 
     // Ends a vCard or contacts import: merges what was read, or shows and logs why it failed
     // (a time-out with its own text when given).
-    static void finishRead(shell::AppState& state, const QPointer<AddressBookPaneModel>& pane,
+    static void finishRead(state::AppState& state, const QPointer<AddressBookPaneModel>& pane,
                            const std::optional<std::vector<stores::PostalContact>>& contacts,
                            const std::exception_ptr& failure, const char* context, const QString& timeoutText);
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     bool m_bookOnly;
     QString m_mode;
     QString m_query;

@@ -6,7 +6,7 @@
 
 namespace postwick::gui::addressbook {
 
-AddressBookWindow::AddressBookWindow(shell::AppState& state, QWidget* parent)
+AddressBookWindow::AddressBookWindow(state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_pane(new AddressBookPane(state, true, this))
 {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -16,7 +16,7 @@ class AddressBookWindow final : public QWidget {
     Q_DISABLE_COPY_MOVE(AddressBookWindow)
 
 public:
-    explicit AddressBookWindow(shell::AppState& state, QWidget* parent = nullptr);
+    explicit AddressBookWindow(state::AppState& state, QWidget* parent = nullptr);
 
     [[nodiscard]] AddressBookPane& pane() const noexcept { return *m_pane; }
 

@@ -5,9 +5,9 @@
 #include <QPainterPath>
 
 #include "core/logs/RefundBadge.h"
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/Theme.h"
 #include "gui/mailinglog/MailingLogModel.h"
-#include "gui/shell/SystemSymbols.h"
 
 namespace postwick::gui::mailinglog {
 
@@ -82,7 +82,7 @@ void DateTimeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int lineHeight = dateMetrics.height();
     if (record.isIntl) {
         const int size = lineHeight - 2;
-        const QPixmap globe = shell::SystemSymbols::pixmap(QStringLiteral("globe.americas.fill"), size, Theme::teal(),
+        const QPixmap globe = brand::SystemSymbols::pixmap(QStringLiteral("globe.americas.fill"), size, Theme::teal(),
                                                            painter->device()->devicePixelRatioF());
         painter->drawPixmap(x, y + 1, globe);
         x += size + kRowSpacing;

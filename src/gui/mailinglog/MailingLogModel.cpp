@@ -24,8 +24,8 @@
 #include "gui/common/FileDialogs.h"
 #include "gui/common/PdfPrintService.h"
 #include "gui/common/UrlOpener.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/MainTab.h"
+#include "gui/state/AppState.h"
+#include "gui/state/MainTab.h"
 
 namespace postwick::gui::mailinglog {
 
@@ -71,13 +71,13 @@ bool isReadablePdf(const std::string& bytes)
 
 } // namespace
 
-MailingLogModel::MailingLogModel(shell::AppState& state, QObject* parent)
+MailingLogModel::MailingLogModel(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
 {
     m_logObserver = m_state.log().addObserver([this] { refreshRecords(); });
-    connect(&m_state, &shell::AppState::tabChanged, this, [this] {
-        if (m_state.tab() == shell::MainTab::MailingLog) {
+    connect(&m_state, &state::AppState::tabChanged, this, [this] {
+        if (m_state.tab() == state::MainTab::MailingLog) {
             (void)m_state.syncRefundStatuses();
         }
     });
@@ -147,7 +147,7 @@ void MailingLogModel::showIfAlive(const QPointer<MailingLogModel>& self, const Q
     }
 }
 
-bool MailingLogModel::writeStatus(shell::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
+bool MailingLogModel::writeStatus(state::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
                                   std::string_view status, const char* context)
 {
     try {
@@ -235,7 +235,7 @@ void MailingLogModel::trackOnline()
     (void)m_state.desktop().urlOpener.open(qs(record->trackingURL));
 }
 
-QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(shell::AppState& state, QPointer<MailingLogModel> self,
+QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(state::AppState& state, QPointer<MailingLogModel> self,
                                                               std::string bytes, std::string_view printed)
 {
     // A screen that is gone opens no dialog.
@@ -249,7 +249,7 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(shell::AppState& s
     co_return qs(outcome == PrintOutcome::Completed ? printed : logs::printDialogCancelled);
 }
 
-QCoro::Task<std::optional<QString>> MailingLogModel::printStored(shell::AppState& state, QPointer<MailingLogModel> self,
+QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState& state, QPointer<MailingLogModel> self,
                                                                  std::string bytes)
 {
     if (bytes.starts_with("%PDF")) {
@@ -267,7 +267,7 @@ QCoro::Task<> MailingLogModel::reprint()
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     setActionStatus(QString());
 
@@ -335,7 +335,7 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
 
     std::optional<std::string> stored;
@@ -397,7 +397,7 @@ QCoro::Task<> MailingLogModel::checkStatus()
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     setActionStatus(qs(logs::checkingStatus));
 
@@ -428,7 +428,7 @@ QCoro::Task<> MailingLogModel::refund()
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     const char* context = "Refund";
     // Written before the carrier is asked; when it cannot be written, nothing is asked.
@@ -461,7 +461,7 @@ QCoro::Task<> MailingLogModel::refund()
 
 QCoro::Task<> MailingLogModel::importCSV()
 {
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     const QString title = QStringLiteral("Import Endicia Mail Log");
     const QStringList filters{QStringLiteral("Mail log (*.csv *.tsv *.tab *.txt)"), QStringLiteral("All files (*)")};
@@ -498,7 +498,7 @@ QCoro::Task<> MailingLogModel::importCSV()
 
 QCoro::Task<> MailingLogModel::exportCSV()
 {
-    shell::AppState& state = m_state;
+    state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     const QString title = QStringLiteral("Export Mail Log");
     const QString proposed = QStringLiteral("Mail Log Export.csv");

@@ -18,7 +18,7 @@
 #include "core/stores/ChangeNotifier.h"
 #include "core/stores/ShipmentRecord.h"
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -40,7 +40,7 @@ public:
     static constexpr const char* zebraQueueKey = "printer.zebraQueue";
     static constexpr const char* documentQueueKey = "printer.documentQueue";
 
-    explicit MailingLogModel(shell::AppState& state, QObject* parent = nullptr);
+    explicit MailingLogModel(state::AppState& state, QObject* parent = nullptr);
     ~MailingLogModel() override;
 
     // The window the file choosers and the print dialog belong to.
@@ -88,19 +88,19 @@ Q_SIGNALS:
 private:
     // The status line of printing: a PDF through the print dialog (none when the screen is
     // gone), other bytes to the label printer with the queues as set now (its errors thrown).
-    static QCoro::Task<std::optional<QString>> printPdf(shell::AppState& state, QPointer<MailingLogModel> self,
+    static QCoro::Task<std::optional<QString>> printPdf(state::AppState& state, QPointer<MailingLogModel> self,
                                                         std::string bytes, std::string_view printed);
-    static QCoro::Task<std::optional<QString>> printStored(shell::AppState& state, QPointer<MailingLogModel> self,
+    static QCoro::Task<std::optional<QString>> printStored(state::AppState& state, QPointer<MailingLogModel> self,
                                                            std::string bytes);
     // The status line of a screen that may be gone by now.
     static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
     // An action's status write; false, and reported, when the log refused it.
-    static bool writeStatus(shell::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
+    static bool writeStatus(state::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
                             std::string_view status, const char* context);
     void setActionStatus(const QString& status);
     void refreshRecords();
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     QPointer<QWidget> m_dialogParent;
     QString m_search;
     std::optional<qint64> m_selection;

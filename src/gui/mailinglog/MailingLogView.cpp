@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 
 #include "core/logs/MailingLogTexts.h"
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Theme.h"
 #include "gui/mailinglog/DateTimeDelegate.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/mailinglog/MailingLogTableModel.h"
-#include "gui/shell/SystemSymbols.h"
 
 namespace postwick::gui::mailinglog {
 
@@ -49,7 +49,7 @@ QLabel* captionLabel(const QString& text, bool bold, const char* objectName)
 
 } // namespace
 
-MailingLogView::MailingLogView(shell::AppState& state, QWidget* parent)
+MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
     : Page(parent)
     , m_model(new MailingLogModel(state, this))
 {
@@ -176,7 +176,7 @@ QPushButton* MailingLogView::headerButton(const char* symbol, const QString& tit
 {
     auto* button = new QPushButton(title);
     button->setObjectName(QString::fromLatin1(objectName));
-    const QPixmap icon = shell::SystemSymbols::pixmap(QString::fromLatin1(symbol), kIconPoints,
+    const QPixmap icon = brand::SystemSymbols::pixmap(QString::fromLatin1(symbol), kIconPoints,
                                                       palette().color(QPalette::ButtonText), devicePixelRatioF());
     button->setIcon(QIcon(icon));
     return button;

@@ -15,7 +15,7 @@ namespace postwick::gui {
 class ElidedLabel;
 }
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -31,7 +31,7 @@ class MailingLogView final : public Page {
     Q_DISABLE_COPY_MOVE(MailingLogView)
 
 public:
-    explicit MailingLogView(shell::AppState& state, QWidget* parent = nullptr);
+    explicit MailingLogView(state::AppState& state, QWidget* parent = nullptr);
     ~MailingLogView() override;
 
     void onShown() override;

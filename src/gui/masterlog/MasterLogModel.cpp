@@ -18,7 +18,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/FileDialogs.h"
 #include "gui/common/UrlOpener.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::masterlog {
 
@@ -33,7 +33,7 @@ QString qs(const std::string& text)
 
 } // namespace
 
-MasterLogModel::MasterLogModel(shell::AppState& state, QObject* parent)
+MasterLogModel::MasterLogModel(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_cancel(std::make_shared<platform::CancellationToken>())
@@ -41,8 +41,8 @@ MasterLogModel::MasterLogModel(shell::AppState& state, QObject* parent)
     const TimePoint now = m_state.clock().now();
     m_fromDate = text::addLocalDays(now, -rangeDays);
     m_toDate = now;
-    connect(&m_state, &shell::AppState::tabChanged, this, [this] { loadWhenDue(); });
-    connect(&m_state, &shell::AppState::keyStateChanged, this, [this] { readKeyPresent(); });
+    connect(&m_state, &state::AppState::tabChanged, this, [this] { loadWhenDue(); });
+    connect(&m_state, &state::AppState::keyStateChanged, this, [this] { readKeyPresent(); });
 }
 
 MasterLogModel::~MasterLogModel()
@@ -131,7 +131,7 @@ bool MasterLogModel::canTrackOnline() const
 // Reading the key state is the state's own background work; here it is only looked at.
 void MasterLogModel::readKeyPresent()
 {
-    const bool present = m_state.keyMode() != shell::KeyMode::None;
+    const bool present = m_state.keyMode() != state::KeyMode::None;
     if (present != m_keyPresent) {
         m_keyPresent = present;
         Q_EMIT keyPresentChanged();
@@ -146,7 +146,7 @@ void MasterLogModel::onShown()
 void MasterLogModel::loadWhenDue()
 {
     readKeyPresent();
-    if (m_state.tab() == shell::MainTab::MasterLog && !m_loadedOnce && m_keyPresent) {
+    if (m_state.tab() == state::MainTab::MasterLog && !m_loadedOnce && m_keyPresent) {
         (void)load();
     }
 }

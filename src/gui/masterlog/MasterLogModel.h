@@ -19,7 +19,7 @@ namespace postwick::platform {
 class CancellationToken;
 }
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -45,7 +45,7 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     // The range starts as the last 15 days, up to this moment on the state's clock.
-    explicit MasterLogModel(shell::AppState& state, QObject* parent = nullptr);
+    explicit MasterLogModel(state::AppState& state, QObject* parent = nullptr);
     // Cancels a load in flight; its answer is dropped.
     ~MasterLogModel() override;
 
@@ -102,7 +102,7 @@ private:
     void setStatus(const QString& status);
     void setLoadedOnce(bool loaded);
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     std::shared_ptr<platform::CancellationToken> m_cancel;
     TimePoint m_fromDate;
     TimePoint m_toDate;

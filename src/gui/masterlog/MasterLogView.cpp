@@ -17,13 +17,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Theme.h"
 #include "gui/masterlog/MasterLogDateDelegate.h"
 #include "gui/masterlog/MasterLogModel.h"
 #include "gui/masterlog/MasterLogTableModel.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/SystemSymbols.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::masterlog {
 
@@ -59,7 +59,7 @@ QPalette secondary(QPalette palette)
 
 QIcon symbolIcon(const QString& symbol)
 {
-    return QIcon(shell::SystemSymbols::pixmap(symbol, iconSize, Theme::text()));
+    return QIcon(brand::SystemSymbols::pixmap(symbol, iconSize, Theme::text()));
 }
 
 QPushButton* symbolButton(const QString& symbol, const QString& title, const QString& objectName)
@@ -96,7 +96,7 @@ QWidget* labelled(const QString& title, QDateEdit* picker, int width)
 
 } // namespace
 
-MasterLogView::MasterLogView(shell::AppState& state, QWidget* parent)
+MasterLogView::MasterLogView(state::AppState& state, QWidget* parent)
     : Page(parent)
     , m_state(state)
     , m_model(new MasterLogModel(state, this))
@@ -226,7 +226,7 @@ QWidget* MasterLogView::buildContent()
     auto* cloud = new QLabel;
     cloud->setObjectName(QStringLiteral("emptyIconLabel"));
     cloud->setPixmap(
-        shell::SystemSymbols::pixmap(QStringLiteral("cloud"), 40, Theme::secondaryText(), devicePixelRatioF()));
+        brand::SystemSymbols::pixmap(QStringLiteral("cloud"), 40, Theme::secondaryText(), devicePixelRatioF()));
     stack->addWidget(cloud, 0, Qt::AlignHCenter);
     m_emptyText = new QLabel;
     m_emptyText->setObjectName(QStringLiteral("emptyTextLabel"));

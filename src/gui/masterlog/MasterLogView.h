@@ -13,7 +13,7 @@ namespace postwick::gui {
 class ElidedLabel;
 }
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -29,7 +29,7 @@ class MasterLogView final : public Page {
     Q_DISABLE_COPY_MOVE(MasterLogView)
 
 public:
-    explicit MasterLogView(shell::AppState& state, QWidget* parent = nullptr);
+    explicit MasterLogView(state::AppState& state, QWidget* parent = nullptr);
 
     [[nodiscard]] MasterLogModel& model() const noexcept { return *m_model; }
     void onShown() override;
@@ -46,7 +46,7 @@ private:
     void showSelection();
     void refresh();
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     MasterLogModel* m_model;
     MasterLogTableModel* m_rows;
     QDateEdit* m_from = nullptr;

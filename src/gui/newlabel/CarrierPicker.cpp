@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "gui/brand/CarrierButton.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionKit.h"
-#include "gui/shell/CarrierButton.h"
 
 namespace postwick::gui::newlabel {
 
@@ -14,13 +14,13 @@ using shipping::Carrier;
 CarrierPicker::CarrierPicker(NewLabelModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_usps(new shell::CarrierButton(QStringLiteral("ship_usps"), false, false, std::nullopt,
+    , m_usps(new brand::CarrierButton(QStringLiteral("ship_usps"), false, false, std::nullopt,
                                       [&model] { model.switchCarrier(Carrier::Usps); }))
-    , m_fedex(new shell::CarrierButton(QStringLiteral("ship_fedex"), false, false, std::nullopt,
+    , m_fedex(new brand::CarrierButton(QStringLiteral("ship_fedex"), false, false, std::nullopt,
                                        [&model] { model.switchCarrier(Carrier::Fedex); }))
 {
     setObjectName(QStringLiteral("carrierPickerWidget"));
-    auto* dhl = new shell::CarrierButton(QStringLiteral("ship_dhl"), false, true, qt(model.dhlBadge()));
+    auto* dhl = new brand::CarrierButton(QStringLiteral("ship_dhl"), false, true, qt(model.dhlBadge()));
     dhl->setToolTip(qt(model.dhlTooltip()));
     m_usps->setObjectName(QStringLiteral("uspsCarrierButton"));
     m_fedex->setObjectName(QStringLiteral("fedexCarrierButton"));

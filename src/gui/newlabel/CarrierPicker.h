@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace postwick::gui::shell {
+namespace postwick::gui::brand {
 class CarrierButton;
 }
 
@@ -23,8 +23,8 @@ private:
     void showCarrier();
 
     NewLabelModel& m_model;
-    shell::CarrierButton* m_usps;
-    shell::CarrierButton* m_fedex;
+    brand::CarrierButton* m_usps;
+    brand::CarrierButton* m_fedex;
 };
 
 } // namespace postwick::gui::newlabel

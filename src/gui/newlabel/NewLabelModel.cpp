@@ -34,7 +34,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/PdfPrintService.h"
 #include "gui/scale/USBScale.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
 
@@ -57,7 +57,7 @@ bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
 
 } // namespace
 
-NewLabelModel::NewLabelModel(shell::AppState& state, QObject* parent)
+NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_scale(state.scale())
@@ -68,8 +68,8 @@ NewLabelModel::NewLabelModel(shell::AppState& state, QObject* parent)
     , m_lastDraft(state.draftTo())
 {
     m_lastSender = senderAddress();
-    connect(&m_state, &shell::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
-    connect(&m_state, &shell::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
+    connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
+    connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
         connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);
@@ -106,7 +106,7 @@ NewLabelModel::NewLabelModel(shell::AppState& state, QObject* parent)
           &NewLabelModel::boxesChanged}) {
         connect(this, signal, this, &NewLabelModel::refreshDerived);
     }
-    connect(&m_state, &shell::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
+    connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
     refreshDerived();
 }
 
@@ -1088,7 +1088,7 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
     order.descriptionText = m_descriptionText;
     order.reference = m_reference;
     order.international = isInternational();
-    order.testMode = m_state.keyMode() != shell::KeyMode::Live;
+    order.testMode = m_state.keyMode() != state::KeyMode::Live;
     return order;
 }
 

@@ -33,7 +33,7 @@
 #include "core/stores/ShipmentRecord.h"
 #include "gui/common/AsyncPrompter.h"
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -116,7 +116,7 @@ public:
     using InvoiceDrawer = std::function<std::optional<std::string>(const printing::CommercialInvoice::Data&)>;
 
     // The screen state is made now (its ship date is this moment on the state's clock).
-    explicit NewLabelModel(shell::AppState& state, QObject* parent = nullptr);
+    explicit NewLabelModel(state::AppState& state, QObject* parent = nullptr);
     ~NewLabelModel() override;
 
     // Screen state.
@@ -346,7 +346,7 @@ private:
     void resetAfterPurchase(const label::PurchaseSnapshot& order);
     void finishPurchase();
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     scale::USBScale& m_scale;
     AsyncPrompter m_prompts;
 

@@ -28,7 +28,7 @@ constexpr int customsPosition = 3;
 
 } // namespace
 
-NewLabelView::NewLabelView(shell::AppState& state, QWidget* parent)
+NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
     : Page(parent)
     , m_state(state)
     , m_model(new NewLabelModel(state, this))

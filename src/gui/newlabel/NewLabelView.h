@@ -6,7 +6,7 @@ class QScrollArea;
 class QSplitter;
 class QVBoxLayout;
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -28,7 +28,7 @@ class NewLabelView final : public Page {
     Q_DISABLE_COPY_MOVE(NewLabelView)
 
 public:
-    explicit NewLabelView(shell::AppState& state, QWidget* parent = nullptr);
+    explicit NewLabelView(state::AppState& state, QWidget* parent = nullptr);
     ~NewLabelView() override;
 
     [[nodiscard]] NewLabelModel& model() const noexcept { return *m_model; }
@@ -39,7 +39,7 @@ private:
     void showCustoms();
     void showPaperwork();
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     NewLabelModel* m_model;
     QSplitter* m_splitter;
     addressbook::AddressBookPane* m_sidebar;

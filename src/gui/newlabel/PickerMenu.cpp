@@ -4,8 +4,8 @@
 
 #include <QStyleOptionMenuItem>
 
+#include "gui/brand/AppResources.h"
 #include "gui/newlabel/PickerMenuStyle.h"
-#include "gui/shell/AppResources.h"
 
 namespace postwick::gui::newlabel {
 namespace {
@@ -60,7 +60,7 @@ void PickerMenu::setRows(const std::vector<label::PullDownMenu::Row>& rows)
         action->setChecked(row.checked);
         if (row.icon) {
             if (const auto image =
-                    shell::AppResources::nsImage(QString::fromStdString(*row.icon), row.iconSize * ratio)) {
+                    brand::AppResources::nsImage(QString::fromStdString(*row.icon), row.iconSize * ratio)) {
                 QPixmap picture = QPixmap::fromImage(*image);
                 picture.setDevicePixelRatio(ratio);
                 action->setProperty(pictureKey, picture);

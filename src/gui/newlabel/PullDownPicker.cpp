@@ -1,7 +1,7 @@
 #include "gui/newlabel/PullDownPicker.h"
 
+#include "gui/brand/AppResources.h"
 #include "gui/newlabel/PickerMenu.h"
-#include "gui/shell/AppResources.h"
 
 namespace postwick::gui::newlabel {
 
@@ -24,7 +24,7 @@ void PullDownPicker::present(const label::PullDownMenu& menu)
     if (menu.face.icon) {
         const qreal ratio = devicePixelRatioF();
         if (const auto image =
-                shell::AppResources::nsImage(QString::fromStdString(*menu.face.icon), menu.face.iconSize * ratio)) {
+                brand::AppResources::nsImage(QString::fromStdString(*menu.face.icon), menu.face.iconSize * ratio)) {
             QPixmap picture = QPixmap::fromImage(*image);
             picture.setDevicePixelRatio(ratio);
             icon = QIcon(picture);

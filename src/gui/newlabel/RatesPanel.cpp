@@ -173,7 +173,7 @@ void RatesPanel::showBanner()
     setColour(*m_bannerText, colour);
     const QString symbol =
         banner->ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
-    m_bannerIcon->setPixmap(shell::SystemSymbols::pixmap(symbol, 14, colour, devicePixelRatioF()));
+    m_bannerIcon->setPixmap(brand::SystemSymbols::pixmap(symbol, 14, colour, devicePixelRatioF()));
     m_bannerIcon->setProperty("symbol", symbol);
 }
 

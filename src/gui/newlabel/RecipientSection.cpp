@@ -13,7 +13,7 @@
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionBox.h"
 #include "gui/newlabel/SectionKit.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
 
@@ -45,7 +45,7 @@ constexpr std::array<Field, 10> fields{{
 
 } // namespace
 
-RecipientSection::RecipientSection(NewLabelModel& model, shell::AppState& state, QWidget* parent)
+RecipientSection::RecipientSection(NewLabelModel& model, state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_state(state)
@@ -63,7 +63,7 @@ RecipientSection::RecipientSection(NewLabelModel& model, shell::AppState& state,
         QLineEdit* edit = lineEdit(field.objectName, QString::fromUtf8(field.placeholder));
         grid->addWidget(edit, field.row, field.column, 1, field.span);
         bindText(
-            *edit, m_state, &shell::AppState::draftToChanged,
+            *edit, m_state, &state::AppState::draftToChanged,
             [this, member = field.member] { return m_state.draftTo().*member; },
             [this, member = field.member](const std::string& text) {
                 ShippoAddress address = m_state.draftTo();
@@ -132,7 +132,7 @@ RecipientSection::RecipientSection(NewLabelModel& model, shell::AppState& state,
           &NewLabelModel::carrierChanged, &NewLabelModel::isInternationalChanged, &NewLabelModel::busyChanged}) {
         connect(&m_model, signal, this, &RecipientSection::showButtons);
     }
-    connect(&m_state, &shell::AppState::draftToChanged, this, &RecipientSection::showButtons);
+    connect(&m_state, &state::AppState::draftToChanged, this, &RecipientSection::showButtons);
     connect(&m_model, &NewLabelModel::validationStatusChanged, this, &RecipientSection::showStatus);
     connect(&m_model, &NewLabelModel::validationOKChanged, this, &RecipientSection::showStatus);
     showButtons();

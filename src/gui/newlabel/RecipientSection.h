@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -21,7 +21,7 @@ class RecipientSection final : public QWidget {
     Q_DISABLE_COPY_MOVE(RecipientSection)
 
 public:
-    RecipientSection(NewLabelModel& model, shell::AppState& state, QWidget* parent = nullptr);
+    RecipientSection(NewLabelModel& model, state::AppState& state, QWidget* parent = nullptr);
     ~RecipientSection() override = default;
 
 private:
@@ -29,7 +29,7 @@ private:
     void showStatus();
 
     NewLabelModel& m_model;
-    shell::AppState& m_state;
+    state::AppState& m_state;
     QWidget* m_notice;
     QPushButton* m_addressBook;
     QPushButton* m_save;

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/Theme.h"
-#include "gui/shell/SystemSymbols.h"
 
 // Small pieces the New Label sections share: labels, symbol pictures and the binding of a
 // text field to one text of the model.
@@ -47,7 +47,7 @@ inline void setColour(QWidget& widget, const QColor& colour)
                                          const char* objectName = nullptr)
 {
     auto* label = new QLabel;
-    label->setPixmap(shell::SystemSymbols::pixmap(symbol, points, colour, label->devicePixelRatioF()));
+    label->setPixmap(brand::SystemSymbols::pixmap(symbol, points, colour, label->devicePixelRatioF()));
     label->setFixedSize(points, points);
     if (objectName) {
         label->setObjectName(QString::fromLatin1(objectName));
@@ -59,7 +59,7 @@ inline void setColour(QWidget& widget, const QColor& colour)
 [[nodiscard]] inline QIcon symbolIcon(const QString& symbol, int points, const QColor& colour = {})
 {
     const QColor drawn = colour.isValid() ? colour : QApplication::palette().color(QPalette::ButtonText);
-    return QIcon(shell::SystemSymbols::pixmap(symbol, points, drawn, 2.0));
+    return QIcon(brand::SystemSymbols::pixmap(symbol, points, drawn, 2.0));
 }
 
 // A text field that writes every keystroke to the model unchanged, and is rewritten only

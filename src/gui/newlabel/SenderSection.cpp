@@ -10,11 +10,11 @@
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionBox.h"
 #include "gui/newlabel/SectionKit.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
 
-SenderSection::SenderSection(NewLabelModel& model, shell::AppState& state, QWidget* parent)
+SenderSection::SenderSection(NewLabelModel& model, state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_state(state)
@@ -54,7 +54,7 @@ SenderSection::SenderSection(NewLabelModel& model, shell::AppState& state, QWidg
 
     connect(m_profiles, &QComboBox::activated, this,
             [this](int index) { m_model.setSenderID(m_profiles->itemData(index).toString().toStdString()); });
-    connect(manage, &QPushButton::clicked, this, [this] { m_state.setTab(shell::MainTab::Settings); });
+    connect(manage, &QPushButton::clicked, this, [this] { m_state.setTab(state::MainTab::Settings); });
     connect(&m_model, &NewLabelModel::sendersChanged, this, &SenderSection::showProfiles);
     connect(&m_model, &NewLabelModel::senderIDChanged, this, &SenderSection::showProfiles);
     connect(&m_model, &NewLabelModel::currentSenderChanged, this, &SenderSection::showSummary);

@@ -5,7 +5,7 @@
 class QComboBox;
 class QLabel;
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -19,7 +19,7 @@ class SenderSection final : public QWidget {
     Q_DISABLE_COPY_MOVE(SenderSection)
 
 public:
-    SenderSection(NewLabelModel& model, shell::AppState& state, QWidget* parent = nullptr);
+    SenderSection(NewLabelModel& model, state::AppState& state, QWidget* parent = nullptr);
     ~SenderSection() override = default;
 
 private:
@@ -27,7 +27,7 @@ private:
     void showSummary();
 
     NewLabelModel& m_model;
-    shell::AppState& m_state;
+    state::AppState& m_state;
     QComboBox* m_profiles;
     QLabel* m_name;
     QLabel* m_line;

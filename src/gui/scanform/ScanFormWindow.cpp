@@ -13,14 +13,14 @@
 #include "core/Error.h"
 #include "core/logs/ScanFormText.h"
 #include "core/stores/ErrorLog.h"
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/FileDialogs.h"
 #include "gui/common/PdfPrintService.h"
 #include "gui/common/Theme.h"
 #include "gui/scanform/PDFKitView.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/SystemSymbols.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::scanform {
 
@@ -45,7 +45,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QString& object
 
 } // namespace
 
-ScanFormWindow::ScanFormWindow(shell::AppState& state, QWidget* parent)
+ScanFormWindow::ScanFormWindow(state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -59,8 +59,8 @@ ScanFormWindow::ScanFormWindow(shell::AppState& state, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(m_pages);
 
-    connect(&m_state, &shell::AppState::scanFormPDFChanged, this, [this] { showPDF(); });
-    connect(&m_state, &shell::AppState::scanFormStatusChanged, this,
+    connect(&m_state, &state::AppState::scanFormPDFChanged, this, [this] { showPDF(); });
+    connect(&m_state, &state::AppState::scanFormStatusChanged, this,
             [this] { m_status->setFullText(m_state.scanFormStatus()); });
     m_status->setFullText(m_state.scanFormStatus());
     showPDF();
@@ -74,7 +74,7 @@ QWidget* ScanFormWindow::buildEmptyState()
     stack->setSpacing(10);
     stack->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(shell::SystemSymbols::pixmap(QStringLiteral("doc.text.viewfinder"), 40, Theme::secondaryText(),
+    icon->setPixmap(brand::SystemSymbols::pixmap(QStringLiteral("doc.text.viewfinder"), 40, Theme::secondaryText(),
                                                  devicePixelRatioF()));
     stack->addWidget(icon, 0, Qt::AlignHCenter);
     stack->addWidget(
@@ -119,7 +119,7 @@ QWidget* ScanFormWindow::buildDocument()
 
     auto* print = new QPushButton(QStringLiteral("Print…"));
     print->setObjectName(QStringLiteral("printPushButton"));
-    print->setIcon(QIcon(shell::SystemSymbols::pixmap(QStringLiteral("printer"), 14, Qt::white)));
+    print->setIcon(QIcon(brand::SystemSymbols::pixmap(QStringLiteral("printer"), 14, Qt::white)));
     print->setShortcut(QKeySequence::Print);
     print->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                                         " border-radius: 6px; padding: 5px 14px; }"

@@ -11,7 +11,7 @@ namespace postwick::gui {
 class ElidedLabel;
 }
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -26,7 +26,7 @@ class ScanFormWindow final : public QWidget {
     Q_DISABLE_COPY_MOVE(ScanFormWindow)
 
 public:
-    explicit ScanFormWindow(shell::AppState& state, QWidget* parent = nullptr);
+    explicit ScanFormWindow(state::AppState& state, QWidget* parent = nullptr);
 
     // Writes the shown bytes, unchanged, where the save chooser says; a failure is logged.
     QCoro::Task<> savePDF();
@@ -37,7 +37,7 @@ private:
     [[nodiscard]] QWidget* buildDocument();
     void showPDF();
 
-    shell::AppState& m_state;
+    state::AppState& m_state;
     QStackedWidget* m_pages = nullptr;
     PDFKitView* m_pdf = nullptr;
     ElidedLabel* m_status = nullptr;

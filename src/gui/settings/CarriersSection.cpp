@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/brand/ComingSoonBadge.h"
 #include "gui/common/Theme.h"
 #include "gui/settings/SectionWidgets.h"
-#include "gui/shell/ComingSoonBadge.h"
 
 namespace postwick::gui::settings {
 
@@ -32,7 +32,7 @@ CarriersSection::CarriersSection(QWidget* parent)
     addRow(QStringLiteral("◌"), Theme::secondaryText(), QStringLiteral("FedEx"), Theme::body(), Theme::secondaryText(),
            textLabel(QStringLiteral("In Development"), Theme::caption2(QFont::Bold), Theme::orange(), this));
     addRow(QStringLiteral("◌"), Theme::secondaryText(), QStringLiteral("DHL"), Theme::body(), Theme::secondaryText(),
-           new shell::ComingSoonBadge(this));
+           new brand::ComingSoonBadge(this));
 }
 
 } // namespace postwick::gui::settings

@@ -20,16 +20,16 @@
 #include "gui/settings/ProfilesModel.h"
 #include "gui/settings/ProfilesSection.h"
 #include "gui/settings/ScaleSection.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::settings {
 
-SettingsView::SettingsView(shell::AppState& state, QWidget* parent)
+SettingsView::SettingsView(state::AppState& state, QWidget* parent)
     : SettingsView(state, std::make_unique<AppContactsDiagnostics>(state.appleContacts(), state.settings()), parent)
 {
 }
 
-SettingsView::SettingsView(shell::AppState& state, std::unique_ptr<ContactsDiagnostics> diagnostics, QWidget* parent)
+SettingsView::SettingsView(state::AppState& state, std::unique_ptr<ContactsDiagnostics> diagnostics, QWidget* parent)
     : Page(parent)
     , m_state(state)
     , m_diagnostics(std::move(diagnostics))

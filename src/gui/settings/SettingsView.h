@@ -4,7 +4,7 @@
 
 #include "gui/common/Page.h"
 
-namespace postwick::gui::shell {
+namespace postwick::gui::state {
 class AppState;
 }
 
@@ -26,8 +26,8 @@ class SettingsView final : public Page {
     Q_DISABLE_COPY_MOVE(SettingsView)
 
 public:
-    explicit SettingsView(shell::AppState& state, QWidget* parent = nullptr);
-    SettingsView(shell::AppState& state, std::unique_ptr<ContactsDiagnostics> diagnostics, QWidget* parent = nullptr);
+    explicit SettingsView(state::AppState& state, QWidget* parent = nullptr);
+    SettingsView(state::AppState& state, std::unique_ptr<ContactsDiagnostics> diagnostics, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     void onShown() override;
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] DiagnosticsModel& diagnostics() const { return *m_diagnosticsModel; }
 
 private:
-    shell::AppState& m_state;
+    state::AppState& m_state;
     std::unique_ptr<ContactsDiagnostics> m_diagnostics;
     KeysModel* m_keys = nullptr;
     ProfilesModel* m_profiles = nullptr;

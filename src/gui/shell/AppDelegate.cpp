@@ -12,8 +12,8 @@
 #include <QWidget>
 
 #include "core/platform/Settings.h"
+#include "gui/brand/AppResources.h"
 #include "gui/common/Theme.h"
-#include "gui/shell/AppResources.h"
 #include "gui/shell/WindowFixup.h"
 
 namespace postwick::gui::shell {
@@ -34,7 +34,7 @@ void AppDelegate::didFinishLaunching(QWidget& mainWindow)
     // Every launch opens the New Label sidebar on the portal's invoices, whatever was chosen last.
     m_settings.setValue("addressbook.mode", std::string("quillon"));
     QTimer::singleShot(fixUpDelayMs, this, [] { fixUpWindowsNow(); });
-    if (const auto icon = AppResources::image(QStringLiteral("icon"))) {
+    if (const auto icon = brand::AppResources::image(QStringLiteral("icon"))) {
         const QIcon loaded(*icon);
         if (!loaded.isNull()) {
             QApplication::setWindowIcon(loaded);

@@ -7,16 +7,16 @@
 
 #include "core/shipping/ShippoAddress.h"
 #include "core/stores/SenderStore.h"
+#include "gui/brand/BrandHeader.h"
+#include "gui/brand/HeaderButton.h"
 #include "gui/common/Page.h"
 #include "gui/common/Theme.h"
 #include "gui/mailinglog/MailingLogView.h"
 #include "gui/masterlog/MasterLogView.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/settings/SettingsView.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/BrandHeader.h"
-#include "gui/shell/HeaderButton.h"
 #include "gui/shell/StatusStrip.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::shell {
 namespace {
@@ -26,29 +26,29 @@ struct TabLook {
     const char* objectName;
 };
 
-TabLook lookOf(MainTab tab)
+TabLook lookOf(state::MainTab tab)
 {
     switch (tab) {
-    case MainTab::NewLabel:
+    case state::MainTab::NewLabel:
         return {"plus.square.on.square", "newLabelTabHeaderButton"};
-    case MainTab::MailingLog:
+    case state::MainTab::MailingLog:
         return {"list.bullet.rectangle", "mailingLogTabHeaderButton"};
-    case MainTab::MasterLog:
+    case state::MainTab::MasterLog:
         return {"cloud", "masterLogTabHeaderButton"};
-    case MainTab::Settings:
+    case state::MainTab::Settings:
         break;
     }
     return {"gearshape", "settingsTabHeaderButton"};
 }
 
-std::size_t indexOf(MainTab tab)
+std::size_t indexOf(state::MainTab tab)
 {
     return static_cast<std::size_t>(tab);
 }
 
 } // namespace
 
-ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent)
+ContentView::ContentView(state::AppState& state, OpenWindow openWindow, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_openWindow(std::move(openWindow))
@@ -59,17 +59,17 @@ ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent
     auto* items = new QHBoxLayout(bar);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(16);
-    for (MainTab tab : allMainTabs) {
-        if (tab != MainTab::Settings) {
+    for (state::MainTab tab : state::allMainTabs) {
+        if (tab != state::MainTab::Settings) {
             items->addWidget(tabButton(tab), 0, Qt::AlignVCenter);
         }
     }
-    m_scanForm = new HeaderButton(QStringLiteral("doc.text.viewfinder"), QStringLiteral("SCAN Form"), bar);
+    m_scanForm = new brand::HeaderButton(QStringLiteral("doc.text.viewfinder"), QStringLiteral("SCAN Form"), bar);
     m_scanForm->setObjectName(QStringLiteral("scanFormHeaderButton"));
     m_scanForm->setToolTip(QStringLiteral("Create today's USPS SCAN form (manifest) and print it"));
-    connect(m_scanForm, &HeaderButton::clicked, this, [this] { startScanForm(); });
+    connect(m_scanForm, &brand::HeaderButton::clicked, this, [this] { startScanForm(); });
     items->addWidget(m_scanForm, 0, Qt::AlignVCenter);
-    items->addWidget(tabButton(MainTab::Settings), 0, Qt::AlignVCenter);
+    items->addWidget(tabButton(state::MainTab::Settings), 0, Qt::AlignVCenter);
 
     auto* divider = new QFrame(bar);
     divider->setObjectName(QStringLiteral("headerDividerFrame"));
@@ -81,22 +81,22 @@ ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent
     items->addWidget(divider, 0, Qt::AlignVCenter);
 
     auto* signOut =
-        new HeaderButton(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Sign Out"), bar);
+        new brand::HeaderButton(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Sign Out"), bar);
     signOut->setObjectName(QStringLiteral("signOutHeaderButton"));
     signOut->setColor(Theme::white(0.55));
     // The state forgets the saved sign-in and ends the portal session; the root view then
     // replaces this content, its pages with it.
-    connect(signOut, &HeaderButton::clicked, this, [this] { m_state.signOut(); });
+    connect(signOut, &brand::HeaderButton::clicked, this, [this] { m_state.signOut(); });
     items->addWidget(signOut, 0, Qt::AlignVCenter);
 
-    m_header = new BrandHeader(QString(), bar, this);
+    m_header = new brand::BrandHeader(QString(), bar, this);
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pagesStackedWidget"));
-    m_pageOf[indexOf(MainTab::NewLabel)] = new newlabel::NewLabelView(m_state);
-    m_pageOf[indexOf(MainTab::MailingLog)] = new mailinglog::MailingLogView(m_state);
-    m_pageOf[indexOf(MainTab::MasterLog)] = new masterlog::MasterLogView(m_state);
-    m_pageOf[indexOf(MainTab::Settings)] = new settings::SettingsView(m_state);
+    m_pageOf[indexOf(state::MainTab::NewLabel)] = new newlabel::NewLabelView(m_state);
+    m_pageOf[indexOf(state::MainTab::MailingLog)] = new mailinglog::MailingLogView(m_state);
+    m_pageOf[indexOf(state::MainTab::MasterLog)] = new masterlog::MasterLogView(m_state);
+    m_pageOf[indexOf(state::MainTab::Settings)] = new settings::SettingsView(m_state);
     for (Page* page : m_pageOf) {
         m_pages->addWidget(page);
     }
@@ -108,9 +108,9 @@ ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent
     column->addWidget(m_pages, 1);
     column->addWidget(new StatusStrip(m_state, this));
 
-    connect(&m_state, &AppState::changed, this, [this] { refresh(); });
-    connect(&m_state, &AppState::keyStateChanged, this, [this] { refresh(); });
-    connect(&m_state, &AppState::scanFormOpenTickChanged, this, [this] {
+    connect(&m_state, &state::AppState::changed, this, [this] { refresh(); });
+    connect(&m_state, &state::AppState::keyStateChanged, this, [this] { refresh(); });
+    connect(&m_state, &state::AppState::scanFormOpenTickChanged, this, [this] {
         if (m_openWindow) {
             m_openWindow(QStringLiteral("scanform"));
         }
@@ -118,19 +118,19 @@ ContentView::ContentView(AppState& state, OpenWindow openWindow, QWidget* parent
     refresh();
 }
 
-Page& ContentView::page(MainTab tab) const
+Page& ContentView::page(state::MainTab tab) const
 {
     return *m_pageOf[indexOf(tab)];
 }
 
-HeaderButton* ContentView::tabButton(MainTab tab)
+brand::HeaderButton* ContentView::tabButton(state::MainTab tab)
 {
     const TabLook look = lookOf(tab);
     auto* button =
-        new HeaderButton(QString::fromLatin1(look.symbol),
-                         QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())));
+        new brand::HeaderButton(QString::fromLatin1(look.symbol),
+                                QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())));
     button->setObjectName(QString::fromLatin1(look.objectName));
-    connect(button, &HeaderButton::clicked, this, [this, tab] { m_state.setTab(tab); });
+    connect(button, &brand::HeaderButton::clicked, this, [this, tab] { m_state.setTab(tab); });
     m_tabButtons[indexOf(tab)] = button;
     return button;
 }
@@ -150,16 +150,16 @@ void ContentView::showEvent(QShowEvent* event)
 
 void ContentView::refresh()
 {
-    const KeyMode mode = m_state.keyMode();
-    m_header->setSubtitle(mode == KeyMode::Live ? QString() : QStringLiteral("TEST MODE"));
-    for (MainTab tab : allMainTabs) {
+    const state::KeyMode mode = m_state.keyMode();
+    m_header->setSubtitle(mode == state::KeyMode::Live ? QString() : QStringLiteral("TEST MODE"));
+    for (state::MainTab tab : state::allMainTabs) {
         m_tabButtons[indexOf(tab)]->setColor(m_state.tab() == tab ? Theme::white(1.0) : Theme::white(0.55));
     }
     m_pages->setCurrentWidget(m_pageOf[indexOf(m_state.tab())]);
     const bool busy = m_state.scanFormBusy();
     m_scanForm->setBusy(busy);
     m_scanForm->setColor(busy ? Theme::white(0.9) : Theme::white(0.55));
-    m_scanForm->setEnabled(!busy && mode != KeyMode::None);
+    m_scanForm->setEnabled(!busy && mode != state::KeyMode::None);
 }
 
 void ContentView::startScanForm()

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "gui/shell/MainTab.h"
+#include "gui/state/MainTab.h"
 
 class QStackedWidget;
 
@@ -14,11 +14,16 @@ namespace postwick::gui {
 class Page;
 }
 
-namespace postwick::gui::shell {
-
-class AppState;
+namespace postwick::gui::brand {
 class BrandHeader;
 class HeaderButton;
+} // namespace postwick::gui::brand
+
+namespace postwick::gui::state {
+class AppState;
+}
+
+namespace postwick::gui::shell {
 
 // What the main window shows while someone is signed in: the brand header with the tab
 // bar, SCAN Form and Sign Out; the four pages; and the status strip. Opens (or raises) the
@@ -30,25 +35,25 @@ class ContentView final : public QWidget {
 public:
     using OpenWindow = std::function<void(const QString& id)>;
 
-    ContentView(AppState& state, OpenWindow openWindow, QWidget* parent = nullptr);
+    ContentView(state::AppState& state, OpenWindow openWindow, QWidget* parent = nullptr);
 
-    [[nodiscard]] Page& page(MainTab tab) const;
+    [[nodiscard]] Page& page(state::MainTab tab) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    [[nodiscard]] HeaderButton* tabButton(MainTab tab);
+    [[nodiscard]] brand::HeaderButton* tabButton(state::MainTab tab);
     void refresh();
     void startScanForm();
 
-    AppState& m_state;
+    state::AppState& m_state;
     OpenWindow m_openWindow;
-    BrandHeader* m_header = nullptr;
+    brand::BrandHeader* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     std::array<Page*, 4> m_pageOf{};
-    std::array<HeaderButton*, 4> m_tabButtons{};
-    HeaderButton* m_scanForm = nullptr;
+    std::array<brand::HeaderButton*, 4> m_tabButtons{};
+    brand::HeaderButton* m_scanForm = nullptr;
     bool m_shown = false;
 };
 

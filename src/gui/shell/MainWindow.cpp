@@ -14,7 +14,7 @@
 
 namespace postwick::gui::shell {
 
-MainWindow::MainWindow(AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent)
+MainWindow::MainWindow(state::AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent)
     : QMainWindow(parent)
     , m_root(new RootView(
           state, updater, [&windows](const QString& id) { windows.open(id); }, this))

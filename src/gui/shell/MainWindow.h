@@ -8,9 +8,12 @@ namespace postwick::gui {
 class Updater;
 }
 
+namespace postwick::gui::state {
+class AppState;
+}
+
 namespace postwick::gui::shell {
 
-class AppState;
 class RootView;
 class SingleWindows;
 
@@ -24,7 +27,7 @@ public:
     static constexpr QSize minimumContentSize{1100, 920};
     static constexpr QSize defaultContentSize{1550, 1020};
 
-    MainWindow(AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent = nullptr);
+    MainWindow(state::AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent = nullptr);
 
     [[nodiscard]] RootView& rootView() const { return *m_root; }
     // The default size, clamped to the screen's available area, centred on it.

@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "gui/common/Updater.h"
-#include "gui/portal/LoginView.h"
-#include "gui/shell/AppState.h"
 #include "gui/shell/ContentView.h"
+#include "gui/signin/LoginView.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::shell {
 
-RootView::RootView(AppState& state, Updater& updater, OpenWindow openWindow, QWidget* parent)
+RootView::RootView(state::AppState& state, Updater& updater, OpenWindow openWindow, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_updater(updater)
@@ -22,14 +22,14 @@ RootView::RootView(AppState& state, Updater& updater, OpenWindow openWindow, QWi
     m_layout->setSpacing(0);
     // Queued, like a view that follows its state: the change that turned the flow (a Sign
     // Out forgetting the saved sign-in) is complete before the new screen reads the state.
-    connect(&m_state, &AppState::flowChanged, this, &RootView::install, Qt::QueuedConnection);
+    connect(&m_state, &state::AppState::flowChanged, this, &RootView::install, Qt::QueuedConnection);
     connect(&m_updater, &Updater::availableChanged, this, [this] { updateSheetState(); });
     install();
 }
 
 void RootView::install()
 {
-    const bool signedIn = m_state.flow() == AppFlow::Main;
+    const bool signedIn = m_state.flow() == state::AppFlow::Main;
     if (m_content && (qobject_cast<ContentView*>(m_content.data()) != nullptr) == signedIn) {
         return;
     }
@@ -45,7 +45,7 @@ void RootView::install()
         m_content = new ContentView(m_state, m_openWindow, this);
     }
     else {
-        m_content = new portal::LoginView(m_state, this);
+        m_content = new signin::LoginView(m_state, this);
     }
     m_layout->addWidget(m_content);
     m_content->setFocus();

@@ -13,9 +13,11 @@ namespace postwick::gui {
 class Updater;
 }
 
-namespace postwick::gui::shell {
-
+namespace postwick::gui::state {
 class AppState;
+}
+
+namespace postwick::gui::shell {
 
 // The main window's content: the sign-in screen while signed out, the main content while
 // signed in, each built anew when the flow turns. Asks for the silent update check the first
@@ -27,7 +29,7 @@ class RootView final : public QWidget {
 public:
     using OpenWindow = std::function<void(const QString& id)>;
 
-    RootView(AppState& state, Updater& updater, OpenWindow openWindow, QWidget* parent = nullptr);
+    RootView(state::AppState& state, Updater& updater, OpenWindow openWindow, QWidget* parent = nullptr);
 
     // The sign-in screen or the main content, whichever is shown.
     [[nodiscard]] QWidget* content() const { return m_content.data(); }
@@ -40,7 +42,7 @@ private:
     void install();
     void updateSheetState();
 
-    AppState& m_state;
+    state::AppState& m_state;
     Updater& m_updater;
     OpenWindow m_openWindow;
     QVBoxLayout* m_layout;

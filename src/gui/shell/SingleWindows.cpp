@@ -7,11 +7,11 @@
 #include "gui/errorlog/ErrorLogWindow.h"
 #include "gui/mailinglog/MailingLogView.h"
 #include "gui/scanform/ScanFormWindow.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::shell {
 
-SingleWindows::SingleWindows(AppState& state, QObject* parent)
+SingleWindows::SingleWindows(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
 {

@@ -8,9 +8,11 @@
 
 class QWidget;
 
-namespace postwick::gui::shell {
-
+namespace postwick::gui::state {
 class AppState;
+}
+
+namespace postwick::gui::shell {
 
 // The secondary windows "addressbook", "mailinglog", "errorlog" and "scanform": each exists
 // at most once, is made when first asked for, brought forward when asked for again, and
@@ -20,7 +22,7 @@ class SingleWindows final : public QObject {
     Q_DISABLE_COPY_MOVE(SingleWindows)
 
 public:
-    explicit SingleWindows(AppState& state, QObject* parent = nullptr);
+    explicit SingleWindows(state::AppState& state, QObject* parent = nullptr);
     ~SingleWindows() override;
 
     // Opens or raises the window with that id; an unknown id does nothing.
@@ -33,7 +35,7 @@ public:
 private:
     [[nodiscard]] QWidget* make(const QString& id);
 
-    AppState& m_state;
+    state::AppState& m_state;
     std::map<QString, QPointer<QWidget>> m_open;
 };
 

@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "gui/brand/SystemSymbols.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Theme.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/SystemSymbols.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::shell {
 namespace {
@@ -28,14 +28,14 @@ Label* makeLabel(const QString& name, const QFont& font, QWidget* parent)
     return label;
 }
 
-QString bannerText(KeyMode mode, const QString& name)
+QString bannerText(state::KeyMode mode, const QString& name)
 {
     switch (mode) {
-    case KeyMode::Live:
+    case state::KeyMode::Live:
         return QStringLiteral("Shippo LIVE (") + name + QStringLiteral(") — labels cost real money");
-    case KeyMode::None:
+    case state::KeyMode::None:
         return QStringLiteral("No Shippo API key — add one in Settings");
-    case KeyMode::Test:
+    case state::KeyMode::Test:
         break;
     }
     return QStringLiteral("Shippo TEST mode (") + name + QStringLiteral(") — labels are not real postage");
@@ -43,7 +43,7 @@ QString bannerText(KeyMode mode, const QString& name)
 
 } // namespace
 
-StatusStrip::StatusStrip(AppState& state, QWidget* parent)
+StatusStrip::StatusStrip(state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_shipmentCaption(
@@ -84,8 +84,8 @@ StatusStrip::StatusStrip(AppState& state, QWidget* parent)
     m_user->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_shipmentCaption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    connect(&m_state, &AppState::changed, this, [this] { refresh(); });
-    connect(&m_state, &AppState::keyStateChanged, this, [this] { refresh(); });
+    connect(&m_state, &state::AppState::changed, this, [this] { refresh(); });
+    connect(&m_state, &state::AppState::keyStateChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -102,18 +102,19 @@ void StatusStrip::refresh()
     m_scan->setVisible(!m_state.scanStatus().isEmpty());
     m_scan->setFullText(m_state.scanStatus());
     setColour(m_scan, scanColour);
-    m_scanIcon->setPixmap(SystemSymbols::pixmap(QStringLiteral("qrcode.viewfinder"), 12, scanColour, ratio));
+    m_scanIcon->setPixmap(brand::SystemSymbols::pixmap(QStringLiteral("qrcode.viewfinder"), 12, scanColour, ratio));
 
     const QColor formColour = m_state.scanFormBusy() ? Theme::orange() : Theme::secondaryText();
     m_scanFormIcon->setVisible(!m_state.scanFormStatus().isEmpty());
     m_scanForm->setVisible(!m_state.scanFormStatus().isEmpty());
     m_scanForm->setFullText(m_state.scanFormStatus());
     setColour(m_scanForm, formColour);
-    m_scanFormIcon->setPixmap(SystemSymbols::pixmap(QStringLiteral("doc.text.viewfinder"), 12, formColour, ratio));
+    m_scanFormIcon->setPixmap(
+        brand::SystemSymbols::pixmap(QStringLiteral("doc.text.viewfinder"), 12, formColour, ratio));
 
-    const KeyMode mode = m_state.keyMode();
+    const state::KeyMode mode = m_state.keyMode();
     m_banner->setText(bannerText(mode, m_state.activeKeyName()));
-    setColour(m_banner, mode == KeyMode::Live ? Theme::red() : Theme::orange());
+    setColour(m_banner, mode == state::KeyMode::Live ? Theme::red() : Theme::orange());
 
     m_user->setVisible(!m_state.signedInUser().isEmpty());
     m_user->setText(m_state.signedInUser());

@@ -8,9 +8,11 @@ namespace postwick::gui {
 class ElidedLabel;
 }
 
-namespace postwick::gui::shell {
-
+namespace postwick::gui::state {
 class AppState;
+}
+
+namespace postwick::gui::shell {
 
 // The one-line bar along the bottom of the main window: the last label bought, the scan
 // and SCAN-form progress, which carrier-API key is in use, and who is signed in. Read only.
@@ -19,12 +21,12 @@ class StatusStrip final : public QWidget {
     Q_DISABLE_COPY_MOVE(StatusStrip)
 
 public:
-    explicit StatusStrip(AppState& state, QWidget* parent = nullptr);
+    explicit StatusStrip(state::AppState& state, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    AppState& m_state;
+    state::AppState& m_state;
     QLabel* m_shipmentCaption;
     ElidedLabel* m_shipment;
     QLabel* m_scanIcon;

@@ -12,7 +12,7 @@
 #include "gui/addressbook/AddressBookWindow.h"
 #include "gui/addressbook/AddressEditSheet.h"
 #include "gui/addressbook/AddressTableModel.h"
-#include "gui/portal/QuillonInvoicePane.h"
+#include "gui/invoice/QuillonInvoicePane.h"
 
 namespace postwick::gui::addressbook::testing {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(AddressBookPaneTest, ClickAndArrowKey_EachFillsTheRecipientOnce_ReselectR
 {
     add("Ann Lee", "1 Oak St");
     add("Bo Chan", "2 Elm St");
-    state->setTab(shell::MainTab::Settings);
+    state->setTab(state::MainTab::Settings);
     const auto pane = showPane();
     const qint64 before = state->draftFillCount();
 
@@ -90,7 +90,7 @@ TEST_F(AddressBookPaneTest, ClickAndArrowKey_EachFillsTheRecipientOnce_ReselectR
     EXPECT_EQ(state->draftFillCount(), before + 1);
     EXPECT_EQ(state->draftTo().name, "Ann Lee");
     EXPECT_EQ(state->draftTo().country, "US");
-    EXPECT_EQ(state->tab(), shell::MainTab::NewLabel);
+    EXPECT_EQ(state->tab(), state::MainTab::NewLabel);
     EXPECT_EQ(status(*pane), "Filled label for Ann Lee.");
 
     clickRow(*pane, 0);
@@ -197,7 +197,7 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
 {
     settings.setValue(AddressBookPaneModel::modeKey, std::string("quillon"));
     const auto sidebar = showPane();
-    auto* invoicePane = sidebar->findChild<portal::QuillonInvoicePane*>();
+    auto* invoicePane = sidebar->findChild<invoice::QuillonInvoicePane*>();
     ASSERT_NE(invoicePane, nullptr);
     AddressBookWindow window(*state);
     window.show();
@@ -206,7 +206,7 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     EXPECT_TRUE(invoicePane->isVisible());
     EXPECT_EQ(windowStack->currentWidget()->objectName(), "bookWidget");
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("modePicker")), nullptr);
-    EXPECT_EQ(window.findChild<portal::QuillonInvoicePane*>(), nullptr);
+    EXPECT_EQ(window.findChild<invoice::QuillonInvoicePane*>(), nullptr);
 
     QTest::mouseClick(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton")), Qt::LeftButton);
     EXPECT_EQ(settings.stringValue(AddressBookPaneModel::modeKey), "endicia");

@@ -18,8 +18,8 @@ PaneFixture::PaneFixture()
     auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, clock);
     appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
         source, executor, contactsTimer, clock, errorLog, paths.dataFolder() / "contacts_cache.json");
-    state = std::make_unique<shell::AppState>(
-        shell::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, *auth, shippo, scale, log,
+    state = std::make_unique<state::AppState>(
+        state::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, *auth, shippo, scale, log,
                            senders, boxes, addressBook, labelPrinter, *appleContacts, desktop.services(), paths});
 }
 

@@ -32,7 +32,7 @@
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 #include "support/FakeContactSource.h"
 #include "support/RecordingPrompter.h"
 #include "support/ScopedEnvironment.h"
@@ -97,7 +97,7 @@ protected:
     platform::ManualOneShotScheduler contactsTimer;
     std::shared_ptr<test::FakeContactSource> source = std::make_shared<test::FakeContactSource>();
     std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
-    std::unique_ptr<shell::AppState> state;
+    std::unique_ptr<state::AppState> state;
 };
 
 } // namespace postwick::gui::addressbook::testing

@@ -10,17 +10,17 @@
 
 #include <QThreadPool>
 
-#include "AppStateFixture.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/stores/Database.h"
 #include "support/ScriptedHttpTransport.h"
 #include "support/SpooledJobs.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::mailinglog {
 namespace {
 
-using shell::testing::AppStateFixture;
-using shell::testing::TestToken;
+using state::testing::AppStateFixture;
+using state::testing::TestToken;
 using stores::ShipmentRecord;
 using ::testing::HasSubstr;
 
@@ -257,8 +257,8 @@ TEST_F(MailingLogModelTest, TabChangeToTheLog_EveryScreenBringsRefundsUpToDate)
         SCOPED_TRACE(screens);
         // Past the throttle between two runs.
         clock.advance(std::chrono::minutes(2));
-        state->setTab(shell::MainTab::MasterLog);
-        state->setTab(shell::MainTab::MailingLog);
+        state->setTab(state::MainTab::MasterLog);
+        state->setTab(state::MainTab::MailingLog);
         expected += requests;
         EXPECT_TRUE(waitUntil([&] { return carrierCount(read) == expected; }));
     };

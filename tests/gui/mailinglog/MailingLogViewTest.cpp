@@ -10,14 +10,14 @@
 #include <QTableView>
 #include <QTest>
 
-#include "AppStateFixture.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::mailinglog {
 namespace {
 
-using shell::testing::AppStateFixture;
+using state::testing::AppStateFixture;
 using stores::ShipmentRecord;
 
 class MailingLogViewTest : public AppStateFixture {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppStateFixture.h"
 #include "core/text/Dates.h"
 #include "gui/masterlog/MasterLogModel.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::masterlog::testing {
 
@@ -17,7 +17,7 @@ using nlohmann::json;
 
 // The application state at 15:00 on 7 March 2024 in New York, with the carrier-API stand-in
 // holding the account's labels.
-class MasterLogFixture : public shell::testing::AppStateFixture {
+class MasterLogFixture : public state::testing::AppStateFixture {
 protected:
     MasterLogFixture() { clock.set(*text::parseIso8601("2024-03-07T20:00:00Z")); }
 
@@ -53,8 +53,8 @@ protected:
 
     void useKey()
     {
-        keys.set(shell::testing::TestToken, "Desk test");
-        ASSERT_TRUE(waitUntil([&] { return state->keyMode() != shell::KeyMode::None; }));
+        keys.set(state::testing::TestToken, "Desk test");
+        ASSERT_TRUE(waitUntil([&] { return state->keyMode() != state::KeyMode::None; }));
     }
 
     [[nodiscard]] int listLoads() { return carrierCount("GET /transactions"); }

@@ -11,13 +11,13 @@
 
 #include "MasterLogFixture.h"
 #include "core/logs/MasterLogText.h"
-#include "gui/shell/MainTab.h"
+#include "gui/state/MainTab.h"
 
 namespace postwick::gui::masterlog {
 namespace {
 
 using nlohmann::json;
-using shell::MainTab;
+using state::MainTab;
 using testing::MasterLogFixture;
 using namespace std::chrono_literals;
 
@@ -78,7 +78,7 @@ TEST_F(MasterLogModelTest, NoKey_NoLoadButtonsOffUntilAKeyArrives)
     EXPECT_FALSE(model->canExport());
 
     // A key saved in Settings: the buttons come on at the state's notice, still nothing loads.
-    keys.set(shell::testing::TestToken, "Desk test");
+    keys.set(state::testing::TestToken, "Desk test");
     ASSERT_TRUE(waitUntil([&] { return model->keyPresent(); }));
     EXPECT_TRUE(model->canLoad());
     EXPECT_FALSE(model->loadedOnce());

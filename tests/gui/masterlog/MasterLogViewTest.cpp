@@ -19,7 +19,7 @@
 #include "gui/masterlog/MasterLogDateDelegate.h"
 #include "gui/masterlog/MasterLogModel.h"
 #include "gui/masterlog/MasterLogTableModel.h"
-#include "gui/shell/MainTab.h"
+#include "gui/state/MainTab.h"
 
 namespace postwick::gui::masterlog {
 namespace {

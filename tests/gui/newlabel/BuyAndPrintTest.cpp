@@ -16,14 +16,14 @@
 
 #include "NewLabelFixture.h"
 #include "core/printing/LabelPrinter.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::testing::LiveToken;
+using state::testing::LiveToken;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -188,7 +188,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)
     keys.set(LiveToken, "Desk live");
     settings.setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), std::string("Desk live"));
     state->announceChange();
-    ASSERT_TRUE(waitUntil([&] { return state->keyMode() == shell::KeyMode::Live; }));
+    ASSERT_TRUE(waitUntil([&] { return state->keyMode() == state::KeyMode::Live; }));
     domesticRated();
     run(model->buyAndPrint());
     const auto stored = rows();

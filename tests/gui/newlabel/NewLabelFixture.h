@@ -10,17 +10,17 @@
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
-#include "AppStateFixture.h"
 #include "core/scale/FakeHidDeviceSource.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/scale/USBScale.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::newlabel {
 
-using shell::testing::AppStateFixture;
-using shell::testing::TestToken;
 using shipping::Carrier;
 using shipping::ShippoAddress;
+using state::testing::AppStateFixture;
+using state::testing::TestToken;
 
 namespace fixture {
 

@@ -21,14 +21,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "AppStateFixture.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/shell/AppDelegate.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::newlabel {
 
-class NewLabelViewFixture : public shell::testing::AppStateFixture {
+class NewLabelViewFixture : public state::testing::AppStateFixture {
 protected:
     // The colours the page is built in: the toolkit's, or the application's dark ones.
     enum class Colours { Toolkit, Application };
@@ -39,7 +39,7 @@ protected:
         if (colours == Colours::Application) {
             QApplication::setPalette(shell::AppDelegate::darkPalette());
         }
-        keys.set(shell::testing::TestToken, "Desk test");
+        keys.set(state::testing::TestToken, "Desk test");
         // The stand-in refuses a ship date well before its own clock: the screen starts today.
         clock.set(std::chrono::system_clock::now());
         view = std::make_unique<NewLabelView>(*state);

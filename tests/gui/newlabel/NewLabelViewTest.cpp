@@ -32,11 +32,11 @@
 
 #include "NewLabelViewFixture.h"
 #include "core/scale/FakeHidDeviceSource.h"
+#include "gui/brand/CarrierButton.h"
 #include "gui/common/Theme.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/PickerMenu.h"
 #include "gui/newlabel/RateListModel.h"
-#include "gui/shell/CarrierButton.h"
 
 namespace postwick::gui::newlabel {
 
@@ -144,9 +144,9 @@ TEST_F(NewLabelViewTest, CustomsSection_FourthOnlyWhileAbroad_KeepsItsValues)
 TEST_F(NewLabelViewTest, CarrierTiles_ChosenClickKeepsEverything_DhlNeverReacts)
 {
     rateDomestic();
-    auto* usps = find<shell::CarrierButton>("uspsCarrierButton");
-    auto* fedex = find<shell::CarrierButton>("fedexCarrierButton");
-    auto* dhl = find<shell::CarrierButton>("dhlCarrierButton");
+    auto* usps = find<brand::CarrierButton>("uspsCarrierButton");
+    auto* fedex = find<brand::CarrierButton>("fedexCarrierButton");
+    auto* dhl = find<brand::CarrierButton>("dhlCarrierButton");
     const auto rates = model().rates().size();
     const auto selected = model().selectedRateID();
     const auto banner = model().banner();
@@ -312,8 +312,8 @@ TEST_F(NewLabelViewTest, ManageProfiles_ShowsSettings_TheFormIsKept)
     const int profileIndex = find<QComboBox>("profileComboBox")->currentIndex();
 
     click("manageProfilesPushButton");
-    EXPECT_EQ(state->tab(), shell::MainTab::Settings);
-    state->setTab(shell::MainTab::NewLabel);
+    EXPECT_EQ(state->tab(), state::MainTab::Settings);
+    state->setTab(state::MainTab::NewLabel);
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(fields[static_cast<qsizetype>(i)]->text(), before[i])
             << fields[static_cast<qsizetype>(i)]->objectName().toStdString();

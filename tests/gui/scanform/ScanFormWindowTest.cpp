@@ -17,18 +17,18 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "AppStateFixture.h"
 #include "core/text/Dates.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/scanform/PDFKitView.h"
 #include "gui/shell/ContentView.h"
 #include "gui/shell/SingleWindows.h"
+#include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::scanform {
 namespace {
 
 using nlohmann::json;
-using shell::testing::AppStateFixture;
+using state::testing::AppStateFixture;
 using namespace std::chrono_literals;
 
 // A PDF of that many letter pages, each naming its number and the mark.
@@ -64,8 +64,8 @@ protected:
     ScanFormWindowTest()
     {
         clock.set(*text::parseIso8601("2024-03-07T20:00:00Z"));
-        keys.set(shell::testing::TestToken, "Desk test");
-        EXPECT_TRUE(waitUntil([&] { return state->keyMode() != shell::KeyMode::None; }));
+        keys.set(state::testing::TestToken, "Desk test");
+        EXPECT_TRUE(waitUntil([&] { return state->keyMode() != state::KeyMode::None; }));
     }
 
     // Buys `count` more labels today (in the log and at the stand-in) and makes the SCAN form.

@@ -15,6 +15,7 @@
 #include "core/platform/ManualExecutor.h"
 #include "core/platform/MemorySettings.h"
 #include "core/scale/FakeHidDeviceSource.h"
+#include "gui/brand/ComingSoonBadge.h"
 #include "gui/common/Theme.h"
 #include "gui/scale/USBScale.h"
 #include "gui/settings/CarriersSection.h"
@@ -22,7 +23,6 @@
 #include "gui/settings/DiagnosticsModel.h"
 #include "gui/settings/DiagnosticsSection.h"
 #include "gui/settings/ScaleSection.h"
-#include "gui/shell/ComingSoonBadge.h"
 #include "support/gui/ScriptedFileDialogs.h"
 
 namespace postwick::gui::settings {
@@ -200,7 +200,7 @@ TEST(CarriersSectionTest, ThreeFixedRows_DhlComingSoon)
         names.append(label->text());
     }
     EXPECT_EQ(names, (QStringList{"USPS", "FedEx", "DHL"}));
-    EXPECT_EQ(section.findChildren<shell::ComingSoonBadge*>().size(), 1);
+    EXPECT_EQ(section.findChildren<brand::ComingSoonBadge*>().size(), 1);
 }
 
 } // namespace

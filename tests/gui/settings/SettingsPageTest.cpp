@@ -19,21 +19,21 @@
 #include <QTest>
 
 #include "core/stores/APIErrorEntry.h"
+#include "gui/brand/ComingSoonBadge.h"
 #include "gui/settings/CarriersSection.h"
 #include "gui/settings/DiagnosticsModel.h"
 #include "gui/settings/KeysModel.h"
 #include "gui/settings/PrintersModel.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/shell/AppDelegate.h"
-#include "gui/shell/ComingSoonBadge.h"
 #include "gui/shell/ContentView.h"
-#include "gui/shell/MainTab.h"
-#include "gui/shell/ShellServices.h"
+#include "gui/state/MainTab.h"
+#include "support/gui/ShellServices.h"
 
 namespace postwick::gui::settings {
 namespace {
 
-using shell::MainTab;
+using state::MainTab;
 using test::ToolCall;
 
 platform::ProcessResult spooler(const ToolCall& call)
@@ -153,7 +153,7 @@ TEST_F(SettingsPageTest, KeyChange_HeaderStateFollows)
     SettingsView& settings = page(*content);
     ASSERT_TRUE(settings.keys().addKey(QStringLiteral("Desk live"),
                                        QStringLiteral("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return services.state->keyMode() == shell::KeyMode::Live; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services.state->keyMode() == state::KeyMode::Live; }));
     EXPECT_EQ(services.state->activeKeyName(), QStringLiteral("Desk live"));
 }
 
@@ -181,7 +181,7 @@ TEST_F(SettingsPageTest, Carriers_SameRowsWhateverTheKey)
         ASSERT_TRUE(QTest::qWaitFor([&] { return carriers->isVisible(); }));
         QApplication::processEvents();
         EXPECT_EQ(rowsOnScreen(*carriers), rows);
-        const auto badges = carriers->findChildren<shell::ComingSoonBadge*>();
+        const auto badges = carriers->findChildren<brand::ComingSoonBadge*>();
         ASSERT_EQ(badges.size(), 1);
         EXPECT_EQ(badges.front()->text(), QStringLiteral("Coming Soon"));
     }

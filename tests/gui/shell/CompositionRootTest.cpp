@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "gui/scale/USBScale.h"
-#include "gui/shell/AppState.h"
+#include "gui/state/AppState.h"
 #include "gui/updates/UpdateChecker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"

@@ -25,13 +25,13 @@
 #include "core/shipping/Keychain.h"
 #include "core/shipping/ShippoKeys.h"
 #include "core/stores/ShipmentLog.h"
+#include "gui/brand/HeaderButton.h"
 #include "gui/common/QtSettings.h"
 #include "gui/portal/QuillonAuth.h"
-#include "gui/shell/AppState.h"
-#include "gui/shell/HeaderButton.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
+#include "gui/state/AppState.h"
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
@@ -78,7 +78,7 @@ protected:
         m_root->start();
     }
 
-    [[nodiscard]] gui::shell::AppState& state() const { return m_root->state(); }
+    [[nodiscard]] gui::state::AppState& state() const { return m_root->state(); }
     [[nodiscard]] QWidget* content() const { return m_root->window().rootView().content(); }
     template <typename T>
     [[nodiscard]] T* find(const char* name) const
@@ -95,7 +95,7 @@ protected:
         QTest::keyClicks(find<QLineEdit>("passwordLineEdit"), QString::fromLatin1(staffPassword));
         find<QCheckBox>("rememberCheckBox")->setChecked(remember);
         QTest::mouseClick(find<QPushButton>("signInPushButton"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::shell::AppFlow::Main; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::state::AppFlow::Main; }, 60000))
             << state().loginError().value_or(QString()).toStdString();
     }
 
@@ -159,11 +159,11 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
 
     signInThroughTheScreen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto* settings = find<gui::shell::HeaderButton>("settingsTabHeaderButton");
+        auto* settings = find<gui::brand::HeaderButton>("settingsTabHeaderButton");
         return settings != nullptr && settings->mapTo(content(), QPoint()).x() > 0;
     }));
     std::vector<std::pair<int, QString>> items;
-    for (auto* button : content()->findChildren<gui::shell::HeaderButton*>()) {
+    for (auto* button : content()->findChildren<gui::brand::HeaderButton*>()) {
         items.emplace_back(button->mapTo(content(), QPoint()).x(), button->text());
     }
     std::sort(items.begin(), items.end());
@@ -180,7 +180,7 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     // A test key and two of today's test labels: SCAN Form stores the stand-in's PDF and
     // opens its window.
     state().keys().set("shippo_test_e2e", "Desk test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::shell::KeyMode::Test; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::state::KeyMode::Test; }));
     for (const std::string& id : storeTestTransactions(2)) {
         stores::ShipmentRecord record;
         record.createdAt = std::chrono::system_clock::now();
@@ -189,7 +189,7 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
         record.service = "Ground Advantage";
         state().log().insert(record, true);
     }
-    auto* scanForm = find<gui::shell::HeaderButton>("scanFormHeaderButton");
+    auto* scanForm = find<gui::brand::HeaderButton>("scanFormHeaderButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanForm->isEnabled(); }));
     QTest::mouseClick(scanForm, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().scanFormPDF().has_value(); }, 60000))
@@ -203,14 +203,14 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     // A live key: no "TEST MODE", the red LIVE banner.
     state().keys().set("shippo_live_e2e", "Live Mode");
     state().settings().setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), std::string("Live Mode"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::shell::KeyMode::Live; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::state::KeyMode::Live; }));
     EXPECT_FALSE(find<QLabel>("subtitleLabel")->isVisible());
     EXPECT_EQ(find<QLabel>("keyBannerLabel")->text(),
               QStringLiteral("Shippo LIVE (Live Mode) — labels cost real money"));
 
     QPointer<QWidget> firstContent = content();
     (new QLineEdit(firstContent))->setObjectName(QStringLiteral("typedIntoAPageLineEdit"));
-    QTest::mouseClick(find<gui::shell::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
+    QTest::mouseClick(find<gui::brand::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstContent.isNull(); }));
     EXPECT_EQ(content()->objectName(), QStringLiteral("loginView"));
     EXPECT_EQ(find<QLineEdit>("passwordLineEdit")->text(), QString());
@@ -219,7 +219,7 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     EXPECT_EQ(gui::QtSettings().boolValue("quillon.remember"), false);
     // No automatic sign-in after Sign Out; the next sign-in builds fresh pages.
     QTest::qWait(0);
-    EXPECT_EQ(state().flow(), gui::shell::AppFlow::Login);
+    EXPECT_EQ(state().flow(), gui::state::AppFlow::Login);
     signInThroughTheScreen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return content() && content()->objectName() == "contentView"; }));
     EXPECT_EQ(find<QLineEdit>("typedIntoAPageLineEdit"), nullptr);
@@ -228,12 +228,12 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     // A restart with the saved credentials signs in once by itself.
     m_root.reset();
     startApplication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::shell::AppFlow::Main; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::state::AppFlow::Main; }, 60000));
     EXPECT_EQ(state().signedInUser(), QString::fromLatin1(staffUser));
 
     // Sign Out ends the portal session too: the portal's dashboard asks to sign in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<gui::shell::HeaderButton>("signOutHeaderButton") != nullptr; }));
-    QTest::mouseClick(find<gui::shell::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<gui::brand::HeaderButton>("signOutHeaderButton") != nullptr; }));
+    QTest::mouseClick(find<gui::brand::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return content() && content()->objectName() == "loginView"; }));
     auto& auth = state().auth();
     QUrl dashboard = auth.loginUrl();

@@ -14,18 +14,18 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "gui/brand/HeaderButton.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/common/Page.h"
 #include "gui/common/Theme.h"
 #include "gui/common/Updater.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
-#include "gui/shell/HeaderButton.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
-#include "gui/shell/ShellServices.h"
 #include "gui/shell/SingleWindows.h"
 #include "gui/shell/StatusStrip.h"
+#include "support/gui/ShellServices.h"
 
 namespace postwick::gui::shell {
 namespace {
@@ -50,7 +50,7 @@ protected:
     [[nodiscard]] QString banner() const { return child("keyBannerLabel")->text(); }
 
     test::ShellServices m_services;
-    AppState& m_state = *m_services.state;
+    state::AppState& m_state = *m_services.state;
     StatusStrip m_strip{m_state};
 };
 
@@ -128,14 +128,14 @@ TEST_F(StatusStripTest, LongStatus_CutToOneLineWithoutWideningTheWindow)
 
 class ContentViewTest : public ::testing::Test {
 protected:
-    [[nodiscard]] HeaderButton* button(const char* name) const
+    [[nodiscard]] brand::HeaderButton* button(const char* name) const
     {
-        return m_view->findChild<HeaderButton*>(QString::fromLatin1(name));
+        return m_view->findChild<brand::HeaderButton*>(QString::fromLatin1(name));
     }
     [[nodiscard]] QLabel* subtitle() const { return m_view->findChild<QLabel*>(QStringLiteral("subtitleLabel")); }
 
     test::ShellServices m_services;
-    AppState& m_state = *m_services.state;
+    state::AppState& m_state = *m_services.state;
     std::vector<QString> m_opened;
     std::unique_ptr<ContentView> m_view =
         std::make_unique<ContentView>(m_state, [this](const QString& id) { m_opened.push_back(id); });
@@ -146,7 +146,7 @@ TEST_F(ContentViewTest, HeaderBar_ItemsInOrder)
     m_view->resize(1550, 1000);
     m_view->show();
     std::vector<std::pair<int, QString>> items;
-    for (auto* item : m_view->findChildren<HeaderButton*>()) {
+    for (auto* item : m_view->findChildren<brand::HeaderButton*>()) {
         items.emplace_back(item->mapTo(m_view.get(), QPoint()).x(), item->text());
     }
     auto* divider = m_view->findChild<QWidget*>(QStringLiteral("headerDividerFrame"));
@@ -185,18 +185,18 @@ TEST_F(ContentViewTest, Tabs_SelectPagesThatKeepTheirState)
 {
     m_view->show();
     auto* pages = m_view->findChild<QStackedWidget*>(QStringLiteral("pagesStackedWidget"));
-    auto* search = new QLineEdit(&m_view->page(MainTab::MailingLog));
-    EXPECT_EQ(pages->currentWidget(), &m_view->page(MainTab::NewLabel));
+    auto* search = new QLineEdit(&m_view->page(state::MainTab::MailingLog));
+    EXPECT_EQ(pages->currentWidget(), &m_view->page(state::MainTab::NewLabel));
     EXPECT_EQ(button("newLabelTabHeaderButton")->color(), Theme::white(1.0));
 
     QTest::mouseClick(button("mailingLogTabHeaderButton"), Qt::LeftButton);
-    EXPECT_EQ(m_state.tab(), MainTab::MailingLog);
-    EXPECT_EQ(pages->currentWidget(), &m_view->page(MainTab::MailingLog));
+    EXPECT_EQ(m_state.tab(), state::MainTab::MailingLog);
+    EXPECT_EQ(pages->currentWidget(), &m_view->page(state::MainTab::MailingLog));
     search->setText(QStringLiteral("Ann"));
 
     QTest::mouseClick(button("settingsTabHeaderButton"), Qt::LeftButton);
-    EXPECT_EQ(m_state.tab(), MainTab::Settings);
-    EXPECT_EQ(pages->currentWidget(), &m_view->page(MainTab::Settings));
+    EXPECT_EQ(m_state.tab(), state::MainTab::Settings);
+    EXPECT_EQ(pages->currentWidget(), &m_view->page(state::MainTab::Settings));
     EXPECT_EQ(button("settingsTabHeaderButton")->color(), Theme::white(1.0));
     EXPECT_EQ(button("mailingLogTabHeaderButton")->color(), Theme::white(0.55));
 
@@ -222,7 +222,7 @@ TEST_F(ContentViewTest, SignOut_ForgetsTheSavedSignIn)
     EXPECT_EQ(m_services.keychain.get("quillon.username"), std::nullopt);
     EXPECT_EQ(m_services.settings.boolValue("quillon.remember"), false);
     EXPECT_TRUE(m_state.autoLoginTried());
-    EXPECT_EQ(m_state.flow(), AppFlow::Login);
+    EXPECT_EQ(m_state.flow(), state::AppFlow::Login);
 }
 
 // ---- Root view and the update sheet ----

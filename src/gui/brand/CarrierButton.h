@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace postwick::gui::brand {
+
+// A 140 × 37 picture tile that picks a carrier: the named image fitted in, grey and faded
+// when disabled, an optional badge over it, and an outline that marks the selected tile.
+class CarrierButton final : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CarrierButton)
+
+public:
+    CarrierButton(QString image, bool selected, bool disabled, std::optional<QString> badge,
+                  std::function<void()> action = {}, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool selected() const noexcept { return m_selected; }
+    void setSelected(bool selected);
+    [[nodiscard]] bool hasPicture() const noexcept { return !m_picture.isNull(); }
+    [[nodiscard]] const std::optional<QString>& badge() const noexcept { return m_badge; }
+    [[nodiscard]] QSize sizeHint() const override { return {140, 37}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+    bool m_selected;
+    std::optional<QString> m_badge;
+};
+
+} // namespace postwick::gui::brand

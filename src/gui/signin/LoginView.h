@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QProgressBar;
+
+namespace postwick::gui::state {
+class AppState;
+}
+
+namespace postwick::gui::signin {
+
+// The sign-in screen shown while no one is signed in: the staff-portal account, the
+// password, "Remember me", the last sign-in's error, and the sign-in button. When saved
+// credentials exist it fills them in and asks for the run's one automatic sign-in, once,
+// when it is built (at launch and after Sign Out), not each time it is shown.
+class LoginView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginView)
+
+public:
+    explicit LoginView(state::AppState& state, QWidget* parent = nullptr);
+
+    static constexpr const char* emailKey = "postwick.email";
+    static constexpr const char* rememberKey = "quillon.remember";
+
+private:
+    QCoro::Task<> fillSavedCredentials();
+    void refresh();
+    void signIn();
+    [[nodiscard]] bool canSignIn() const;
+
+    state::AppState& m_state;
+    QWidget* m_card;
+    QLineEdit* m_email;
+    QLineEdit* m_password;
+    QCheckBox* m_remember;
+    QLabel* m_error;
+    QPushButton* m_signIn;
+    QProgressBar* m_spinner;
+};
+
+} // namespace postwick::gui::signin

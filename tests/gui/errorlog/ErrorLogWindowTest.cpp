@@ -1,0 +1,107 @@
+#include "gui/errorlog/ErrorLogWindow.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/platform/AppPaths.h"
+#include "support/gui/ShellServices.h"
+
+namespace postwick::gui::errorlog {
+namespace {
+
+class ErrorLogWindowTest : public ::testing::Test {
+protected:
+    void record(const std::string& context, const std::string& detail)
+    {
+        const auto before = m_services.errorLog.entries().size();
+        m_services.errorLog.record(context, std::runtime_error(detail), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.errorLog.entries().size() == before + 1; }));
+        m_services.clock.advance(std::chrono::seconds(61));
+    }
+
+    [[nodiscard]] QTableWidget* table() const
+    {
+        return m_window.findChild<QTableWidget*>(QStringLiteral("errorsTableWidget"));
+    }
+    [[nodiscard]] QString count() const { return m_window.findChild<QLabel*>(QStringLiteral("countLabel"))->text(); }
+    [[nodiscard]] QPushButton* button(const char* name) const
+    {
+        return m_window.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    test::ShellServices m_services;
+    ErrorLogWindow m_window{m_services.errorLog};
+};
+
+TEST_F(ErrorLogWindowTest, Empty_NoRowsCountZeroButtonsDisabled)
+{
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(count(), QStringLiteral("0 entries"));
+    EXPECT_FALSE(button("copyAllPushButton")->isEnabled());
+    EXPECT_FALSE(button("clearPushButton")->isEnabled());
+    EXPECT_EQ(table()->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
+    EXPECT_EQ(table()->horizontalHeaderItem(1)->text(), QStringLiteral("Where"));
+    EXPECT_EQ(table()->horizontalHeaderItem(2)->text(), QStringLiteral("Error"));
+}
+
+TEST_F(ErrorLogWindowTest, Entries_NewestFirstFollowingTheLogWhileOpen)
+{
+    record("Get Rates", "first");
+    EXPECT_EQ(count(), QStringLiteral("1 entries"));
+    record("Buy & Print", "second");
+    ASSERT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(table()->item(0, 1)->text(), QStringLiteral("Buy & Print"));
+    EXPECT_EQ(table()->item(0, 2)->text(), QStringLiteral("second"));
+    EXPECT_EQ(table()->item(1, 2)->text(), QStringLiteral("first"));
+    EXPECT_TRUE(button("copyAllPushButton")->isEnabled());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d{1,2}:\\d\\d:\\d\\d \\S+$"))
+                    .match(table()->item(0, 0)->text())
+                    .hasMatch())
+        << table()->item(0, 0)->text().toStdString();
+}
+
+TEST_F(ErrorLogWindowTest, MarkupInADetailIsShownLiterally)
+{
+    const std::string detail = R"(<b>x</b><a href="https://e.test">y</a>)";
+    record("Validate Address", detail);
+    QTableWidgetItem* item = table()->item(0, 2);
+    EXPECT_EQ(item->text(), QString::fromStdString(detail));
+    // The tool tip is read as rich text, so the detail is escaped in it.
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+    EXPECT_FALSE(item->toolTip().contains(QStringLiteral("<b>")));
+}
+
+TEST_F(ErrorLogWindowTest, CopyAll_OneLinePerEntryTabSeparatedNoFinalLineFeed)
+{
+    record("Refund", "first\tpart");
+    record("SCAN Form", "line one\nline two");
+    QTest::mouseClick(button("copyAllPushButton"), Qt::LeftButton);
+    const auto& entries = m_services.errorLog.entries();
+    const QString expected = ErrorLogWindow::formatDate(entries[0].date) + "\tSCAN Form\tline one\nline two\n" +
+                             ErrorLogWindow::formatDate(entries[1].date) + "\tRefund\tfirst\tpart";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+}
+
+TEST_F(ErrorLogWindowTest, Clear_EmptiesTheFileAndTheNextErrorStartsAfresh)
+{
+    record("Get Rates", "old");
+    QTest::mouseClick(button("clearPushButton"), Qt::LeftButton);
+    EXPECT_EQ(count(), QStringLiteral("0 entries"));
+    EXPECT_EQ(platform::AppPaths::readFile(m_services.errorLog.file()), std::optional<std::string>("[]"));
+    record("Get Rates", "new");
+    EXPECT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(table()->item(0, 2)->text(), QStringLiteral("new"));
+}
+
+} // namespace
+} // namespace postwick::gui::errorlog

@@ -1,0 +1,206 @@
+#include "support/gui/AppStateFixture.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace postwick::gui::state::testing {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> CountingSecretStore::read(const std::string& account) const
+{
+    return m_store.read(account);
+}
+
+void CountingSecretStore::write(const std::string& account, const std::string& secret)
+{
+    ++m_changes;
+    m_store.write(account, secret);
+}
+
+void CountingSecretStore::remove(const std::string& account)
+{
+    ++m_changes;
+    m_store.remove(account);
+}
+
+namespace {
+
+// 2026-06-15 14:00 in New York.
+constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 18h;
+
+} // namespace
+
+AppStateFixture::AppStateFixture()
+    : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
+                                      "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
+    , config(platform::DeploymentConfig::defaults())
+    , paths(dir / "data", dir / "tmp")
+    , clock(Noon)
+    , sleeper(&clock)
+    , executor(QCoreApplication::instance())
+    , m_carrier("127.0.0.1", sandbox.port("carrier-api"))
+    , m_portal("127.0.0.1", sandbox.port("portal"))
+{
+    m_portal.enable_server_certificate_verification(false);
+    config.apiRoot = sandbox.origin("carrier-api") + "/";
+    config.portalHost = "staff.northvale.example";
+    config.portalPort = sandbox.port("portal");
+    config.portalCaFile = (dir / "certs" / "ca.pem").string();
+
+    errorLog = std::make_unique<stores::ErrorLog>(paths, executor, prompter, clock, config);
+    auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, portalClock);
+    const std::string port = std::to_string(config.portalPort);
+    auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
+    shippo = std::make_unique<shipping::ShippoClient>(config, carrierTransport, keys, sleeper, clock);
+    scale = std::make_unique<postwick::gui::scale::USBScale>(executor, systemLog, hidSource);
+    log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
+    senders = std::make_unique<stores::SenderStore>(paths, settings, config);
+    boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
+    addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
+    appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
+        std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"), executor, desktop.scheduler, clock,
+        *errorLog, paths.dataRoot() / "Postwick" / "contacts_cache.json");
+    state = std::make_unique<state::AppState>(
+        state::AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth, *shippo, *scale, *log,
+                           *senders, *boxes, *addressBook, labelPrinter, *appleContacts, desktop.services(), paths});
+    state::AppState::Timings timings;
+    timings.reachTimeout = 2s;
+    timings.loginPageTimeout = 10s;
+    timings.signedInTimeout = 10s;
+    timings.pollInterval = 50ms;
+    state->setTimings(timings);
+    prompter.answerWith(0);
+}
+
+AppStateFixture::~AppStateFixture()
+{
+    state.reset();
+    // Background reads of the state's workflows use the services below.
+    QThreadPool::globalInstance()->waitForDone();
+    appleContacts.reset();
+    addressBook.reset();
+    boxes.reset();
+    senders.reset();
+    log.reset();
+    shippo.reset();
+    auth.reset();
+    errorLog.reset();
+}
+
+void AppStateFixture::carrierControl(const char* method, const std::string& path, const nlohmann::json& body)
+{
+    const std::string text = body.dump();
+    const auto result = std::string(method) == "PUT" ? m_carrier.Put(path, text, "application/json")
+                                                     : m_carrier.Post(path, text, "application/json");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("carrier-api control " + path + " failed");
+    }
+}
+
+nlohmann::json AppStateFixture::carrierRequests()
+{
+    const auto result = m_carrier.Get("/__control/requests");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("carrier-api requests failed");
+    }
+    return nlohmann::json::parse(result->body);
+}
+
+int AppStateFixture::carrierCount(const std::string& methodAndPath)
+{
+    const auto result = m_carrier.Get("/__control/stats");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("carrier-api stats failed");
+    }
+    return nlohmann::json::parse(result->body)["requests"].value(methodAndPath, 0);
+}
+
+void AppStateFixture::portalVariant(const std::string& variant)
+{
+    const auto result = m_portal.Post("/__control/login-variant", variant, "text/plain");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal control failed");
+    }
+}
+
+void AppStateFixture::portalControl(const std::string& path)
+{
+    const auto result = m_portal.Post(path, "", "text/plain");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal control " + path + " failed");
+    }
+}
+
+int AppStateFixture::portalCount(const std::string& request)
+{
+    const auto result = m_portal.Get("/__control/stats");
+    if (!result || result->status != 200) {
+        throw std::runtime_error("portal stats failed");
+    }
+    return nlohmann::json::parse(result->body)["requests"].value(request, 0);
+}
+
+void AppStateFixture::addRecords(const std::vector<stores::ShipmentRecord>& records)
+{
+    for (const auto& record : records) {
+        log->insert(record, false);
+    }
+    log->reload("");
+    const std::size_t expected = log->rows("", stores::ShipmentLog::screenLimit).size();
+    ASSERT_TRUE(waitUntil([&] { return log->records().size() == expected; }));
+}
+
+stores::ShipmentRecord AppStateFixture::label(platform::TimePoint createdAt, bool testMode, std::string transactionID)
+{
+    stores::ShipmentRecord record;
+    record.createdAt = createdAt;
+    record.testMode = testMode;
+    record.transactionID = std::move(transactionID);
+    record.recipient = "Ann Buyer";
+    return record;
+}
+
+bool AppStateFixture::waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 10'000);
+}
+
+bool AppStateFixture::signInAndWait(const QString& user, const QString& password, bool remember)
+{
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await state->signIn(user, password, remember);
+        done = true;
+    };
+    (void)run();
+    return QTest::qWaitFor([&] { return done; }, 60'000);
+}
+
+void AppStateFixture::blankPage()
+{
+    QWebEnginePage* page = auth->webView().page();
+    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    page->load(QUrl(QStringLiteral("about:blank")));
+    ASSERT_TRUE(finished.wait(10'000));
+}
+
+std::optional<std::string> AppStateFixture::secret(const std::string& account) const
+{
+    return secrets.read(account);
+}
+
+std::size_t AppStateFixture::errorEntries()
+{
+    QCoreApplication::processEvents();
+    return errorLog->entries().size();
+}
+
+} // namespace postwick::gui::state::testing

@@ -1,0 +1,135 @@
+#pragma once
+
+// The application state over real stores in a temporary folder, the carrier-API stand-in and
+// the portal stand-in of a sandbox of the test's own. The state's clock is a fake one; the
+// portal waits run on the real clock with short limits.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include "core/contacts/ContactsAddressProvider.h"
+#include "core/contacts/VCardFolderSource.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/CapturingSystemLog.h"
+#include "core/platform/CurlHttpTransport.h"
+#include "core/platform/DeploymentConfig.h"
+#include "core/platform/FakeTime.h"
+#include "core/platform/MemorySecretStore.h"
+#include "core/platform/MemorySettings.h"
+#include "core/platform/PosixProcessRunner.h"
+#include "core/platform/SystemClock.h"
+#include "core/printing/LabelPrinter.h"
+#include "core/scale/FakeHidDeviceSource.h"
+#include "core/shipping/Keychain.h"
+#include "core/shipping/ShippoClient.h"
+#include "core/shipping/ShippoKeys.h"
+#include "core/stores/BoxStore.h"
+#include "core/stores/ErrorLog.h"
+#include "core/stores/LocalAddressStore.h"
+#include "core/stores/SenderStore.h"
+#include "core/stores/ShipmentLog.h"
+#include "gui/common/QtExecutor.h"
+#include "gui/portal/QuillonAuth.h"
+#include "gui/scale/USBScale.h"
+#include "gui/state/AppState.h"
+#include "support/RecordingPrompter.h"
+#include "support/SandboxProcess.h"
+#include "support/ScriptedHttpTransport.h"
+#include "support/TemporaryDirectory.h"
+#include "support/gui/DesktopDoubles.h"
+
+namespace postwick::gui::state::testing {
+
+inline const std::string TestToken = "shippo_test_831a7a042784f523b95db65444e6e084b636764b";
+inline const std::string LiveToken = "shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c";
+inline const QString User = QStringLiteral("clerk@northvale.example");
+inline const QString Password = QStringLiteral("correct horse battery");
+
+// Secrets in memory, counting every write and removal.
+class CountingSecretStore final : public platform::SecretStore {
+public:
+    [[nodiscard]] std::optional<std::string> read(const std::string& account) const override;
+    void write(const std::string& account, const std::string& secret) override;
+    void remove(const std::string& account) override;
+    [[nodiscard]] int changes() const { return m_changes; }
+
+private:
+    platform::MemorySecretStore m_store;
+    std::atomic<int> m_changes{0};
+};
+
+class AppStateFixture : public ::testing::Test {
+protected:
+    AppStateFixture();
+    ~AppStateFixture() override;
+
+    // The stand-ins' control endpoints.
+    void carrierControl(const char* method, const std::string& path, const nlohmann::json& body);
+    [[nodiscard]] nlohmann::json carrierRequests();
+    [[nodiscard]] int carrierCount(const std::string& methodAndPath);
+    void portalVariant(const std::string& variant);
+    // POST to one of the portal stand-in's control endpoints.
+    void portalControl(const std::string& path);
+    // Requests the portal stand-in counted for "GET /staff/buyers.php?id=12345" and the like.
+    [[nodiscard]] int portalCount(const std::string& request);
+
+    // Adds rows to the mailing log and waits until the state's records show them.
+    void addRecords(const std::vector<stores::ShipmentRecord>& records);
+    [[nodiscard]] static stores::ShipmentRecord label(platform::TimePoint createdAt, bool testMode,
+                                                      std::string transactionID);
+
+    // Runs the event loop until the condition holds (10 s at most).
+    [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition);
+    // Signs in and waits for the outcome; false when it did not end.
+    [[nodiscard]] bool signInAndWait(const QString& user, const QString& password, bool remember);
+    [[nodiscard]] std::optional<std::string> secret(const std::string& account) const;
+    // Shows a blank page in the portal view and waits until it is in.
+    void blankPage();
+    // Error-log entries, once the main queue has delivered them.
+    [[nodiscard]] std::size_t errorEntries();
+
+    test::TemporaryDirectory dir;
+    test::SandboxProcess sandbox;
+    platform::DeploymentConfig config;
+    platform::AppPaths paths;
+    platform::MemorySettings settings;
+    CountingSecretStore secrets;
+    test::RecordingPrompter prompter;
+    test::DesktopDoubles desktop;
+    platform::FakeClock clock;
+    platform::SystemClock portalClock;
+    platform::FakeSleeper sleeper;
+    platform::CurlHttpTransport transport;
+    // Under the carrier client: tests may make a request fail before or after it was sent.
+    test::ScriptedHttpTransport carrierTransport{transport};
+    platform::CapturingSystemLog systemLog;
+    QtExecutor executor;
+    platform::PosixProcessRunner runner;
+    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
+    shipping::Keychain keychain{secrets};
+    shipping::ShippoKeys keys{keychain, settings};
+    std::unique_ptr<stores::ErrorLog> errorLog;
+    std::unique_ptr<portal::QuillonAuth> auth;
+    std::unique_ptr<shipping::ShippoClient> shippo;
+    postwick::scale::FakeHidDeviceSource hidSource;
+    std::unique_ptr<postwick::gui::scale::USBScale> scale;
+    std::unique_ptr<stores::ShipmentLog> log;
+    std::unique_ptr<stores::SenderStore> senders;
+    std::unique_ptr<stores::BoxStore> boxes;
+    std::unique_ptr<stores::LocalAddressStore> addressBook;
+    std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
+    std::unique_ptr<state::AppState> state;
+
+private:
+    httplib::Client m_carrier;
+    httplib::SSLClient m_portal;
+};
+
+} // namespace postwick::gui::state::testing

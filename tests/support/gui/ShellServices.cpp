@@ -1,0 +1,26 @@
+#include "support/gui/ShellServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QThreadPool>
+
+namespace postwick::test {
+
+ShellServices::~ShellServices()
+{
+    state.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void ShellServices::useKey(const std::string& token, const std::string& name)
+{
+    keys.set(token, name);
+    settings.setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), name);
+    const auto expected =
+        shipping::ShippoKeys::isTestToken(token) ? gui::state::KeyMode::Test : gui::state::KeyMode::Live;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->keyMode() == expected && state->activeKeyName() == QString::fromStdString(name); }));
+}
+
+} // namespace postwick::test

@@ -1,0 +1,292 @@
+// The New Label purchase: Buy & Print, the commercial invoice and the record in the mailing log.
+#include <algorithm>
+#include <exception>
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/Error.h"
+#include "core/label/AlertTexts.h"
+#include "core/label/Purchase.h"
+#include "core/label/Validation.h"
+#include "core/platform/Clock.h"
+#include "core/printing/LabelPrinter.h"
+#include "core/shipping/PurchaseIncomplete.h"
+#include "core/shipping/ShippoClient.h"
+#include "core/shipping/ShippoError.h"
+#include "core/stores/ErrorLog.h"
+#include "core/stores/ShipmentLog.h"
+#include "gui/common/Background.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/PdfPrintService.h"
+#include "gui/newlabel/NewLabelModel.h"
+#include "gui/state/AppState.h"
+
+namespace postwick::gui::newlabel {
+
+using shipping::Carrier;
+using shipping::ShippoAddress;
+
+void NewLabelModel::printIntlInvoice()
+{
+    const printing::CommercialInvoice::Data data =
+        label::Purchase::invoiceData(label::Purchase::invoiceNumber(m_reference, std::nullopt), m_state.draftTo(),
+                                     m_svcClass, m_customs, m_state.clock().now());
+    const std::optional<std::string> pdf = m_drawInvoice(data);
+    const std::string queue = documentQueue();
+    try {
+        // An empty document would only puzzle the spooler or the viewer.
+        if (!pdf) {
+            throw Error(std::string(label::Purchase::invoiceNotDrawn));
+        }
+        m_state.labelPrinter().printPDF(*pdf, queue);
+        setInvoiceOutcome(Banner{label::Purchase::invoiceSentText(queue), true});
+    }
+    catch (const std::exception& error) {
+        setInvoiceOutcome(Banner{label::Purchase::invoiceFailedText(error.what()), false});
+        m_state.errorLog().record("Commercial Invoice", error, false);
+    }
+}
+
+void NewLabelModel::deleteWhenIdle()
+{
+    setParent(nullptr);
+    if (m_purchasing) {
+        m_deleteWhenIdle = true;
+    }
+    else {
+        deleteLater();
+    }
+}
+
+label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRate& rate) const
+{
+    label::PurchaseSnapshot order;
+    order.rate = rate;
+    order.recipient = m_state.draftTo();
+    order.carrier = m_carrier;
+    order.svcClass = m_svcClass;
+    order.service = m_service;
+    order.insuranceValue = m_insuranceValue;
+    order.customs = m_customs;
+    order.weightLb = m_weightLb;
+    order.weightOz = m_weightOz;
+    order.descriptionText = m_descriptionText;
+    order.reference = m_reference;
+    order.international = isInternational();
+    order.testMode = m_state.keyMode() != state::KeyMode::Live;
+    return order;
+}
+
+std::optional<std::string> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
+{
+    try {
+        m_state.log().insert(record, true);
+        return std::nullopt;
+    }
+    catch (const std::exception& error) {
+        m_state.errorLog().record("Buy & Print", error, true);
+        return std::string(error.what());
+    }
+}
+
+void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
+                                         const shipping::ShippoTransaction& transaction, const std::exception& failure)
+{
+    const std::optional<std::string> insertFailure =
+        insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+    // That rate is bought: pressing Buy again would pay for a second label.
+    std::vector<shipping::ShippoRate> rest;
+    for (const shipping::ShippoRate& rate : m_rates) {
+        if (rate.objectId != order.rate.objectId) {
+            rest.push_back(rate);
+        }
+    }
+    setRates(rest);
+    setSelectedRateID(std::nullopt);
+    const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(failure.what(), insertFailure);
+    setBanner(Banner{outcome.text, outcome.ok});
+    m_state.errorLog().record("Buy & Print", failure, true);
+}
+
+void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
+{
+    clearRates();
+    setInvoiceOutcome(std::nullopt);
+    // A field that changed while the purchase ran belongs to the next parcel.
+    if (m_state.draftTo() == order.recipient) {
+        m_state.setDraftTo(ShippoAddress{});
+        setValidationStatus("");
+    }
+    if (m_weightLb == order.weightLb) {
+        setWeightLb("");
+    }
+    if (m_weightOz == order.weightOz) {
+        setWeightOz("");
+    }
+    if (m_descriptionText == order.descriptionText) {
+        setDescriptionText("");
+    }
+    if (m_reference == order.reference) {
+        setReference("");
+    }
+}
+
+void NewLabelModel::finishPurchase()
+{
+    m_purchasing = false;
+    setBusy(false);
+    if (m_deleteWhenIdle) {
+        deleteLater();
+    }
+}
+
+// The model stays alive until the purchase ends (deleteWhenIdle), so nothing here checks its
+// lifetime: a paid label must reach the mailing log whatever happened to the page meanwhile.
+QCoro::Task<> NewLabelModel::buyAndPrint()
+{
+    if (m_busy || !m_selectedRateID) {
+        co_return;
+    }
+    const auto chosen = std::find_if(m_rates.begin(), m_rates.end(), [&](const shipping::ShippoRate& rate) {
+        return rate.objectId == *m_selectedRateID;
+    });
+    if (chosen == m_rates.end()) {
+        co_return;
+    }
+    const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
+    m_purchasing = true;
+    setBusy(true);
+    setBanner(std::nullopt);
+
+    const shipping::ShippoClient& client = m_state.shippo();
+    const auto cancel = m_state.cancellation();
+    const std::string rateId = order.rate.objectId;
+    const std::string fileType = label::Purchase::labelFileType(order.carrier);
+    const std::string metadata = label::Purchase::metadata(order);
+    auto buy = [&client, cancel, rateId, fileType, metadata] {
+        return client.purchase(rateId, fileType, metadata, cancel.get());
+    };
+    std::optional<shipping::ShippoTransaction> transaction;
+    std::exception_ptr failure;
+    try {
+        transaction = co_await inBackground(buy);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        }
+        catch (const shipping::PurchaseIncomplete& incomplete) {
+            shipping::ShippoTransaction known;
+            known.objectId = incomplete.transactionId();
+            recordUnprintedLabel(order, known, incomplete);
+        }
+        catch (const std::exception& error) {
+            setBanner(Banner{error.what(), false});
+            m_state.errorLog().record("Buy & Print", error, true);
+        }
+        finishPurchase();
+        co_return;
+    }
+    if (!transaction->labelUrl || transaction->labelUrl->empty()) {
+        recordUnprintedLabel(order, *transaction, shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl)));
+        finishPurchase();
+        co_return;
+    }
+
+    const std::string labelUrl = *transaction->labelUrl;
+    auto download = [&client, cancel, labelUrl] { return client.downloadLabel(labelUrl, cancel.get()); };
+    std::optional<std::string> labelBytes;
+    try {
+        labelBytes = co_await inBackground(download);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        }
+        catch (const std::exception& error) {
+            recordUnprintedLabel(order, *transaction, error);
+        }
+        finishPurchase();
+        co_return;
+    }
+
+    std::string notes;
+    std::optional<std::string> customsPDF;
+    PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
+    if (order.carrier == Carrier::Usps) {
+        try {
+            const std::string status = m_state.labelPrinter().printLabel(*labelBytes, zebraQueue(), documentQueue());
+            notes += label::Purchase::printerStatusNote(status).value_or("");
+        }
+        catch (const std::exception& error) {
+            notes += label::Purchase::printFailedNote(error.what());
+            m_state.errorLog().record("Print Label", error, false);
+        }
+        if (order.international) {
+            const printing::CommercialInvoice::Data invoice = label::Purchase::invoiceData(
+                label::Purchase::invoiceNumber(order.reference, transaction->trackingNumber), order.recipient,
+                order.svcClass, order.customs, m_state.clock().now());
+            customsPDF = m_drawInvoice(invoice);
+            if (!customsPDF) {
+                notes += label::Purchase::invoiceNotDrawnNote;
+            }
+        }
+    }
+    else {
+        const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
+        const QString labelTitle = QStringLiteral("FedEx label");
+        const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
+        if (printed != PrintOutcome::Completed) {
+            notes += label::Purchase::dialogCancelledNote;
+        }
+        const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
+        if (!invoiceUrl.empty()) {
+            auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
+            std::optional<std::string> invoiceBytes;
+            try {
+                invoiceBytes = co_await inBackground(fetch);
+            }
+            catch (...) {
+                failure = std::current_exception();
+            }
+            if (invoiceBytes) {
+                const QByteArray invoicePdf = QByteArray::fromStdString(*invoiceBytes);
+                const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
+                const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
+                notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
+                                                                   : label::Purchase::invoicePrintCancelledNote;
+                customsPDF = std::move(invoiceBytes);
+            }
+            else {
+                try {
+                    std::rethrow_exception(failure);
+                }
+                catch (const std::exception& error) {
+                    notes += label::Purchase::invoiceDownloadFailedNote(error.what());
+                    m_state.errorLog().record("FedEx Commercial Invoice", error, false);
+                }
+            }
+        }
+    }
+
+    const stores::ShipmentRecord record =
+        label::Purchase::record(order, *transaction, std::move(labelBytes), std::move(customsPDF), m_state.clock());
+    if (const std::optional<std::string> insertFailure = insertRecord(record)) {
+        notes += label::Purchase::notSavedNote(*insertFailure);
+    }
+    m_state.setLastShipmentSummary(
+        QString::fromStdString(label::Purchase::summary(transaction->trackingNumber, order.rate.amount)));
+    const label::Purchase::Outcome outcome = label::Purchase::successBanner(notes);
+    setBanner(Banner{outcome.text, outcome.ok});
+    resetAfterPurchase(order);
+    finishPurchase();
+}
+
+} // namespace postwick::gui::newlabel

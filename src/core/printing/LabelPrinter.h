@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,14 +16,22 @@ class Settings;
 
 namespace postwick::printing {
 
+// How long each spooler tool may run before it is stopped: a scheduler that does not answer
+// must not hang the caller. A tool stopped at its limit fails with "<tool> did not finish
+// within <n> s".
+struct SpoolerTimeLimits {
+    std::chrono::milliseconds statusTool{std::chrono::seconds(10)}; // lpstat and cupsenable
+    std::chrono::milliseconds lpr{std::chrono::seconds(30)};
+};
+
 // The system's printer driver: sends ZPL labels raw to a Zebra queue and PDF documents
 // to a document queue through the print spooler's command-line tools, and lists the
 // spooler's queues. It keeps no state between calls; every call blocks until the tools
-// it runs have finished.
+// it runs have finished or have been stopped at their time limit.
 class LabelPrinter final {
 public:
     LabelPrinter(platform::ProcessRunner& runner, const platform::Settings& settings, platform::FileOpener& opener,
-                 const platform::AppPaths& paths);
+                 const platform::AppPaths& paths, SpoolerTimeLimits limits = {});
 
     // Every spooler destination, in lpstat's order; empty when lpstat cannot be started.
     [[nodiscard]] std::vector<std::string> queues() const;
@@ -34,7 +43,8 @@ public:
     // Returns the one-line status for the user.
     [[nodiscard]] std::string printLabel(std::string_view label, const std::string& zebraQueue,
                                          const std::string& documentQueue) const;
-    // Throws PostwickError 1 (no queue), 2 (queue stays paused) or lpr's exit status.
+    // Throws PostwickError 1 (no queue), 2 (queue stays paused) or lpr's exit status, and
+    // SystemError when lpr cannot be started or does not finish in time.
     void printZPL(std::string_view zpl, const std::string& queue) const;
     // An empty queue opens the document in the default viewer instead.
     void printPDF(std::string_view pdf, const std::string& queue) const;
@@ -68,6 +78,7 @@ private:
     const platform::Settings& m_settings;
     platform::FileOpener& m_opener;
     const platform::AppPaths& m_paths;
+    SpoolerTimeLimits m_limits;
 };
 
 } // namespace postwick::printing

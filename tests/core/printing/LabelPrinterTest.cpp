@@ -297,7 +297,7 @@ TEST_F(LabelPrinterTest, PrintZPL_PausedQueueResumed_Prints)
     EXPECT_EQ(runner.calls()[3].program, lpr);
 }
 
-TEST_F(LabelPrinterTest, StatusTools_BoundedByTenSeconds_LprIsNot)
+TEST_F(LabelPrinterTest, SpoolerTools_DefaultLimits_TenSecondsForStatusThirtyForLpr)
 {
     ScriptedProcessRunner runner([](const ToolCall& call) {
         if (call.program == lpstat) {
@@ -316,8 +316,11 @@ TEST_F(LabelPrinterTest, StatusTools_BoundedByTenSeconds_LprIsNot)
 
     ScriptedProcessRunner printing;
     printer(printing).printZPL("^XA^XZ", "Zebra_1");
-    ASSERT_THAT(printing.callsOf(lpr), SizeIs(1));
-    EXPECT_EQ(printing.callsOf(lpr)[0].timeLimit, std::nullopt);
+    printer(printing).printPDF("%PDF-1.4", "Office");
+    ASSERT_THAT(printing.callsOf(lpr), SizeIs(2));
+    for (const ToolCall& call : printing.callsOf(lpr)) {
+        EXPECT_EQ(call.timeLimit, std::chrono::seconds(30));
+    }
 }
 
 TEST_F(LabelPrinterTest, Listings_LpstatTimedOut_Empty)

@@ -249,6 +249,15 @@ void LabelPrinter::lpr(const fs::path& file, const std::string& queue, bool raw)
     }
 }
 
+void LabelPrinter::openInViewer(const fs::path& file) const
+{
+    // The file stays either way: the viewer reads it after this returns, and after a failure
+    // the user can still find it.
+    if (!m_opener.open(file.string())) {
+        throw SystemError("Could not open " + file.string() + " in the default viewer.");
+    }
+}
+
 fs::path LabelPrinter::writeTemporaryFile(const std::string& name, std::string_view bytes) const
 {
     // The file holds a customer's address: created new (never through an existing name
@@ -311,8 +320,7 @@ void LabelPrinter::printPDF(std::string_view pdf, const std::string& queue) cons
     requireUsableQueueName(queue);
     const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".pdf", pdf);
     if (queue.empty()) {
-        // The viewer reads the file after this returns, so it stays.
-        (void)m_opener.open(file.string());
+        openInViewer(file);
         return;
     }
     // A failed job keeps its file, so the document is not lost.
@@ -330,8 +338,7 @@ std::string LabelPrinter::printLabel(std::string_view label, const std::string& 
                                      : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".";
     }
     if (label.starts_with("\x89PNG")) {
-        const fs::path file = writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label);
-        (void)m_opener.open(file.string());
+        openInViewer(writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label));
         return "Shippo returned a PNG label (not ZPL) — opened in Preview.";
     }
     printZPL(label, zebraQueue);

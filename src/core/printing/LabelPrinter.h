@@ -40,13 +40,14 @@ public:
 
     // Sniffs the label: a PDF goes to the document queue (or the default viewer when it is
     // empty), a PNG to the default viewer, anything else to the Zebra queue as ZPL.
-    // Returns the one-line status for the user.
+    // Returns the one-line status for the user; throws what printing or opening threw.
     [[nodiscard]] std::string printLabel(std::string_view label, const std::string& zebraQueue,
                                          const std::string& documentQueue) const;
     // Throws PostwickError 1 (no queue), 2 (queue stays paused) or lpr's exit status, and
     // SystemError when lpr cannot be started or does not finish in time.
     void printZPL(std::string_view zpl, const std::string& queue) const;
-    // An empty queue opens the document in the default viewer instead.
+    // An empty queue opens the document in the default viewer instead; a viewer that does
+    // not open it is an error (the file is kept).
     void printPDF(std::string_view pdf, const std::string& queue) const;
 
     // The built-in test label (4 × 2 inches at 203 dpi).
@@ -70,6 +71,7 @@ private:
     [[nodiscard]] bool queueIsPaused(const std::string& queue) const;
     void tryResume(const std::string& queue) const;
     void lpr(const std::filesystem::path& file, const std::string& queue, bool raw) const;
+    void openInViewer(const std::filesystem::path& file) const;
     [[nodiscard]] std::filesystem::path writeTemporaryFile(const std::string& name, std::string_view bytes) const;
     [[nodiscard]] std::optional<std::string> toolOutput(const std::string& program,
                                                         const std::vector<std::string>& arguments) const;

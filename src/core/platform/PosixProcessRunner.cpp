@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,10 @@ namespace postwick::platform {
 namespace {
 
 constexpr std::size_t chunkSize = 64 * 1024;
+// How often the drain looks whether the tool itself has ended while a pipe is still open.
+constexpr std::chrono::milliseconds exitCheckInterval{50};
+// What a tool can have left in its two pipes: 16 reads of a chunk cover the largest pipe buffer.
+constexpr int leftoverReads = 16;
 
 std::string systemText(int error)
 {
@@ -125,7 +130,10 @@ public:
         sigaddset(&defaults, SIGPIPE);
         ::posix_spawnattr_setsigmask(&m_attributes, &none);
         ::posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own, so that a tool that is stopped takes its children with it.
+        ::posix_spawnattr_setpgroup(&m_attributes, 0);
+        ::posix_spawnattr_setflags(&m_attributes,
+                                   POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -136,7 +144,9 @@ private:
     posix_spawnattr_t m_attributes{};
 };
 
-// Reaps the child even when collecting its output fails half way.
+// Reaps the child even when collecting its output fails half way or times out. A child that
+// is given up on is killed with its whole process group: a helper it started would otherwise
+// live on and could hold the output pipes open.
 class ChildGuard final {
 public:
     explicit ChildGuard(pid_t pid)
@@ -146,7 +156,8 @@ public:
     ~ChildGuard()
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
+            // Not reaped yet, so the group's id cannot have been handed to another process.
+            ::kill(-m_pid, SIGKILL);
             waitForExit();
         }
     }
@@ -162,6 +173,18 @@ public:
             result = ::waitpid(m_pid, &status, 0);
         } while (result < 0 && errno == EINTR);
         return reaped(result, status);
+    }
+
+    // Whether the child has ended; it stays unreaped (a zombie), so its process group id
+    // stays ours.
+    [[nodiscard]] bool hasEnded() const noexcept
+    {
+        siginfo_t info{};
+        int result;
+        do {
+            result = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (result < 0 && errno == EINTR);
+        return result == 0 && info.si_pid == m_pid;
     }
 
     // As waitForExit, but nothing when the child is still running at the deadline (it is
@@ -276,7 +299,7 @@ void drain(FileDescriptor& fd, std::string& into)
     }
 }
 
-void feed(FileDescriptor& fd, const std::string& input, std::size_t& written)
+void feed(FileDescriptor& fd, std::string_view input, std::size_t& written)
 {
     const std::size_t remaining = input.size() - written;
     const ssize_t count = ::write(fd.get(), input.data() + written, std::min(remaining, chunkSize));
@@ -291,6 +314,79 @@ void feed(FileDescriptor& fd, const std::string& input, std::size_t& written)
         fd.reset();
     }
 }
+
+// The three pipes of one run: standard input fed, both outputs collected.
+class Exchange final {
+public:
+    Exchange(FileDescriptor input, FileDescriptor output, FileDescriptor error, std::string_view standardInput)
+        : m_input(std::move(input))
+        , m_output(std::move(output))
+        , m_error(std::move(error))
+        , m_standardInput(standardInput)
+    {
+    }
+
+    [[nodiscard]] bool isOpen() const noexcept { return m_input.isOpen() || m_output.isOpen() || m_error.isOpen(); }
+
+    // Waits up to waitMillis for a pipe to be ready and serves the ready ones. The number of
+    // ready pipes, or -1 with errno set.
+    int serve(int waitMillis)
+    {
+        pollfd fds[3];
+        FileDescriptor* owners[3];
+        nfds_t count = 0;
+        if (m_input.isOpen()) {
+            fds[count] = pollfd{m_input.get(), POLLOUT, 0};
+            owners[count++] = &m_input;
+        }
+        if (m_output.isOpen()) {
+            fds[count] = pollfd{m_output.get(), POLLIN, 0};
+            owners[count++] = &m_output;
+        }
+        if (m_error.isOpen()) {
+            fds[count] = pollfd{m_error.get(), POLLIN, 0};
+            owners[count++] = &m_error;
+        }
+        const int ready = ::poll(fds, count, waitMillis);
+        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (owners[i] == &m_input) {
+                feed(m_input, m_standardInput, m_written);
+            }
+            else {
+                drain(*owners[i], owners[i] == &m_output ? m_result.standardOutput : m_result.standardError);
+            }
+        }
+        return ready;
+    }
+
+    // The tool has ended, but a process it started may hold a pipe open: takes what is in
+    // the pipes now without waiting for their end.
+    void takeLeftovers()
+    {
+        m_input.reset();
+        for (int round = 0; round < leftoverReads && isOpen(); ++round) {
+            const int ready = serve(0);
+            if (ready == 0 || (ready < 0 && errno != EINTR)) {
+                break;
+            }
+        }
+        m_output.reset();
+        m_error.reset();
+    }
+
+    [[nodiscard]] ProcessResult& result() noexcept { return m_result; }
+
+private:
+    FileDescriptor m_input;
+    FileDescriptor m_output;
+    FileDescriptor m_error;
+    std::string_view m_standardInput;
+    std::size_t m_written = 0;
+    ProcessResult m_result;
+};
 
 [[noreturn]] void throwTimedOut(const std::string& program, std::chrono::milliseconds limit)
 {
@@ -357,52 +453,25 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
     }
 
     const auto deadline = timeLimit ? std::optional(std::chrono::steady_clock::now() + *timeLimit) : std::nullopt;
-    ProcessResult result;
-    std::size_t written = 0;
-    while (input.writeEnd.isOpen() || output.readEnd.isOpen() || error.readEnd.isOpen()) {
-        pollfd fds[3];
-        FileDescriptor* owners[3];
-        nfds_t count = 0;
-        if (input.writeEnd.isOpen()) {
-            fds[count] = pollfd{input.writeEnd.get(), POLLOUT, 0};
-            owners[count++] = &input.writeEnd;
-        }
-        if (output.readEnd.isOpen()) {
-            fds[count] = pollfd{output.readEnd.get(), POLLIN, 0};
-            owners[count++] = &output.readEnd;
-        }
-        if (error.readEnd.isOpen()) {
-            fds[count] = pollfd{error.readEnd.get(), POLLIN, 0};
-            owners[count++] = &error.readEnd;
-        }
-        int wait = -1;
+    Exchange exchange(std::move(input.writeEnd), std::move(output.readEnd), std::move(error.readEnd), standardInput);
+    while (exchange.isOpen()) {
+        auto wait = exitCheckInterval.count();
         if (deadline) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 throwTimedOut(program, *timeLimit);
             }
-            wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+            wait = std::min(left.count(), wait);
         }
-        const int ready = ::poll(fds, count, wait);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (exchange.serve(static_cast<int>(wait)) < 0 && errno != EINTR) {
             throw SystemError("Could not read the output of " + program + ": " + systemText(errno));
         }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            if (owners[i] == &input.writeEnd) {
-                feed(input.writeEnd, standardInput, written);
-            }
-            else {
-                drain(*owners[i], owners[i] == &output.readEnd ? result.standardOutput : result.standardError);
-            }
+        if (child.hasEnded()) {
+            exchange.takeLeftovers();
         }
     }
+    ProcessResult& result = exchange.result();
     if (deadline) {
         const auto status = child.waitForExitUntil(*deadline);
         if (!status) {
@@ -413,7 +482,7 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
     else {
         result.exitStatus = child.waitForExit();
     }
-    return result;
+    return std::move(result);
 }
 
 } // namespace postwick::platform

@@ -1,7 +1,6 @@
 #include "core/printing/LabelPrinter.h"
 
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
 #include <fcntl.h>
@@ -26,9 +25,6 @@ namespace fs = std::filesystem;
 constexpr const char* lpstatPath = "/usr/bin/lpstat";
 constexpr const char* cupsenablePath = "/usr/sbin/cupsenable";
 constexpr const char* lprPath = "/usr/bin/lpr";
-// The status tools run on the main thread: a scheduler that does not answer must not hang the
-// screen. A listing that times out counts as empty.
-constexpr std::chrono::seconds statusToolLimit{10};
 
 constexpr std::string_view testLabel =
     "^XA^PW812^LL406^FO60,60^A0N,60,60^FDPostwick^FS^FO60,150^A0N,40,40^FDZebra test print OK^FS"
@@ -87,11 +83,12 @@ void requireUsableQueueName(const std::string& queue)
 } // namespace
 
 LabelPrinter::LabelPrinter(platform::ProcessRunner& runner, const platform::Settings& settings,
-                           platform::FileOpener& opener, const platform::AppPaths& paths)
+                           platform::FileOpener& opener, const platform::AppPaths& paths, SpoolerTimeLimits limits)
     : m_runner(runner)
     , m_settings(settings)
     , m_opener(opener)
     , m_paths(paths)
+    , m_limits(limits)
 {
 }
 
@@ -103,8 +100,9 @@ std::string_view LabelPrinter::testZPL() noexcept
 std::optional<std::string> LabelPrinter::toolOutput(const std::string& program,
                                                     const std::vector<std::string>& arguments) const
 {
+    // A listing that times out counts as empty, as one whose tool cannot be started.
     try {
-        return utf8OrEmpty(m_runner.run(program, arguments, {}, statusToolLimit).standardOutput);
+        return utf8OrEmpty(m_runner.run(program, arguments, {}, m_limits.statusTool).standardOutput);
     }
     catch (const SystemError&) {
         return std::nullopt;
@@ -231,7 +229,7 @@ bool LabelPrinter::queueIsPaused(const std::string& queue) const
 void LabelPrinter::tryResume(const std::string& queue) const
 {
     try {
-        (void)m_runner.run(cupsenablePath, {queue}, {}, statusToolLimit);
+        (void)m_runner.run(cupsenablePath, {queue}, {}, m_limits.statusTool);
     }
     catch (const SystemError&) {
         // Whether the queue resumed is asked of the spooler afterwards.
@@ -245,9 +243,18 @@ void LabelPrinter::lpr(const fs::path& file, const std::string& queue, bool raw)
         arguments.insert(arguments.end(), {"-o", "raw"});
     }
     arguments.push_back(file.string());
-    const platform::ProcessResult result = m_runner.run(lprPath, arguments);
+    const platform::ProcessResult result = m_runner.run(lprPath, arguments, {}, m_limits.lpr);
     if (result.exitStatus != 0) {
         throw PostwickError(result.exitStatus, "lpr failed: " + utf8OrEmpty(result.standardError));
+    }
+}
+
+void LabelPrinter::openInViewer(const fs::path& file) const
+{
+    // The file stays either way: the viewer reads it after this returns, and after a failure
+    // the user can still find it.
+    if (!m_opener.open(file.string())) {
+        throw SystemError("Could not open " + file.string() + " in the default viewer.");
     }
 }
 
@@ -313,8 +320,7 @@ void LabelPrinter::printPDF(std::string_view pdf, const std::string& queue) cons
     requireUsableQueueName(queue);
     const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".pdf", pdf);
     if (queue.empty()) {
-        // The viewer reads the file after this returns, so it stays.
-        (void)m_opener.open(file.string());
+        openInViewer(file);
         return;
     }
     // A failed job keeps its file, so the document is not lost.
@@ -332,8 +338,7 @@ std::string LabelPrinter::printLabel(std::string_view label, const std::string& 
                                      : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".";
     }
     if (label.starts_with("\x89PNG")) {
-        const fs::path file = writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label);
-        (void)m_opener.open(file.string());
+        openInViewer(writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label));
         return "Shippo returned a PNG label (not ZPL) — opened in Preview.";
     }
     printZPL(label, zebraQueue);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -38,13 +39,14 @@ public:
     {
         std::ifstream in(path, std::ios::binary);
         opened.push_back({path, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
-        return true;
+        return succeeds;
     }
     struct Opened {
         std::string path;
         std::string bytes;
     };
     std::vector<Opened> opened;
+    bool succeeds = true;
 };
 
 std::string fileName(const std::string& path)
@@ -297,7 +299,7 @@ TEST_F(LabelPrinterTest, PrintZPL_PausedQueueResumed_Prints)
     EXPECT_EQ(runner.calls()[3].program, lpr);
 }
 
-TEST_F(LabelPrinterTest, StatusTools_BoundedByTenSeconds_LprIsNot)
+TEST_F(LabelPrinterTest, SpoolerTools_DefaultLimits_TenSecondsForStatusThirtyForLpr)
 {
     ScriptedProcessRunner runner([](const ToolCall& call) {
         if (call.program == lpstat) {
@@ -316,8 +318,11 @@ TEST_F(LabelPrinterTest, StatusTools_BoundedByTenSeconds_LprIsNot)
 
     ScriptedProcessRunner printing;
     printer(printing).printZPL("^XA^XZ", "Zebra_1");
-    ASSERT_THAT(printing.callsOf(lpr), SizeIs(1));
-    EXPECT_EQ(printing.callsOf(lpr)[0].timeLimit, std::nullopt);
+    printer(printing).printPDF("%PDF-1.4", "Office");
+    ASSERT_THAT(printing.callsOf(lpr), SizeIs(2));
+    for (const ToolCall& call : printing.callsOf(lpr)) {
+        EXPECT_EQ(call.timeLimit, std::chrono::seconds(30));
+    }
 }
 
 TEST_F(LabelPrinterTest, Listings_LpstatTimedOut_Empty)
@@ -450,6 +455,33 @@ TEST_F(LabelPrinterTest, PrintLabel_PdfWithoutDocumentQueue_OpenedAndKept)
     EXPECT_TRUE(isPrintFileName(fileName(m_opener.opened[0].path), "postwick-", ".pdf"));
     EXPECT_EQ(m_opener.opened[0].bytes, "%PDF-1.7 label");
     EXPECT_TRUE(fs::exists(m_opener.opened[0].path));
+}
+
+TEST_F(LabelPrinterTest, ViewerDoesNotOpen_FailureNamingTheKeptFile)
+{
+    m_opener.succeeds = false;
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    ScriptedProcessRunner runner;
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"PDF label without a document queue", [&] { (void)printer(runner).printLabel("%PDF-1.7", "Zebra_1", ""); }},
+        {"PNG label", [&] { (void)printer(runner).printLabel(png, "Zebra_1", "Office"); }},
+        {"PDF without a queue", [&] { printer(runner).printPDF("%PDF-1.7", ""); }},
+    };
+    for (const auto& [name, print] : cases) {
+        SCOPED_TRACE(name);
+        const std::size_t before = m_opener.opened.size();
+        try {
+            print();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const SystemError& error) {
+            ASSERT_EQ(m_opener.opened.size(), before + 1);
+            const std::string& file = m_opener.opened.back().path;
+            EXPECT_EQ(error.what(), "Could not open " + file + " in the default viewer.");
+            EXPECT_TRUE(fs::exists(file));
+        }
+    }
+    EXPECT_THAT(runner.calls(), IsEmpty());
 }
 
 TEST_F(LabelPrinterTest, PrintLabel_Png_SavedAndOpened)

@@ -1,19 +1,48 @@
 #include "core/platform/PosixProcessRunner.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/Error.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::platform {
 namespace {
 
 using ::testing::HasSubstr;
+
+// Whether the process has ended (or is gone) within the time; it is no child of ours, so
+// it is watched through a process descriptor rather than waited for.
+bool endsWithin(pid_t pid, std::chrono::milliseconds time)
+{
+    // glibc 2.36 declares pidfd_open without C linkage: the system call itself.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        return errno == ESRCH;
+    }
+    pollfd watch{fd, POLLIN, 0};
+    const bool ended = ::poll(&watch, 1, static_cast<int>(time.count())) == 1;
+    ::close(fd);
+    return ended;
+}
+
+// Whether this process still has a child, running or unreaped.
+bool hasChildren()
+{
+    return ::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
 
 TEST(PosixProcessRunner, Run_RelativeOrEmptyPath_RefusedWithoutStarting)
 {
@@ -106,6 +135,33 @@ TEST(PosixProcessRunner, Run_ToolOutlivesItsLimit_KilledAndReported)
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << arguments[1];
     }
+}
+
+TEST(PosixProcessRunner, Run_ToolOutlivesItsLimit_ItsOwnChildrenEndedToo)
+{
+    // The helper the tool starts keeps the output pipes open and would outlive a tool killed alone.
+    const test::TemporaryDirectory folder;
+    const std::string pidFile = (folder / "helper.pid").string();
+    PosixProcessRunner runner;
+    EXPECT_THROW((void)runner.run("/bin/sh", {"-c", "sleep 30 & echo $! > \"$0\"; wait", pidFile}, {},
+                                  std::chrono::milliseconds(300)),
+                 SystemError);
+    EXPECT_FALSE(hasChildren());
+    pid_t helper = 0;
+    ASSERT_TRUE(std::ifstream(pidFile) >> helper);
+    EXPECT_TRUE(endsWithin(helper, std::chrono::seconds(5)));
+    ::kill(helper, SIGKILL);
+}
+
+TEST(PosixProcessRunner, Run_ToolEndsWhileItsChildHoldsTheOutput_ResultWithoutWaitingForThePipe)
+{
+    PosixProcessRunner runner;
+    const ProcessResult result =
+        runner.run("/bin/sh", {"-c", "sleep 30 & echo $!; echo done >&2; exit 5"}, {}, std::chrono::seconds(5));
+    EXPECT_EQ(result.exitStatus, 5);
+    EXPECT_EQ(result.standardError, "done\n");
+    EXPECT_FALSE(hasChildren());
+    ::kill(std::stoi(result.standardOutput), SIGKILL);
 }
 
 TEST(PosixProcessRunner, Run_FinishesWithinItsLimit_ResultAsWithout)

@@ -506,14 +506,24 @@ TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
     EXPECT_FALSE(model->invoiceOutcome()->ok);
     EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
 
-    // An invoice that cannot be drawn goes nowhere.
+    // A viewer that opens nothing is no "opened in Preview".
+    desktop.fileOpener.failFromNowOn();
     model->setDocumentQueue("");
+    model->printIntlInvoice();
+    ASSERT_EQ(desktop.fileOpener.opened().size(), 2u);
+    EXPECT_EQ(model->invoiceOutcome(), (Banner{"Invoice print failed: Could not open " +
+                                                   desktop.fileOpener.opened().back() + " in the default viewer.",
+                                               false}));
+    EXPECT_TRUE(waitUntil([&] { return errorLog->entries().size() == 2; }));
+    EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
+
+    // An invoice that cannot be drawn goes nowhere.
     model->setInvoiceDrawer([](const printing::CommercialInvoice::Data&) { return std::nullopt; });
     model->printIntlInvoice();
     EXPECT_EQ(model->invoiceOutcome(),
               (Banner{"Invoice print failed: The commercial invoice could not be drawn.", false}));
-    EXPECT_EQ(desktop.fileOpener.opened().size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return errorLog->entries().size() == 2; }));
+    EXPECT_EQ(desktop.fileOpener.opened().size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return errorLog->entries().size() == 3; }));
     EXPECT_EQ(alerts(), alertsBefore);
 }
 

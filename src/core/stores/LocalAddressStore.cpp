@@ -1,11 +1,14 @@
 #include "core/stores/LocalAddressStore.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <plist/plist.h>
 #include <unicode/uchar.h>
@@ -214,6 +217,28 @@ std::optional<PlaceAndZip> splitPlaceAndZip(std::string_view tail)
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
 };
+
+// The items of an array in order. libplist finds an item by its index by walking the array
+// from its start, so the items are read once with an iterator instead.
+std::vector<plist_t> arrayItems(plist_t array)
+{
+    plist_array_iter raw = nullptr;
+    plist_array_new_iter(array, &raw);
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::unique_ptr<void, decltype(&std::free)> iterator(raw, &std::free);
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, raw, &item);
+        if (item == nullptr) {
+            return items;
+        }
+        items.push_back(item);
+    }
+}
 
 } // namespace
 
@@ -574,16 +599,15 @@ std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesyste
     if (plist_get_node_type(root.get()) != PLIST_ARRAY) {
         throw notAnAddressFile;
     }
-    const std::uint32_t size = plist_array_get_size(root.get());
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (plist_get_node_type(plist_array_get_item(root.get(), i)) != PLIST_DICT) {
+    const std::vector<plist_t> entries = arrayItems(root.get());
+    for (plist_t entry : entries) {
+        if (plist_get_node_type(entry) != PLIST_DICT) {
             throw notAnAddressFile;
         }
     }
 
     std::vector<PostalContact> contacts;
-    for (std::uint32_t i = 0; i < size; ++i) {
-        plist_t entry = plist_array_get_item(root.get(), i);
+    for (plist_t entry : entries) {
         PostalContact contact;
         contact.name = plistText(entry, "SFAddressNameKey");
         contact.street1 = plistText(entry, "SFAddressSuiteAptKey");

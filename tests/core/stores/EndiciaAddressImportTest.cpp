@@ -212,6 +212,33 @@ TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFil
     }
 }
 
+// A binary file of many entries: each entry is read once and in order (libplist finds an entry
+// by its index by walking the list from the start, which took minutes at this size).
+TEST(EndiciaAddressFileTest, Import_BinaryFileOfManyEntries_ReadsEveryEntryInOrder)
+{
+    constexpr std::uint32_t kEntries = 200'000;
+    plist_t array = plist_new_array();
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const bool named = i == 0 || i == kEntries / 2 || i == kEntries - 1;
+        plist_array_append_item(array, named ? dictionaryOf({{"SFAddressNameKey", "Entry " + std::to_string(i)}})
+                                             : plist_new_dict());
+    }
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(array, &bytes, &length);
+    plist_free(array);
+    test::TemporaryDirectory folder;
+    const auto file = folder / "importedAddresses.plist";
+    std::ofstream(file, std::ios::binary).write(bytes, length);
+    plist_to_bin_free(bytes);
+
+    std::vector<std::string> names;
+    for (const auto& contact : LocalAddressStore::importEndicia(file)) {
+        names.push_back(contact.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Entry 0", "Entry 100000", "Entry 199999"}));
+}
+
 TEST(EndiciaAddressFileTest, PlistPath_FoundOnlyWhenTheFileExists)
 {
     test::TemporaryDirectory folder;

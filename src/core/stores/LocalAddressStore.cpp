@@ -34,10 +34,12 @@ namespace {
 constexpr const char* kSqlErrorPrefix = "Postwick address SQL error: ";
 
 // An address file far beyond any desk's address book is refused before it is parsed: the
-// parser would take memory and time without bound (see PropertyListGuard).
+// parser would take memory and time without bound (see PropertyListGuard). Half a million
+// values (some 20,000 entries of a dozen keys) parse in well under a second; a binary file may
+// expand to no more text than the largest XML file read holds.
 constexpr std::uintmax_t kEndiciaMaxBytes = 32 * 1024 * 1024;
-constexpr std::uint64_t kEndiciaMaxNodes = 1'000'000;
-constexpr std::size_t kEndiciaMaxDepth = 64;
+constexpr PropertyListGuard::Limits kEndiciaLimits{
+    .maxNodes = 500'000, .maxTextBytes = kEndiciaMaxBytes, .maxDepth = 64};
 
 constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS addresses ("
                                 "uuid TEXT PRIMARY KEY, name TEXT, company TEXT, street1 TEXT, street2 TEXT, "
@@ -577,14 +579,18 @@ std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesyste
     if (bytes->size() > kEndiciaMaxBytes) {
         throw tooLarge();
     }
-    switch (PropertyListGuard::check(*bytes, kEndiciaMaxNodes, kEndiciaMaxDepth)) {
+    switch (PropertyListGuard::check(*bytes, kEndiciaLimits)) {
     case PropertyListGuard::Verdict::Fits:
         break;
     case PropertyListGuard::Verdict::TooManyNodes:
-        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaMaxNodes) +
+        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaLimits.maxNodes) +
                             " values, too many for an address file.");
+    case PropertyListGuard::Verdict::TooMuchText:
+        throw DecodingError("The file " + name + " expands to more than " +
+                            std::to_string(kEndiciaLimits.maxTextBytes / (1024 * 1024)) +
+                            " MB of text, too much for an address file.");
     case PropertyListGuard::Verdict::TooDeep:
-        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaMaxDepth) +
+        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaLimits.maxDepth) +
                             " levels deep, too deep for an address file.");
     case PropertyListGuard::Verdict::Unreadable:
         throw DecodingError("That file isn't a property list.");

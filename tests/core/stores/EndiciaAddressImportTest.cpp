@@ -181,7 +181,12 @@ TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFil
         const char* mentions;
     } cases[] = {
         // 174 bytes, each object referring to the next one twice: past 2 GB once expanded.
-        {"doubling.plist", test::doublingPlist(33), "expands to more than 1000000 values"},
+        {"doubling.plist", test::doublingPlist(33), "expands to more than 500000 values"},
+        // 3 KB: 999 references to 999 references to one 1,000-byte string, a gigabyte of copies.
+        {"shared-text.plist",
+         test::binaryPlist({std::vector<std::uint64_t>(999, 1), std::vector<std::uint64_t>(999, 2)},
+                           "\x5F\x11\x03\xE8" + std::string(1000, 'x')),
+         "expands to more than 32 MB of text"},
         {"deep.plist", test::nestedPlist(50'000), "nests more than 64 levels deep"},
         {"deep-xml.plist", deepXml, "nests more than 64 levels deep"},
     };

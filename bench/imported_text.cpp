@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/platform/DeploymentConfig.h"
+#include "core/portal/InvoiceScrape.h"
 #include "core/shipping/CompanySanitizer.h"
 #include "core/stores/LocalAddressStore.h"
 
@@ -73,6 +74,18 @@ void BM_NormalizeSpacedAddress100KB(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NormalizeSpacedAddress100KB)->Unit(benchmark::kMillisecond);
+
+// A portal field of blanks with no line break in them, where the line-break rule started a
+// match at every blank of the run.
+void BM_ScrapeBlankRun(benchmark::State& state)
+{
+    const std::string json = R"({"fields": {"Name": "Ada", "Phone": "555)" +
+                             std::string(static_cast<std::size_t>(state.range(0)), ' ') + R"(0100"}})";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(postwick::portal::InvoiceScrape::read("12345", json, {}));
+    }
+}
+BENCHMARK(BM_ScrapeBlankRun)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

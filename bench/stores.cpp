@@ -1,11 +1,13 @@
 // The local stores at the sizes a busy desk reaches: a mailing log of 100,000 labels of
-// about 3 KB each, a 50,000-line Endicia mail log, a 20,000-entry address import.
+// about 3 KB each, a 50,000-line Endicia mail log, a 20,000-entry address import, a
+// 50,000-entry Endicia address file.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <plist/plist.h>
 
 #include "MailingLogFixture.h"
 #include "core/platform/AppPaths.h"
@@ -31,6 +33,7 @@ using bench::labelRecord;
 
 constexpr int kImportLines = 50'000;
 constexpr int kContacts = 20'000;
+constexpr int kAddressEntries = 50'000;
 
 struct Services {
     platform::ManualExecutor mainQueue;
@@ -142,6 +145,36 @@ void BM_ImportEndicia50000Lines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportEndicia50000Lines)->Unit(benchmark::kMillisecond);
+
+// Reading a binary address file: each entry is reached once, not by walking the list from
+// its start.
+void BM_ReadEndiciaAddresses50000(benchmark::State& state)
+{
+    plist_t root = plist_new_array();
+    for (int i = 0; i < kAddressEntries; ++i) {
+        plist_t entry = plist_new_dict();
+        plist_dict_set_item(entry, "SFAddressNameKey", plist_new_string(("Contact " + std::to_string(i)).c_str()));
+        plist_dict_set_item(entry, "SFAddressSuiteAptKey", plist_new_string((std::to_string(i) + " Oak St").c_str()));
+        plist_dict_set_item(entry, "SFAddressCityKey", plist_new_string("Springfield"));
+        plist_dict_set_item(entry, "SFAddressZIP5Key", plist_new_string("62701"));
+        plist_array_append_item(root, entry);
+    }
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    plist_free(root);
+    test::TemporaryDirectory scratch;
+    const fs::path file = scratch.path() / "importedAddresses.plist";
+    std::ofstream(file, std::ios::binary).write(bytes, length);
+    plist_to_bin_free(bytes);
+    for (auto _ : state) {
+        const auto contacts = stores::LocalAddressStore::importEndicia(file);
+        if (contacts.size() != kAddressEntries) {
+            state.SkipWithError("not every entry was read");
+        }
+    }
+}
+BENCHMARK(BM_ReadEndiciaAddresses50000)->Unit(benchmark::kMillisecond);
 
 void BM_MergeContacts20000(benchmark::State& state)
 {

@@ -174,7 +174,7 @@ std::string CarrierApi::timestamp(Clock::time_point t) const
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    char buffer[40];
+    char buffer[96]; // room for any int in every field
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
     return buffer;

@@ -24,10 +24,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A run of line breaks, with the blanks around it.
+// A run of line breaks, with the blanks around it. A match starts only where a run of blanks
+// starts, and no blank is given back: a long run of blanks with no line break after it is
+// then read once, not again from each of its blanks.
 const text::Regex& lineBreakRun()
 {
-    static const text::Regex pattern("[ \\t]*(?:\\R[ \\t]*)+");
+    static const text::Regex pattern("(?<![ \\t])[ \\t]*+(?:\\R[ \\t]*+)+");
     return pattern;
 }
 

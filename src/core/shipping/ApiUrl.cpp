@@ -99,6 +99,22 @@ bool isSpaceOrControl(char32_t c) noexcept
 
 std::optional<ApiUrl> ApiUrl::parse(std::string_view absolute)
 {
+    // libcurl decodes a host once per reading: "https://%3769/" is host 769 and is written so,
+    // and that text is then host 0.0.3.1. A host it writes with "%" (from "https:///%%") is no
+    // host at all. Only a text that reads the same again names the place that was checked.
+    auto url = readOnce(absolute);
+    if (!url || url->m_host.find('%') != std::string::npos) {
+        return std::nullopt;
+    }
+    const auto again = readOnce(url->m_text);
+    if (!again || again->m_text != url->m_text || !again->sameOrigin(*url)) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<ApiUrl> ApiUrl::readOnce(std::string_view absolute)
+{
     if (absolute.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }

@@ -10,7 +10,8 @@ namespace postwick::shipping {
 // its origin (scheme, host, port) before a token goes out, and its scheme before a download.
 class ApiUrl final {
 public:
-    // Nothing when the text is not an absolute URL.
+    // Nothing when the text is not an absolute URL, or when libcurl would read the text it
+    // writes for it as another place (the transport parses that text again).
     [[nodiscard]] static std::optional<ApiUrl> parse(std::string_view absolute);
     // The reference (relative, or absolute and kept as it is) resolved against this URL;
     // nothing when it does not form a URL.
@@ -28,6 +29,7 @@ public:
 
 private:
     ApiUrl() = default;
+    [[nodiscard]] static std::optional<ApiUrl> readOnce(std::string_view absolute);
 
     std::string m_text;
     std::string m_scheme;

@@ -1,11 +1,14 @@
 #include "core/stores/LocalAddressStore.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <plist/plist.h>
 #include <unicode/uchar.h>
@@ -31,10 +34,12 @@ namespace {
 constexpr const char* kSqlErrorPrefix = "Postwick address SQL error: ";
 
 // An address file far beyond any desk's address book is refused before it is parsed: the
-// parser would take memory and time without bound (see PropertyListGuard).
+// parser would take memory and time without bound (see PropertyListGuard). Half a million
+// values (some 20,000 entries of a dozen keys) parse in well under a second; a binary file may
+// expand to no more text than the largest XML file read holds.
 constexpr std::uintmax_t kEndiciaMaxBytes = 32 * 1024 * 1024;
-constexpr std::uint64_t kEndiciaMaxNodes = 1'000'000;
-constexpr std::size_t kEndiciaMaxDepth = 64;
+constexpr PropertyListGuard::Limits kEndiciaLimits{
+    .maxNodes = 500'000, .maxTextBytes = kEndiciaMaxBytes, .maxDepth = 64};
 
 constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS addresses ("
                                 "uuid TEXT PRIMARY KEY, name TEXT, company TEXT, street1 TEXT, street2 TEXT, "
@@ -214,6 +219,28 @@ std::optional<PlaceAndZip> splitPlaceAndZip(std::string_view tail)
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
 };
+
+// The items of an array in order. libplist finds an item by its index by walking the array
+// from its start, so the items are read once with an iterator instead.
+std::vector<plist_t> arrayItems(plist_t array)
+{
+    plist_array_iter raw = nullptr;
+    plist_array_new_iter(array, &raw);
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::unique_ptr<void, decltype(&std::free)> iterator(raw, &std::free);
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, raw, &item);
+        if (item == nullptr) {
+            return items;
+        }
+        items.push_back(item);
+    }
+}
 
 } // namespace
 
@@ -552,14 +579,18 @@ std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesyste
     if (bytes->size() > kEndiciaMaxBytes) {
         throw tooLarge();
     }
-    switch (PropertyListGuard::check(*bytes, kEndiciaMaxNodes, kEndiciaMaxDepth)) {
+    switch (PropertyListGuard::check(*bytes, kEndiciaLimits)) {
     case PropertyListGuard::Verdict::Fits:
         break;
     case PropertyListGuard::Verdict::TooManyNodes:
-        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaMaxNodes) +
+        throw DecodingError("The file " + name + " expands to more than " + std::to_string(kEndiciaLimits.maxNodes) +
                             " values, too many for an address file.");
+    case PropertyListGuard::Verdict::TooMuchText:
+        throw DecodingError("The file " + name + " expands to more than " +
+                            std::to_string(kEndiciaLimits.maxTextBytes / (1024 * 1024)) +
+                            " MB of text, too much for an address file.");
     case PropertyListGuard::Verdict::TooDeep:
-        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaMaxDepth) +
+        throw DecodingError("The file " + name + " nests more than " + std::to_string(kEndiciaLimits.maxDepth) +
                             " levels deep, too deep for an address file.");
     case PropertyListGuard::Verdict::Unreadable:
         throw DecodingError("That file isn't a property list.");
@@ -574,16 +605,15 @@ std::vector<PostalContact> LocalAddressStore::importEndicia(const std::filesyste
     if (plist_get_node_type(root.get()) != PLIST_ARRAY) {
         throw notAnAddressFile;
     }
-    const std::uint32_t size = plist_array_get_size(root.get());
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (plist_get_node_type(plist_array_get_item(root.get(), i)) != PLIST_DICT) {
+    const std::vector<plist_t> entries = arrayItems(root.get());
+    for (plist_t entry : entries) {
+        if (plist_get_node_type(entry) != PLIST_DICT) {
             throw notAnAddressFile;
         }
     }
 
     std::vector<PostalContact> contacts;
-    for (std::uint32_t i = 0; i < size; ++i) {
-        plist_t entry = plist_array_get_item(root.get(), i);
+    for (plist_t entry : entries) {
         PostalContact contact;
         contact.name = plistText(entry, "SFAddressNameKey");
         contact.street1 = plistText(entry, "SFAddressSuiteAptKey");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,10 @@ namespace postwick::stores {
 namespace {
 
 using Verdict = PropertyListGuard::Verdict;
+using Limits = PropertyListGuard::Limits;
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 
-struct Limits {
-    std::uint64_t maxNodes;
-    std::size_t maxDepth;
-};
 constexpr std::size_t kTrailerSize = 32;
 
 // Big-endian unsigned number of `width` bytes; as libplist reads it, only the last eight
@@ -39,7 +37,7 @@ std::uint64_t readBigEndian(std::string_view bytes, std::uint64_t at, std::uint6
 // part-way (after expanding what came before) is refused here as a whole.
 class BinaryWalk final {
 public:
-    BinaryWalk(std::string_view bytes, Limits limits)
+    BinaryWalk(std::string_view bytes, const Limits& limits)
         : m_bytes(bytes)
         , m_limits(limits)
     {
@@ -75,11 +73,36 @@ private:
         State state = State::Unvisited;
         std::uint32_t height = 0;
         std::uint64_t nodes = 0;
+        std::uint64_t text = 0;
     };
 
+    static constexpr unsigned kData = 0x40;
+    static constexpr unsigned kAsciiString = 0x50;
+    static constexpr unsigned kUtf16String = 0x60;
     static constexpr unsigned kArray = 0xA0;
     static constexpr unsigned kSet = 0xC0;
     static constexpr unsigned kDict = 0xD0;
+
+    // The length an object's marker gives (when its low half is 0xF, an integer object after
+    // it does), moving position past the integer; nothing when that runs past the table.
+    [[nodiscard]] std::optional<std::uint64_t> length(unsigned char marker, std::uint64_t& position) const
+    {
+        const std::uint64_t count = marker & 0x0FU;
+        if (count != 0x0F) {
+            return count;
+        }
+        if (position >= m_table) {
+            return std::nullopt;
+        }
+        const auto sizeMarker = static_cast<unsigned char>(m_bytes[position]);
+        const std::uint64_t width = std::uint64_t{1} << (sizeMarker & 0x0FU);
+        ++position;
+        if ((sizeMarker & 0xF0U) != 0x10U || width > m_table - position) {
+            return std::nullopt;
+        }
+        position += width;
+        return readBigEndian(m_bytes, position - width, width);
+    }
 
     // Recursion stops at maxDepth + 1 levels.
     Verdict visit(std::uint64_t index, std::size_t depth)
@@ -102,23 +125,27 @@ private:
         const auto marker = static_cast<unsigned char>(m_bytes[offset]);
         const unsigned type = marker & 0xF0U;
         std::uint64_t nodes = 1;
+        std::uint64_t text = 0;
         std::uint32_t height = 1;
-        if (type == kArray || type == kSet || type == kDict) {
-            std::uint64_t position = offset + 1;
-            std::uint64_t count = marker & 0x0FU;
-            if (count == 0x0F) {
-                if (position >= m_table) {
-                    return Verdict::Unreadable;
-                }
-                const auto sizeMarker = static_cast<unsigned char>(m_bytes[position]);
-                const std::uint64_t width = std::uint64_t{1} << (sizeMarker & 0x0FU);
-                ++position;
-                if ((sizeMarker & 0xF0U) != 0x10U || width > m_table - position) {
-                    return Verdict::Unreadable;
-                }
-                count = readBigEndian(m_bytes, position, width);
-                position += width;
+        std::uint64_t position = offset + 1;
+        if (type == kData || type == kAsciiString || type == kUtf16String) {
+            const auto count = length(marker, position);
+            if (!count) {
+                return Verdict::Unreadable;
             }
+            // libplist turns each UTF-16 unit into up to three bytes of UTF-8.
+            const std::uint64_t bytesPerUnit = type == kUtf16String ? 3 : 1;
+            if (*count > m_limits.maxTextBytes / bytesPerUnit) {
+                return Verdict::TooMuchText;
+            }
+            text = *count * bytesPerUnit;
+        }
+        else if (type == kArray || type == kSet || type == kDict) {
+            const auto found = length(marker, position);
+            if (!found) {
+                return Verdict::Unreadable;
+            }
+            const std::uint64_t count = *found;
             const std::uint64_t room = (m_table - position) / m_refSize;
             const std::uint64_t references = type == kDict ? (count > room ? room + 1 : count * 2) : count;
             if (references > room) {
@@ -136,11 +163,16 @@ private:
                 if (nodes > m_limits.maxNodes) {
                     return Verdict::TooManyNodes;
                 }
+                text += m_objects[child].text;
+                if (text > m_limits.maxTextBytes) {
+                    return Verdict::TooMuchText;
+                }
                 height = std::max(height, m_objects[child].height + 1);
             }
         }
         object.state = State::Done;
         object.nodes = nodes;
+        object.text = text;
         object.height = height;
         return Verdict::Fits;
     }
@@ -159,7 +191,7 @@ private:
 // text and CDATA inside values). A construct outside those rules is refused rather than guessed.
 class XmlWalk final {
 public:
-    XmlWalk(std::string_view bytes, Limits limits)
+    XmlWalk(std::string_view bytes, const Limits& limits)
         : m_text(bytes)
         , m_limits(limits)
     {
@@ -332,9 +364,11 @@ private:
         return valueText(name);
     }
 
-    // The text of a value up to its closing tag, with comments and CDATA in it.
+    // The text of a value up to its closing tag, with comments and CDATA in it. Its length
+    // stands for the text libplist keeps (entities and base64 only get shorter).
     Verdict valueText(const std::string& name)
     {
+        const std::size_t start = m_pos;
         for (;;) {
             const std::size_t open = m_text.find('<', m_pos);
             if (open == std::string_view::npos) {
@@ -356,7 +390,11 @@ private:
                     return Verdict::Unreadable;
                 }
                 skipBlanks();
-                return consume(">") ? Verdict::Fits : Verdict::Unreadable;
+                if (!consume(">")) {
+                    return Verdict::Unreadable;
+                }
+                m_textBytes += open - start;
+                return m_textBytes > m_limits.maxTextBytes ? Verdict::TooMuchText : Verdict::Fits;
             }
             else {
                 return Verdict::Unreadable;
@@ -368,19 +406,19 @@ private:
     Limits m_limits;
     std::size_t m_pos = 0;
     std::uint64_t m_nodes = 0;
+    std::uint64_t m_textBytes = 0;
     std::size_t m_depth = 0; // open arrays and dictionaries
     std::vector<std::string> m_open;
 };
 
 } // namespace
 
-PropertyListGuard::Verdict PropertyListGuard::check(std::string_view bytes, std::uint64_t maxNodes,
-                                                    std::size_t maxDepth)
+PropertyListGuard::Verdict PropertyListGuard::check(std::string_view bytes, const Limits& limits)
 {
     if (bytes.starts_with(kBinaryMagic)) {
-        return BinaryWalk(bytes, {maxNodes, maxDepth}).run();
+        return BinaryWalk(bytes, limits).run();
     }
-    return XmlWalk(bytes, {maxNodes, maxDepth}).run();
+    return XmlWalk(bytes, limits).run();
 }
 
 } // namespace postwick::stores

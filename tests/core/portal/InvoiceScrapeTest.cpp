@@ -179,6 +179,48 @@ TEST(InvoiceScrape, Read_FieldRows)
     }
 }
 
+// Each run of line breaks in a field, with the blanks around it, becomes one space (", " in
+// the Address); blanks without a line break stay as they are, however many there are.
+TEST(InvoiceScrape, Read_LineBreakRunsInFields)
+{
+    const std::string blanks(200'000, ' ');
+    const std::string tabs(200'000, '\t');
+    const struct {
+        const char* what;
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        {"blanks only", "a \t b", "a \t b"},
+        {"break between blanks", "a \t\n\t b", "a b"},
+        {"blank lines, CRLF", "a\r\n\r\n  \n\tb", "a b"},
+        {"lone CR", "a\rb", "a b"},
+        {"vertical tab and form feed",
+         "a\x0b\x0c"
+         "b",
+         "a b"},
+        {"next line, line and paragraph separators",
+         "a\xc2\x85"
+         "b \xe2\x80\xa8 c\xe2\x80\xa9"
+         "d",
+         "a b c d"},
+        {"no-break space is no blank", "a\xc2\xa0\nb", "a\xc2\xa0 b"},
+        {"at both ends", " \n a \t\n", " a "},
+        {"a break alone", "\n", " "},
+        {"several runs", "a\nb \n c\t\r\n\td", "a b c d"},
+        {"long run of blanks, no break", "a" + blanks + "b", "a" + blanks + "b"},
+        {"long run of blanks at the end", "a" + blanks, "a" + blanks},
+        {"long run of tabs, no break", "a" + tabs + "b", "a" + tabs + "b"},
+        {"long run of blanks, then a break", "a" + blanks + "\n" + blanks + "b", "a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(page({{"Name", "Ada"}, {"Phone", c.value}})).invoice.address.phone, c.expected);
+    }
+    EXPECT_EQ(read(page({{"Name", "Ada"}, {"Address", "1 Main St" + blanks + "\r\n" + blanks + "Suite 5"}}))
+                  .invoice.address.street1,
+              "1 Main St, Suite 5");
+}
+
 TEST(InvoiceScrape, Read_NoBuyer)
 {
     const std::string texts[] = {

@@ -181,7 +181,12 @@ TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFil
         const char* mentions;
     } cases[] = {
         // 174 bytes, each object referring to the next one twice: past 2 GB once expanded.
-        {"doubling.plist", test::doublingPlist(33), "expands to more than 1000000 values"},
+        {"doubling.plist", test::doublingPlist(33), "expands to more than 500000 values"},
+        // 3 KB: 999 references to 999 references to one 1,000-byte string, a gigabyte of copies.
+        {"shared-text.plist",
+         test::binaryPlist({std::vector<std::uint64_t>(999, 1), std::vector<std::uint64_t>(999, 2)},
+                           "\x5F\x11\x03\xE8" + std::string(1000, 'x')),
+         "expands to more than 32 MB of text"},
         {"deep.plist", test::nestedPlist(50'000), "nests more than 64 levels deep"},
         {"deep-xml.plist", deepXml, "nests more than 64 levels deep"},
     };
@@ -210,6 +215,33 @@ TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFil
     catch (const DecodingError& error) {
         EXPECT_THAT(error.what(), HasSubstr("huge.plist is over 32 MB"));
     }
+}
+
+// A binary file of many entries: each entry is read once and in order (libplist finds an entry
+// by its index by walking the list from the start, which took minutes at this size).
+TEST(EndiciaAddressFileTest, Import_BinaryFileOfManyEntries_ReadsEveryEntryInOrder)
+{
+    constexpr std::uint32_t kEntries = 200'000;
+    plist_t array = plist_new_array();
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const bool named = i == 0 || i == kEntries / 2 || i == kEntries - 1;
+        plist_array_append_item(array, named ? dictionaryOf({{"SFAddressNameKey", "Entry " + std::to_string(i)}})
+                                             : plist_new_dict());
+    }
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(array, &bytes, &length);
+    plist_free(array);
+    test::TemporaryDirectory folder;
+    const auto file = folder / "importedAddresses.plist";
+    std::ofstream(file, std::ios::binary).write(bytes, length);
+    plist_to_bin_free(bytes);
+
+    std::vector<std::string> names;
+    for (const auto& contact : LocalAddressStore::importEndicia(file)) {
+        names.push_back(contact.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Entry 0", "Entry 100000", "Entry 199999"}));
 }
 
 TEST(EndiciaAddressFileTest, PlistPath_FoundOnlyWhenTheFileExists)

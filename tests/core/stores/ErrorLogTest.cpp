@@ -49,7 +49,7 @@ protected:
     {
         nlohmann::json entries = nlohmann::json::array();
         for (std::size_t i = 0; i < count; ++i) {
-            char id[37];
+            char id[48]; // room for any size_t, though the ids use twelve digits
             std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
             entries.push_back({{"id", id}, {"date", 1000.0 + double(i)}, {"context", "Old"}, {"detail", "d"}});
         }

@@ -1,10 +1,12 @@
 // The address book at the size of a large desk's: 20,000 contact cards parsed from one vCard
 // file or from a folder of 20,000 files, imported into a book that already holds 20,000
 // addresses, and one search keystroke over 20,000 rows.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -150,6 +152,64 @@ void BM_FoldRowsFor20000Rows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FoldRowsFor20000Rows)->Unit(benchmark::kMillisecond);
+
+// A soft-broken line of a quoted-printable value as an exporter writes it (65 characters),
+// carrying two encoded line breaks; decoded, 54 bytes once each CRLF has become a LF.
+constexpr std::string_view kQuotedPrintableLine =
+    "12 Oak Street, Springfield=0D=0A12 Oak Street, Springfield=0D=0A=\r\n";
+constexpr std::size_t kDecodedLine = 54;
+
+std::size_t quotedPrintableLines(std::size_t valueBytes)
+{
+    return (valueBytes + kQuotedPrintableLine.size() - 1) / kQuotedPrintableLine.size();
+}
+
+// One card whose address is a quoted-printable value of about `valueBytes` encoded bytes.
+std::string quotedPrintableCard(const std::string& head, std::size_t valueBytes)
+{
+    std::string file = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Stone;Pat\r\n" + head + ":";
+    const std::size_t lines = quotedPrintableLines(valueBytes);
+    file.reserve(file.size() + lines * kQuotedPrintableLine.size() + 32);
+    for (std::size_t i = 0; i < lines; ++i) {
+        file += kQuotedPrintableLine;
+    }
+    file += "\r\nEND:VCARD\r\n";
+    return file;
+}
+
+void parseQuotedPrintableCard(benchmark::State& state, const std::string& file, std::size_t valueBytes)
+{
+    const std::size_t streetBytes = quotedPrintableLines(valueBytes) * kDecodedLine;
+    for (auto _ : state) {
+        const auto cards = contacts::VCardParser::parse(file, "long.vcf");
+        if (cards.size() != 1 || cards[0].postalAddresses.size() != 1 ||
+            cards[0].postalAddresses[0].street.size() != streetBytes) {
+            state.SkipWithError("the value was not read whole");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
+
+// One value of 10 MB with an encoded line break every 28 bytes.
+void BM_ParseQuotedPrintableValueOf10MB(benchmark::State& state)
+{
+    constexpr std::size_t valueBytes = 10U << 20U;
+    parseQuotedPrintableCard(state, quotedPrintableCard("ADR;HOME;ENCODING=QUOTED-PRINTABLE", valueBytes), valueBytes);
+}
+BENCHMARK(BM_ParseQuotedPrintableValueOf10MB)->Unit(benchmark::kMillisecond);
+
+// Half a megabyte of parameters before the encoding, then half a megabyte of soft-broken value.
+void BM_ParseSoftBreaksAfterLongParameterList(benchmark::State& state)
+{
+    constexpr std::size_t half = 1U << 19U;
+    std::string head = "ADR;HOME";
+    for (int i = 0; head.size() < half; ++i) {
+        head += ";X-PARAM" + std::to_string(i) + "=value";
+    }
+    head += ";ENCODING=QUOTED-PRINTABLE";
+    parseQuotedPrintableCard(state, quotedPrintableCard(head, half), half);
+}
+BENCHMARK(BM_ParseSoftBreaksAfterLongParameterList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,24 @@ void FakeContactSource::answerAccess(bool granted)
     }
 }
 
+std::vector<std::thread::id> FakeContactSource::statusThreads() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_statusThreads;
+}
+
+int FakeContactSource::authorizationStatus() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_statusThreads.push_back(std::this_thread::get_id());
+    }
+    if (const auto hold = holdStatus) {
+        hold->wait();
+    }
+    return status;
+}
+
 void FakeContactSource::requestAccess(std::function<void(bool granted)> answer)
 {
     ++accessQuestions;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/contacts/ContactSource.h"
@@ -41,13 +42,14 @@ class FakeContactSource final : public contacts::ContactSource {
 public:
     ~FakeContactSource() override;
 
-    int status = Authorized;
+    std::atomic<int> status{Authorized};
     bool legacyOpens = false;
     std::optional<std::vector<contacts::LegacyRecord>> legacy;
     std::vector<contacts::SourceContact> cards;
     std::optional<std::string> cardError; // the card read throws SystemError with this text
     std::size_t containers = 1;
-    // When set, the older book's open probe, or every read of entries, waits for it.
+    // When set, the status read, the older book's open probe, or every read of entries, waits for it.
+    std::shared_ptr<Hold> holdStatus;
     std::shared_ptr<Hold> holdLegacyOpen;
     std::shared_ptr<Hold> holdReads;
 
@@ -56,8 +58,10 @@ public:
 
     // Answers the questions asked so far.
     void answerAccess(bool granted);
+    // The threads the status was read on, in order.
+    [[nodiscard]] std::vector<std::thread::id> statusThreads() const;
 
-    [[nodiscard]] int authorizationStatus() const override { return status; }
+    [[nodiscard]] int authorizationStatus() const override;
     void requestAccess(std::function<void(bool granted)> answer) override;
     [[nodiscard]] bool legacyBookOpens() override;
     [[nodiscard]] std::optional<std::vector<contacts::LegacyRecord>> legacyRecords() override;
@@ -65,8 +69,9 @@ public:
     void enumerateContacts(bool unify, const std::function<bool(const contacts::SourceContact&)>& each) override;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::function<void(bool)>> m_questions;
+    mutable std::vector<std::thread::id> m_statusThreads;
 };
 
 } // namespace postwick::test

@@ -11,8 +11,8 @@
 namespace postwick::contacts {
 
 // The desktop's contacts, in two layers: an older address book (none on Linux) and the
-// contact cards. Everything but authorizationStatus() and requestAccess() may block for a
-// long time and runs on background threads.
+// contact cards. Everything but requestAccess() may block for a long time (a folder on a hung
+// mount) and runs on background threads.
 class ContactSource {
 public:
     // 0 not determined, 1 restricted, 2 denied, 3 authorised, 4 limited.

@@ -171,14 +171,26 @@ ContactsAddressProvider::~ContactsAddressProvider()
     m_gate.close();
 }
 
-void ContactsAddressProvider::requestAccess(std::function<void(bool granted)> done)
+void ContactsAddressProvider::requestAccess(std::function<void(AccessOutcome granted)> done)
 {
-    const int status = m_source->authorizationStatus();
-    if (status != ContactSource::NotDetermined) {
-        const bool granted = status == ContactSource::Authorized || status == ContactSource::Limited;
-        m_gate.post([done = std::move(done), granted] { done(granted); });
-        return;
-    }
+    auto work = [source = m_source] { return source->authorizationStatus(); };
+    blockingWork(m_scheduler, m_gate, m_limits.allContacts, std::move(work),
+                 std::function<void(WorkOutcome<int>)>([this, done = std::move(done)](WorkOutcome<int> outcome) {
+                     if (!outcome.hasValue()) {
+                         done(AccessOutcome(outcome.error()));
+                         return;
+                     }
+                     const int status = outcome.take();
+                     if (status != ContactSource::NotDetermined) {
+                         done(AccessOutcome(status == ContactSource::Authorized || status == ContactSource::Limited));
+                         return;
+                     }
+                     askUser(done);
+                 }));
+}
+
+void ContactsAddressProvider::askUser(std::function<void(AccessOutcome granted)> done)
+{
     m_accessWaiters.push_back(std::move(done));
     if (m_accessWaiters.size() > 1) {
         return;
@@ -188,7 +200,7 @@ void ContactsAddressProvider::requestAccess(std::function<void(bool granted)> do
             const auto waiters = std::move(m_accessWaiters);
             m_accessWaiters.clear();
             for (const auto& waiter : waiters) {
-                waiter(granted);
+                waiter(AccessOutcome(granted));
             }
         });
     };
@@ -237,8 +249,14 @@ void ContactsAddressProvider::diagnostics(std::function<void(std::string report)
 {
     auto run = std::make_shared<DiagnosticsRun>();
     run->done = std::move(done);
-    run->lines.push_back("Auth status: " + std::to_string(m_source->authorizationStatus()) + " (3 = full access)");
-    runProbe(run, 0);
+    auto work = [source = m_source] { return source->authorizationStatus(); };
+    blockingWork(m_scheduler, m_gate, m_limits.authorization, std::move(work),
+                 std::function<void(WorkOutcome<int>)>([this, run](WorkOutcome<int> outcome) {
+                     const std::string status =
+                         outcome.hasValue() ? std::to_string(outcome.take()) : failureText(outcome.error());
+                     run->lines.push_back("Auth status: " + status + " (3 = full access)");
+                     runProbe(run, 0);
+                 }));
 }
 
 void ContactsAddressProvider::runProbe(const std::shared_ptr<DiagnosticsRun>& run, std::size_t index)

@@ -41,6 +41,8 @@ public:
         std::chrono::steady_clock::duration containers = std::chrono::seconds(20);
         std::chrono::steady_clock::duration rawFetch = std::chrono::seconds(45);
         std::chrono::steady_clock::duration unifiedFetch = std::chrono::seconds(45);
+        // The diagnostics' status line; the import's access check runs under allContacts.
+        std::chrono::steady_clock::duration authorization = std::chrono::seconds(20);
     };
     // Receives the number of entries scanned so far, on the main queue.
     using Progress = std::function<void(std::size_t scanned)>;
@@ -62,14 +64,17 @@ public:
     ContactsAddressProvider& operator=(const ContactsAddressProvider&) = delete;
 
     [[nodiscard]] std::string sourceName() const override { return "Apple Contacts"; }
-    // Callers that arrive while the user is being asked share that one question and its answer.
-    void requestAccess(std::function<void(bool granted)> done) override;
+    // The status is read in the background under the allContacts limit (it may touch a folder
+    // on a hung mount). Callers that arrive while the user is being asked share that one
+    // question and its answer.
+    void requestAccess(std::function<void(AccessOutcome granted)> done) override;
     // Sorted by name (case ignored, stable); AddressLoadTimeout after the limit, the read's
     // own error otherwise. The progress callback is the one set when the read starts.
     void allContacts(std::function<void(ContactsOutcome)> done) override;
     [[nodiscard]] std::vector<stores::PostalContact> postalContacts(const SourceContact& contact) const override;
-    // Six lines: the authorisation and one timed probe per contacts layer, each probe behind
-    // its own limit, one after the other. Also recorded in the error log ("Contacts Diagnostics").
+    // Six lines: the authorisation and one timed probe per contacts layer, each read in the
+    // background behind its own limit, one after the other. Also recorded in the error log
+    // ("Contacts Diagnostics").
     void diagnostics(std::function<void(std::string report)> done) override;
 
     // The entries of one vCard file, read and converted in the background under the vCard
@@ -84,6 +89,7 @@ public:
 
 private:
     struct DiagnosticsRun;
+    void askUser(std::function<void(AccessOutcome granted)> done);
     void runProbe(const std::shared_ptr<DiagnosticsRun>& run, std::size_t index);
 
     std::shared_ptr<ContactSource> m_source;
@@ -94,7 +100,7 @@ private:
     Limits m_limits;
     OutcomeGate m_gate;
     Progress m_onProgress;
-    std::vector<std::function<void(bool)>> m_accessWaiters;
+    std::vector<std::function<void(AccessOutcome)>> m_accessWaiters;
 };
 
 } // namespace postwick::contacts

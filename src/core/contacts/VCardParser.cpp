@@ -317,13 +317,28 @@ std::optional<Property> parseProperty(std::string_view line)
     return property;
 }
 
-bool isQuotedPrintable(std::string_view line)
+// Whether a line's parameters name quoted-printable; nothing while its head has no colon yet.
+std::optional<bool> isQuotedPrintable(std::string_view line)
 {
     const std::size_t colon = findOutsideQuotes(line, ':');
     if (colon == std::string_view::npos) {
-        return false;
+        return std::nullopt;
     }
     return text::asciiUpper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// Drops the CR of every CRLF in one pass: a quoted-printable value may carry its own line
+// breaks as CRLF, thousands of them in a long note.
+void dropCrBeforeLf(std::string& value)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+            continue;
+        }
+        value[kept++] = value[i];
+    }
+    value.resize(kept);
 }
 
 // "_$!<Home>!$_" is how a standard label is stored; it reads "home".
@@ -509,7 +524,7 @@ public:
                 m_pending += m_version21 ? text : text.substr(1);
                 return;
             }
-            if (m_pending.ends_with('=') && isQuotedPrintable(m_pending)) {
+            if (m_pending.ends_with('=') && pendingIsQuotedPrintable()) {
                 // A quoted-printable soft line break: the value goes on in the next line.
                 m_pending.pop_back();
                 m_pending += text;
@@ -519,6 +534,7 @@ public:
         }
         m_pending.assign(text);
         m_pendingNumber = number;
+        m_pendingQuotedPrintable.reset();
     }
 
     std::vector<SourceContact> end()
@@ -537,6 +553,17 @@ public:
     }
 
 private:
+    // Decided once a logical line's head is complete, which no later soft break changes: a
+    // value of many soft-broken lines after a long parameter list is not scanned again for
+    // each of them.
+    bool pendingIsQuotedPrintable()
+    {
+        if (!m_pendingQuotedPrintable) {
+            m_pendingQuotedPrintable = isQuotedPrintable(m_pending);
+        }
+        return m_pendingQuotedPrintable.value_or(false);
+    }
+
     void finish()
     {
         const std::string_view logical = m_pending;
@@ -576,16 +603,14 @@ private:
         const std::string bytes = property->encoding == "QUOTED-PRINTABLE" ? decodeQuotedPrintable(property->rawValue)
                                                                            : std::string(property->rawValue);
         std::string value = toUtf8(bytes, property->charset);
-        // A quoted-printable value may carry its own line breaks as CRLF.
-        for (std::size_t cr = value.find("\r\n"); cr != std::string::npos; cr = value.find("\r\n", cr)) {
-            value.erase(cr, 1);
-        }
+        dropCrBeforeLf(value);
         m_card->add(*property, value);
     }
 
     const std::string& m_fileName;
     std::string m_pending;
     std::size_t m_pendingNumber = 0;
+    std::optional<bool> m_pendingQuotedPrintable;
     CountryCodes m_countries;
     std::optional<Card> m_card;
     std::size_t m_cardLine = 0;

@@ -15,12 +15,14 @@ namespace postwick::stores {
 class AddressProvider {
 public:
     using ContactsOutcome = contacts::WorkOutcome<std::vector<PostalContact>>;
+    using AccessOutcome = contacts::WorkOutcome<bool>;
 
     virtual ~AddressProvider() = default;
     // The name shown for the source.
     [[nodiscard]] virtual std::string sourceName() const = 0;
-    // Whether the entries may be read, asking the user when that is not decided yet.
-    virtual void requestAccess(std::function<void(bool granted)> done) = 0;
+    // Whether the entries may be read, asking the user when that is not decided yet; an error
+    // when that could not be found out (AddressLoadTimeout when the source did not answer).
+    virtual void requestAccess(std::function<void(AccessOutcome granted)> done) = 0;
     // Every entry, sorted by name.
     virtual void allContacts(std::function<void(ContactsOutcome)> done) = 0;
     // The entries of one contact card, one per postal address.

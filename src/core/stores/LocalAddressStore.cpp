@@ -281,11 +281,11 @@ void LocalAddressStore::removeObserver(ChangeNotifier::ObserverId id)
     m_observers.remove(id);
 }
 
-void LocalAddressStore::requestAccess(std::function<void(bool granted)> done)
+void LocalAddressStore::requestAccess(std::function<void(AccessOutcome granted)> done)
 {
     m_mainQueue.post([alive = std::weak_ptr<int>(m_lifetime), done = std::move(done)] {
         if (!alive.expired()) {
-            done(true);
+            done(AccessOutcome(true));
         }
     });
 }

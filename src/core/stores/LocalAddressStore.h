@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] std::string sourceName() const override { return "Postwick Address Book"; }
     // The address book is always readable.
-    void requestAccess(std::function<void(bool granted)> done) override;
+    void requestAccess(std::function<void(AccessOutcome granted)> done) override;
     // Every stored entry, as rows("") lists them.
     void allContacts(std::function<void(ContactsOutcome)> done) override;
     [[nodiscard]] std::vector<PostalContact> postalContacts(const contacts::SourceContact& contact) const override;

@@ -371,10 +371,22 @@ QCoro::Task<> AddressBookPaneModel::importAppleContacts()
     setStatus(text(PaneTexts::askingAccess));
 
     auto ask = [&provider](std::function<void(contacts::WorkOutcome<bool>)> done) {
-        provider.requestAccess([done = std::move(done)](bool granted) { done(contacts::WorkOutcome<bool>(granted)); });
+        provider.requestAccess(std::move(done));
     };
-    const bool granted = co_await awaitOutcome<bool>(ask);
+    std::optional<bool> granted;
+    std::exception_ptr failure;
+    try {
+        granted = co_await awaitOutcome<bool>(ask);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
     if (!granted) {
+        // The contacts did not say whether they may be read: told like a read that did not answer.
+        finishRead(state, self, std::nullopt, failure, PaneTexts::contactsContext, text(PaneTexts::contactsTimedOut));
+        co_return;
+    }
+    if (!*granted) {
         if (self) {
             self->setStatus(text(PaneTexts::accessDenied));
             self->setImporting(false);
@@ -394,7 +406,6 @@ QCoro::Task<> AddressBookPaneModel::importAppleContacts()
         provider.allContacts(std::move(done));
     };
     std::optional<Contacts> contacts;
-    std::exception_ptr failure;
     try {
         contacts = co_await awaitOutcome<Contacts>(read);
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST_F(ProviderTest, RequestAccess_DecidedAtOnce_UndecidedAskedOnceForAllCallers
     for (const auto& row : decided) {
         source->status = row.status;
         std::optional<bool> answer;
-        provider->requestAccess([&](bool granted) { answer = granted; });
+        provider->requestAccess([&](stores::AddressProvider::AccessOutcome granted) { answer = granted.take(); });
         ASSERT_TRUE(mainQueue.runNext());
         EXPECT_EQ(answer, row.granted) << row.status;
     }
@@ -255,14 +256,62 @@ TEST_F(ProviderTest, RequestAccess_DecidedAtOnce_UndecidedAskedOnceForAllCallers
 
     source->status = ContactSource::NotDetermined;
     std::vector<bool> answers;
-    provider->requestAccess([&](bool granted) { answers.push_back(granted); });
-    provider->requestAccess([&](bool granted) { answers.push_back(granted); });
+    const auto collect = [&](stores::AddressProvider::AccessOutcome granted) { answers.push_back(granted.take()); };
+    provider->requestAccess(collect);
+    provider->requestAccess(collect);
+    // Both statuses come back before anyone is asked.
+    ASSERT_TRUE(mainQueue.runNext());
+    ASSERT_TRUE(mainQueue.runNext());
     EXPECT_TRUE(provider->accessRequestPending());
     EXPECT_EQ(source->accessQuestions, 1);
     source->answerAccess(true);
     ASSERT_TRUE(mainQueue.runNext());
     EXPECT_EQ(answers, (std::vector<bool>{true, true}));
     EXPECT_FALSE(provider->accessRequestPending());
+}
+
+// The status may touch a folder on a hung mount: the caller's thread never reads it.
+TEST_F(ProviderTest, Status_ReadOffTheCallersThread_ForAccessAndDiagnostics)
+{
+    std::optional<bool> answer;
+    provider->requestAccess([&](stores::AddressProvider::AccessOutcome granted) { answer = granted.take(); });
+    while (!answer && mainQueue.runNext()) {
+    }
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(diagnose().substr(0, 33), "Auth status: 3 (3 = full access)\n");
+
+    const auto threads = source->statusThreads();
+    EXPECT_EQ(threads.size(), 2U);
+    for (const auto& thread : threads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(ProviderTest, StatusHung_AccessTimesOutWithTheRead_DiagnosticsLineTimedOutAndTheRunGoesOn)
+{
+    source->holdStatus = held;
+    std::optional<stores::AddressProvider::AccessOutcome> access;
+    provider->requestAccess(
+        [&](stores::AddressProvider::AccessOutcome granted) { access.emplace(std::move(granted)); });
+    scheduler.advance(169s);
+    EXPECT_EQ(mainQueue.pending(), 0U);
+    scheduler.advance(1s);
+    ASSERT_TRUE(mainQueue.runNext());
+    ASSERT_TRUE(access.has_value());
+    EXPECT_THROW((void)access->take(), AddressLoadTimeout);
+
+    std::optional<std::string> report;
+    provider->diagnostics([&](std::string text) { report = std::move(text); });
+    scheduler.advance(20s);
+    while (!report && mainQueue.runNext()) {
+    }
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(*report, "Auth status: TIMED OUT (3 = full access)\n"
+                       "PASS Legacy AB open: nil — no access — 0.0s\n"
+                       "PASS Legacy AB people(): no access — 0.0s\n"
+                       "PASS CN containers: 1 containers — 0.0s\n"
+                       "PASS CN raw fetch, first 1000, no unify: 0 contacts — 0.0s\n"
+                       "PASS CN unified fetch, first 1000: 0 contacts — 0.0s");
 }
 
 class DiagnosticsTest : public ProviderTest {};
@@ -304,6 +353,7 @@ TEST_F(DiagnosticsTest, HungProbe_TimedOutLineAndTheRunGoesOn_OneLogEntryWithout
 
     std::optional<std::string> report;
     provider->diagnostics([&](std::string text) { report = std::move(text); });
+    ASSERT_TRUE(mainQueue.runNext()); // the status line; the first probe starts
     clock.advance(20s);
     scheduler.advance(20s);
     while (!report && mainQueue.runNext()) {

@@ -140,5 +140,39 @@ TEST(VCardParserTest, NameRules_FullNameOnlyWhenItIsNotTheCompany)
     EXPECT_EQ(cards[1].organizationName, "Acme");
 }
 
+// Soft breaks join a value only when its own head names quoted-printable, wherever the head was
+// folded; encoded CRLFs become LFs, other CRs stay.
+TEST(VCardParserTest, QuotedPrintable_SoftBreaksAndEncodedLineBreaks)
+{
+    std::string manyLines = "EMAIL;ENCODING=QUOTED-PRINTABLE:";
+    std::string manyDecoded;
+    for (int i = 0; i < 300; ++i) {
+        manyLines += "line " + std::to_string(i) + "=0D=0A=\r\n";
+        manyDecoded += "line " + std::to_string(i) + "\n";
+    }
+    manyLines += "end";
+    manyDecoded += "end";
+    const struct {
+        const char* what;
+        std::string lines;
+        std::vector<std::string> emails;
+    } cases[] = {
+        {"CRLF, lone CR, CR CR LF", "EMAIL;ENCODING=QUOTED-PRINTABLE:A=0D=0AB=0DC=0D=0D=0AD", {"A\nB\rC\r\nD"}},
+        {"three soft-broken lines", "EMAIL;ENCODING=QUOTED-PRINTABLE:ab=\r\ncd=\r\nef", {"abcdef"}},
+        {"encoding on a folded line", "EMAIL;TYPE=WORK;\r\n ENCODING=QUOTED-PRINTABLE:ab=\r\ncd", {"abcd"}},
+        {"colon quoted in a parameter", "EMAIL;X-NOTE=\"a:b\";ENCODING=QUOTED-PRINTABLE:ab=\r\ncd", {"abcd"}},
+        {"not quoted-printable", "EMAIL:x=\r\nEMAIL;X-QP=no:y=\r\nEMAIL:z", {"x=", "y=", "z"}},
+        {"no colon before the break", "EMAIL;ENCODING=QUOTED-PRINTABLE=\r\n:lost\r\nEMAIL:kept", {"kept"}},
+        {"one value of many lines", manyLines, {manyDecoded}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const auto cards =
+            VCardParser::parse("BEGIN:VCARD\r\nVERSION:3.0\r\n" + row.lines + "\r\nEND:VCARD\r\n", "qp.vcf");
+        ASSERT_EQ(cards.size(), 1U);
+        EXPECT_EQ(cards[0].emailAddresses, row.emails);
+    }
+}
+
 } // namespace
 } // namespace postwick::contacts

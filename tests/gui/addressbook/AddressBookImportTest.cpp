@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,18 +180,39 @@ TEST_F(AddressBookImportTest, Contacts_ProgressWhileReading_ImportDisabled_ThenT
     EXPECT_TRUE(pane->findChild<QToolButton*>(QStringLiteral("importButton"))->isEnabled());
 }
 
+// A read that hangs, or a status read that hangs (a contacts folder on a hung mount), ends after
+// the read's limit with the import's own text; the window stays free meanwhile.
 TEST_F(AddressBookImportTest, Contacts_TimedOut_OwnTextAndLogged)
 {
-    source->holdReads = std::make_shared<test::Hold>();
+    // The read's hold stays set for the second row, whose status never comes back.
+    const struct {
+        const char* what;
+        std::shared_ptr<test::Hold> test::FakeContactSource::*hold;
+        const char* waiting;
+    } rows[] = {
+        {"read hangs", &test::FakeContactSource::holdReads, "Reading Apple Contacts…"},
+        {"status hangs", &test::FakeContactSource::holdStatus, "Asking macOS for Contacts access…"},
+    };
+    std::vector<std::shared_ptr<test::Hold>> holds;
     const auto pane = showPane();
-    trigger(*pane, "importContactsAction");
-    ASSERT_TRUE(waitUntil([&] { return contactsTimer.pending() > 0; }));
-    contactsTimer.advance(170s);
-    ASSERT_TRUE(waitForImport(*pane));
-    EXPECT_EQ(status(*pane), "Apple Contacts didn't respond on this Mac — use the Endicia or vCard import instead.");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        holds.push_back(std::make_shared<test::Hold>());
+        (*source).*row.hold = holds.back();
+        trigger(*pane, "importContactsAction");
+        ASSERT_TRUE(waitUntil([&] { return pane->model().status() == row.waiting; }));
+        contactsTimer.advance(170s);
+        ASSERT_TRUE(waitForImport(*pane));
+        EXPECT_EQ(status(*pane),
+                  "Apple Contacts didn't respond on this Mac — use the Endicia or vCard import instead.");
+    }
     const auto entries = logEntries();
-    ASSERT_EQ(entries.size(), 1U);
+    ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].context, "Import Apple Contacts");
+    EXPECT_EQ(entries[1].context, "Import Apple Contacts");
+    for (const auto& hold : holds) {
+        hold->release();
+    }
 }
 
 TEST_F(AddressBookImportTest, WindowClosedMidImport_TheStoreStillGainsTheRows)
@@ -202,7 +225,7 @@ TEST_F(AddressBookImportTest, WindowClosedMidImport_TheStoreStillGainsTheRows)
     auto* window = new AddressBookWindow(*state);
     window->show();
     trigger(window->pane(), "importContactsAction");
-    ASSERT_TRUE(waitUntil([&] { return contactsTimer.pending() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return window->pane().model().status() == "Reading Apple Contacts…"; }));
     delete window;
 
     source->holdReads->release();

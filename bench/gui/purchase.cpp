@@ -45,6 +45,7 @@
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
+#include "gui/state/AppServiceSet.h"
 #include "gui/state/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
@@ -101,44 +102,27 @@ struct Desk {
     platform::CapturingSystemLog systemLog;
     gui::QtExecutor executor{QCoreApplication::instance()};
     test::ScriptedProcessRunner spooler;
-    printing::LabelPrinter labelPrinter{spooler, settings, desktop.fileOpener, paths};
-    shipping::Keychain keychain{secrets};
-    shipping::ShippoKeys keys{keychain, settings};
-    stores::ErrorLog errorLog{paths, executor, prompter, clock, config};
-    gui::portal::QuillonAuth auth{config, dir / "web", transport, clock};
-    shipping::ShippoClient shippo{config, transport, keys, sleeper, clock};
     scale::FakeHidDeviceSource hidSource;
-    gui::scale::USBScale scale{executor, systemLog, hidSource};
-    std::unique_ptr<stores::ShipmentLog> log;
-    stores::SenderStore senders{paths, settings, config};
-    stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
-    stores::LocalAddressStore addressBook{paths, executor, systemLog};
-    contacts::ContactsAddressProvider appleContacts{
-        std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
-        executor,
-        desktop.scheduler,
-        clock,
-        errorLog,
-        dir / "contacts_cache.json"};
-    std::unique_ptr<gui::state::AppState> state;
-
-    Desk()
-    {
+    // The log's file holds its rows before the services open it.
+    bool filled = [this] {
         {
             stores::ShipmentLog create(paths, executor, systemLog, clock);
         }
         fillLog(paths);
-        log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
-        state = std::make_unique<gui::state::AppState>(gui::state::AppServices{
-            config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, *log, senders, boxes,
-            addressBook, labelPrinter, appleContacts, desktop.services(), paths});
-        keys.set("shippo_test_00000000000000000000000000000000bench", "Bench");
-        settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
-    }
-    ~Desk()
+        return true;
+    }();
+    gui::state::AppServiceSet services{
+        gui::state::AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, spooler,
+                             hidSource, desktop.services(), transport, transport, clock, dir / "web",
+                             std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
+                             desktop.scheduler, dir / "contacts_cache.json"}};
+    stores::ShipmentLog* log = &services.log();
+    gui::state::AppState* state = &services.state();
+
+    Desk()
     {
-        state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        services.keys().set("shippo_test_00000000000000000000000000000000bench", "Bench");
+        settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     }
 };
 

@@ -25,39 +25,12 @@
 #include "gui/common/QtUrlOpener.h"
 #include "gui/updates/UpdateEnvironment.h"
 
-namespace postwick::printing {
-class LabelPrinter;
-}
-
-namespace postwick::shipping {
-class Keychain;
-class ShippoClient;
-class ShippoKeys;
-} // namespace postwick::shipping
-
-namespace postwick::stores {
-class BoxStore;
-class ErrorLog;
-class LocalAddressStore;
-class SenderStore;
-class ShipmentLog;
-} // namespace postwick::stores
-
 namespace postwick::contacts {
 class ContactSource;
-class ContactsAddressProvider;
-} // namespace postwick::contacts
+}
 
 namespace postwick::scale {
 class HidDeviceSource;
-}
-
-namespace postwick::gui::portal {
-class QuillonAuth;
-}
-
-namespace postwick::gui::scale {
-class USBScale;
 }
 
 namespace postwick::gui::updates {
@@ -65,8 +38,9 @@ class UpdateChecker;
 }
 
 namespace postwick::gui::state {
+class AppServiceSet;
 class AppState;
-}
+} // namespace postwick::gui::state
 
 namespace postwick::gui::shell {
 class AppDelegate;
@@ -101,7 +75,7 @@ public:
     // Shows the main window; what is wrong with the configuration or the stores follows in an alert.
     void start();
 
-    [[nodiscard]] gui::state::AppState& state() const noexcept { return *m_state; }
+    [[nodiscard]] gui::state::AppState& state() const noexcept;
     [[nodiscard]] gui::shell::MainWindow& window() const noexcept { return *m_window; }
     [[nodiscard]] gui::shell::SingleWindows& windows() const noexcept { return *m_windows; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_paths; }
@@ -136,22 +110,10 @@ private:
     platform::CurlHttpTransport m_transport;
     platform::LibsecretSecretStore m_secretStore;
     platform::PosixProcessRunner m_processRunner;
-    // The long-lived services, built in this order and torn down in the reverse one.
-    std::unique_ptr<stores::ErrorLog> m_errorLog;
-    std::unique_ptr<shipping::Keychain> m_keychain;
-    std::unique_ptr<shipping::ShippoKeys> m_keys;
-    std::unique_ptr<gui::portal::QuillonAuth> m_auth;
-    std::unique_ptr<shipping::ShippoClient> m_shippo;
     std::unique_ptr<scale::HidDeviceSource> m_hidSource;
-    std::unique_ptr<gui::scale::USBScale> m_scale;
-    std::unique_ptr<stores::ShipmentLog> m_log;
-    std::unique_ptr<stores::SenderStore> m_senders;
-    std::unique_ptr<stores::BoxStore> m_boxes;
-    std::unique_ptr<stores::LocalAddressStore> m_addressBook;
-    std::unique_ptr<printing::LabelPrinter> m_labelPrinter;
     std::shared_ptr<contacts::ContactSource> m_contactSource;
-    std::unique_ptr<contacts::ContactsAddressProvider> m_appleContacts;
-    std::unique_ptr<gui::state::AppState> m_state;
+    // The long-lived services, built in their order and torn down in the reverse one.
+    std::unique_ptr<gui::state::AppServiceSet> m_services;
     std::unique_ptr<gui::updates::UpdateChecker> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;
     std::unique_ptr<gui::shell::MainWindow> m_window;

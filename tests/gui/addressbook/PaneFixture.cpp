@@ -14,13 +14,18 @@
 namespace postwick::gui::addressbook::testing {
 
 PaneFixture::PaneFixture()
+    : services(std::make_unique<state::AppServiceSet>(
+          state::AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, runner,
+                          hidSource, desktop.services(), transport, transport, clock, dir / "web", source,
+                          contactsTimer, paths.dataFolder() / "contacts_cache.json"}))
+    , errorLog(services->errorLog())
+    , keychain(services->keychain())
+    , keys(services->keys())
+    , log(services->log())
+    , addressBook(services->addressBook())
+    , appleContacts(services->appleContacts())
+    , state(&services->state())
 {
-    auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, clock);
-    appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
-        source, executor, contactsTimer, clock, errorLog, paths.dataFolder() / "contacts_cache.json");
-    state = std::make_unique<state::AppState>(
-        state::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, *auth, shippo, scale, log,
-                           senders, boxes, addressBook, labelPrinter, *appleContacts, desktop.services(), paths});
 }
 
 PaneFixture::~PaneFixture()
@@ -28,9 +33,7 @@ PaneFixture::~PaneFixture()
     if (source->holdReads) {
         source->holdReads->release();
     }
-    state.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    appleContacts.reset();
+    services->endState();
 }
 
 stores::PostalContact PaneFixture::add(const std::string& name, const std::string& street1, const std::string& city,

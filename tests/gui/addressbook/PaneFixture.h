@@ -32,6 +32,7 @@
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
+#include "gui/state/AppServiceSet.h"
 #include "gui/state/AppState.h"
 #include "support/FakeContactSource.h"
 #include "support/RecordingPrompter.h"
@@ -80,24 +81,20 @@ protected:
     platform::CurlHttpTransport transport;
     platform::MemorySecretStore secrets;
     QtExecutor executor{QCoreApplication::instance()};
-    stores::ErrorLog errorLog{paths, executor, prompter, clock, config};
-    shipping::Keychain keychain{secrets};
-    shipping::ShippoKeys keys{keychain, settings};
-    std::unique_ptr<portal::QuillonAuth> auth;
-    shipping::ShippoClient shippo{config, transport, keys, sleeper, clock};
     postwick::scale::FakeHidDeviceSource hidSource;
-    postwick::gui::scale::USBScale scale{executor, systemLog, hidSource};
-    stores::ShipmentLog log{paths, executor, systemLog, clock};
-    stores::SenderStore senders{paths, settings, config};
-    stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
-    stores::LocalAddressStore addressBook{paths, executor, systemLog};
     test::DesktopDoubles desktop;
     platform::PosixProcessRunner runner;
-    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
     platform::ManualOneShotScheduler contactsTimer;
     std::shared_ptr<test::FakeContactSource> source = std::make_shared<test::FakeContactSource>();
-    std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
-    std::unique_ptr<state::AppState> state;
+    // The application's services over the doubles above, built in the application's own order.
+    std::unique_ptr<state::AppServiceSet> services;
+    stores::ErrorLog& errorLog;
+    shipping::Keychain& keychain;
+    shipping::ShippoKeys& keys;
+    stores::ShipmentLog& log;
+    stores::LocalAddressStore& addressBook;
+    contacts::ContactsAddressProvider& appleContacts;
+    state::AppState* state;
 };
 
 } // namespace postwick::gui::addressbook::testing

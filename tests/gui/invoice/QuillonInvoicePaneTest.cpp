@@ -198,7 +198,7 @@ TEST_F(QuillonInvoicePaneTest, ManualLookUp_HandsTheTextAsTypedAndEmptiesTheFiel
     EXPECT_EQ(field->text(), QString());
 
     // Spaces around a number: the invoice-number rule trims them.
-    QSignalSpy ended(state.get(), &state::AppState::scanTaskEnded);
+    QSignalSpy ended(state, &state::AppState::scanTaskEnded);
     field->setText(QStringLiteral(" 1234 "));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(state->scanStatus(), QStringLiteral("Loading invoice 1234 from quillon…"));

@@ -66,8 +66,8 @@ TEST_F(AppStateTest, Publish_OnlyRealChangesNotify_LogReloadAnnouncesChange)
 {
     // The log's first load, from its construction, is in.
     QCoreApplication::processEvents();
-    QSignalSpy tabChanged(state.get(), &state::AppState::tabChanged);
-    QSignalSpy changed(state.get(), &state::AppState::changed);
+    QSignalSpy tabChanged(state, &state::AppState::tabChanged);
+    QSignalSpy changed(state, &state::AppState::changed);
     state->setTab(state::MainTab::NewLabel);
     EXPECT_EQ(tabChanged.count(), 0);
     EXPECT_EQ(changed.count(), 0);
@@ -82,7 +82,7 @@ TEST_F(AppStateTest, Publish_OnlyRealChangesNotify_LogReloadAnnouncesChange)
 
 TEST_F(AppStateTest, KeyState_FollowsTheActiveKey)
 {
-    QSignalSpy keyChanged(state.get(), &state::AppState::keyStateChanged);
+    QSignalSpy keyChanged(state, &state::AppState::keyStateChanged);
     EXPECT_EQ(state->keyMode(), state::KeyMode::None);
     keys.set(TestToken, "Desk test");
     ASSERT_TRUE(waitUntil([&] { return state->keyMode() == state::KeyMode::Test; }));
@@ -106,7 +106,7 @@ TEST_F(AppStateTest, KeyState_FollowsTheActiveKey)
 
 TEST_F(AppStateTest, SignIn_Remembered_MainFlowAndBothItemsSaved)
 {
-    QSignalSpy busy(state.get(), &state::AppState::loginBusyChanged);
+    QSignalSpy busy(state, &state::AppState::loginBusyChanged);
     ASSERT_TRUE(signInAndWait(User, Password, true));
     EXPECT_EQ(state->flow(), state::AppFlow::Main);
     EXPECT_EQ(state->signedInUser(), User);
@@ -243,7 +243,7 @@ TEST_F(AppStateTest, AttemptAutoLogin_SavedCredentials_OneAttemptPerRun)
     keychain.set(User.toStdString(), UserAccount);
     keychain.set(Password.toStdString(), PasswordAccount);
     settings.setValue("quillon.remember", true);
-    QSignalSpy busy(state.get(), &state::AppState::loginBusyChanged);
+    QSignalSpy busy(state, &state::AppState::loginBusyChanged);
     QCoro::waitFor(state->attemptAutoLogin());
     EXPECT_TRUE(state->autoLoginTried());
     EXPECT_EQ(state->flow(), state::AppFlow::Main);
@@ -264,7 +264,7 @@ TEST_F(AppStateTest, AttemptAutoLogin_SavedPasswordRefused_CredentialsGoneNoSeco
     timings.signedInTimeout = 2s;
     timings.pollInterval = 50ms;
     state->setTimings(timings);
-    QSignalSpy busy(state.get(), &state::AppState::loginBusyChanged);
+    QSignalSpy busy(state, &state::AppState::loginBusyChanged);
     QCoro::waitFor(state->attemptAutoLogin());
     EXPECT_EQ(state->loginError(), "Login failed — check the email and password.");
     ASSERT_TRUE(waitUntil([&] { return !secret(PasswordAccount) && !secret(UserAccount); }));
@@ -417,7 +417,7 @@ TEST_F(ScanFormTest, Success_PdfPublishedCountWordedAndTickRaised)
         {"empty", 1, "SCAN form ready: 0 labels — hand one printed copy to the carrier."},
         {"absent", 1, "SCAN form ready: hand one printed copy to the carrier."},
     };
-    QSignalSpy ticks(state.get(), &state::AppState::scanFormOpenTickChanged);
+    QSignalSpy ticks(state, &state::AppState::scanFormOpenTickChanged);
     for (const Case& c : cases) {
         carrierControl("POST", "/__control/scenario", {{"manifestTransactions", c.listed}});
         todaysTestLabels(c.labels);
@@ -707,7 +707,7 @@ TEST_F(AppStateTest, FillFromInvoice_ObserversOfTheCounterSeeRecipientAndReferen
 
     shipping::ShippoAddress seen;
     QString reference;
-    QObject::connect(state.get(), &state::AppState::draftFillCountChanged, state.get(), [&] {
+    QObject::connect(state, &state::AppState::draftFillCountChanged, state, [&] {
         seen = state->draftTo();
         reference = state->draftReference();
     });
@@ -728,7 +728,7 @@ TEST_F(AppStateTest, FillRecipient_TwiceWhileSignedOut_CountsTwiceShortensCompan
     contact.country = "";
     state->fillFromInvoice(postwick::portal::QuillonInvoice{"99", "Someone", {}, {}, {}, {}, {}, {}, {}, {}});
     state->setTab(state::MainTab::Settings);
-    QSignalSpy counter(state.get(), &state::AppState::draftFillCountChanged);
+    QSignalSpy counter(state, &state::AppState::draftFillCountChanged);
 
     state->fillRecipient(contact);
     state->fillRecipient(contact);

@@ -74,7 +74,7 @@ protected:
     // Scans and waits for the look-up's end; how long it took.
     std::chrono::milliseconds scanAndWait(const QString& text, QWidget* focus = nullptr)
     {
-        QSignalSpy ended(state.get(), &state::AppState::scanTaskEnded);
+        QSignalSpy ended(state, &state::AppState::scanTaskEnded);
         QElapsedTimer timer;
         timer.start();
         scan(text, focus);
@@ -85,7 +85,7 @@ protected:
     // Looks a code up as the invoice pane does and waits for the look-up's end.
     std::chrono::milliseconds lookUpAndWait(const QString& code)
     {
-        QSignalSpy ended(state.get(), &state::AppState::scanTaskEnded);
+        QSignalSpy ended(state, &state::AppState::scanTaskEnded);
         QElapsedTimer timer;
         timer.start();
         state->handleInvoiceScan(code);
@@ -258,7 +258,7 @@ TEST_F(ScanRoadTest, SignedOutOrBusy_ScansSendNothing)
     EXPECT_EQ(loading, QStringLiteral("Loading invoice 33333 from quillon…"));
     scan(linkTo("12345"), nullptr);
     state->handleInvoiceScan(QStringLiteral("1234"));
-    QSignalSpy ended(state.get(), &state::AppState::scanTaskEnded);
+    QSignalSpy ended(state, &state::AppState::scanTaskEnded);
     ASSERT_TRUE(ended.wait(20'000));
     EXPECT_EQ(invoiceLoads("12345"), 0);
     EXPECT_EQ(invoiceLoads("1234"), 0);
@@ -278,7 +278,7 @@ TEST_F(ScanRoadTest, SignOutDuringFetch_StopsSilently)
     state->handleInvoiceScan(QStringLiteral("33333"));
     ASSERT_TRUE(waitUntil([&] { return invoiceLoads("33333") == 1; }));
     const std::size_t alerts = prompter.alerts().size();
-    QSignalSpy ended(state.get(), &state::AppState::scanTaskEnded);
+    QSignalSpy ended(state, &state::AppState::scanTaskEnded);
     ASSERT_TRUE(state->scanBusy()) << state->scanStatus().toStdString();
     state->signOut();
     ASSERT_TRUE(ended.count() > 0 || ended.wait(5'000));

@@ -41,37 +41,36 @@ constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 
 AppStateFixture::AppStateFixture()
     : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
                                       "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
-    , config(platform::DeploymentConfig::defaults())
+    , config(sandboxConfig(sandbox, dir))
     , paths(dir / "data", dir / "tmp")
     , clock(Noon)
     , sleeper(&clock)
     , executor(QCoreApplication::instance())
+    , services(std::make_unique<AppServiceSet>(
+          AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, runner, hidSource,
+                   desktop.services(), carrierTransport, transport, portalClock, dir / "web",
+                   std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"), desktop.scheduler,
+                   paths.dataRoot() / "Postwick" / "contacts_cache.json"}))
+    , errorLog(&services->errorLog())
+    , keychain(services->keychain())
+    , keys(services->keys())
+    , auth(&services->auth())
+    , shippo(&services->shippo())
+    , scale(&services->scale())
+    , log(&services->log())
+    , senders(&services->senders())
+    , boxes(&services->boxes())
+    , addressBook(&services->addressBook())
+    , labelPrinter(services->labelPrinter())
+    , appleContacts(&services->appleContacts())
+    , state(&services->state())
     , m_carrier("127.0.0.1", sandbox.port("carrier-api"))
     , m_portal("127.0.0.1", sandbox.port("portal"))
 {
     m_portal.enable_server_certificate_verification(false);
-    config.apiRoot = sandbox.origin("carrier-api") + "/";
-    config.portalHost = "staff.northvale.example";
-    config.portalPort = sandbox.port("portal");
-    config.portalCaFile = (dir / "certs" / "ca.pem").string();
-
-    errorLog = std::make_unique<stores::ErrorLog>(paths, executor, prompter, clock, config);
-    auth = std::make_unique<portal::QuillonAuth>(config, dir / "web", transport, portalClock);
     const std::string port = std::to_string(config.portalPort);
     auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
-    shippo = std::make_unique<shipping::ShippoClient>(config, carrierTransport, keys, sleeper, clock);
-    scale = std::make_unique<postwick::gui::scale::USBScale>(executor, systemLog, hidSource);
-    log = std::make_unique<stores::ShipmentLog>(paths, executor, systemLog, clock);
-    senders = std::make_unique<stores::SenderStore>(paths, settings, config);
-    boxes = std::make_unique<stores::BoxStore>(paths.dataFile(stores::BoxStore::fileName));
-    addressBook = std::make_unique<stores::LocalAddressStore>(paths, executor, systemLog);
-    appleContacts = std::make_unique<contacts::ContactsAddressProvider>(
-        std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"), executor, desktop.scheduler, clock,
-        *errorLog, paths.dataRoot() / "Postwick" / "contacts_cache.json");
-    state = std::make_unique<state::AppState>(
-        state::AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth, *shippo, *scale, *log,
-                           *senders, *boxes, *addressBook, labelPrinter, *appleContacts, desktop.services(), paths});
-    state::AppState::Timings timings;
+    AppState::Timings timings;
     timings.reachTimeout = 2s;
     timings.loginPageTimeout = 10s;
     timings.signedInTimeout = 10s;
@@ -80,19 +79,17 @@ AppStateFixture::AppStateFixture()
     prompter.answerWith(0);
 }
 
-AppStateFixture::~AppStateFixture()
+AppStateFixture::~AppStateFixture() = default;
+
+platform::DeploymentConfig AppStateFixture::sandboxConfig(const test::SandboxProcess& sandbox,
+                                                          const test::TemporaryDirectory& dir)
 {
-    state.reset();
-    // Background reads of the state's workflows use the services below.
-    QThreadPool::globalInstance()->waitForDone();
-    appleContacts.reset();
-    addressBook.reset();
-    boxes.reset();
-    senders.reset();
-    log.reset();
-    shippo.reset();
-    auth.reset();
-    errorLog.reset();
+    platform::DeploymentConfig config = platform::DeploymentConfig::defaults();
+    config.apiRoot = sandbox.origin("carrier-api") + "/";
+    config.portalHost = "staff.northvale.example";
+    config.portalPort = sandbox.port("portal");
+    config.portalCaFile = (dir / "certs" / "ca.pem").string();
+    return config;
 }
 
 void AppStateFixture::carrierControl(const char* method, const std::string& path, const nlohmann::json& body)

@@ -38,6 +38,7 @@
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
+#include "gui/state/AppServiceSet.h"
 #include "gui/state/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/SandboxProcess.h"
@@ -87,6 +88,9 @@ protected:
 
     // Runs the event loop until the condition holds (10 s at most).
     [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition);
+    // The built-in configuration pointed at the sandbox's stand-ins.
+    [[nodiscard]] static platform::DeploymentConfig sandboxConfig(const test::SandboxProcess& sandbox,
+                                                                  const test::TemporaryDirectory& dir);
     // Signs in and waits for the outcome; false when it did not end.
     [[nodiscard]] bool signInAndWait(const QString& user, const QString& password, bool remember);
     [[nodiscard]] std::optional<std::string> secret(const std::string& account) const;
@@ -112,20 +116,22 @@ protected:
     platform::CapturingSystemLog systemLog;
     QtExecutor executor;
     platform::PosixProcessRunner runner;
-    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
-    shipping::Keychain keychain{secrets};
-    shipping::ShippoKeys keys{keychain, settings};
-    std::unique_ptr<stores::ErrorLog> errorLog;
-    std::unique_ptr<portal::QuillonAuth> auth;
-    std::unique_ptr<shipping::ShippoClient> shippo;
     postwick::scale::FakeHidDeviceSource hidSource;
-    std::unique_ptr<postwick::gui::scale::USBScale> scale;
-    std::unique_ptr<stores::ShipmentLog> log;
-    std::unique_ptr<stores::SenderStore> senders;
-    std::unique_ptr<stores::BoxStore> boxes;
-    std::unique_ptr<stores::LocalAddressStore> addressBook;
-    std::unique_ptr<contacts::ContactsAddressProvider> appleContacts;
-    std::unique_ptr<state::AppState> state;
+    // The application's services over the seams above, built in the application's own order.
+    std::unique_ptr<AppServiceSet> services;
+    stores::ErrorLog* errorLog;
+    shipping::Keychain& keychain;
+    shipping::ShippoKeys& keys;
+    portal::QuillonAuth* auth;
+    shipping::ShippoClient* shippo;
+    postwick::gui::scale::USBScale* scale;
+    stores::ShipmentLog* log;
+    stores::SenderStore* senders;
+    stores::BoxStore* boxes;
+    stores::LocalAddressStore* addressBook;
+    printing::LabelPrinter& labelPrinter;
+    contacts::ContactsAddressProvider* appleContacts;
+    AppState* state;
 
 private:
     httplib::Client m_carrier;

@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QThreadPool>
 
 namespace postwick::test {
 
-ShellServices::~ShellServices()
-{
-    state.reset();
-    QThreadPool::globalInstance()->waitForDone();
-}
+ShellServices::~ShellServices() = default;
 
 void ShellServices::useKey(const std::string& token, const std::string& name)
 {

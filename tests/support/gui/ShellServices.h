@@ -26,6 +26,7 @@
 #include "gui/common/QtExecutor.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
+#include "gui/state/AppServiceSet.h"
 #include "gui/state/AppState.h"
 #include "support/RecordingPrompter.h"
 #include "support/ScriptedProcessRunner.h"
@@ -49,36 +50,34 @@ struct ShellServices {
     platform::CurlHttpTransport transport;
     platform::MemorySecretStore secrets;
     gui::QtExecutor executor{QCoreApplication::instance()};
-    stores::ErrorLog errorLog{paths, executor, prompter, clock, config};
-    shipping::Keychain keychain{secrets};
-    shipping::ShippoKeys keys{keychain, settings};
-    gui::portal::QuillonAuth auth{config, paths.dataFolder() / "portal", transport, clock};
-    shipping::ShippoClient shippo{config, transport, keys, sleeper, clock};
     postwick::scale::FakeHidDeviceSource hidSource;
-    postwick::gui::scale::USBScale scale{executor, systemLog, hidSource};
-    stores::ShipmentLog log{paths, executor, systemLog, clock};
-    stores::SenderStore senders{paths, settings, config};
-    stores::BoxStore boxes{paths.dataFile(stores::BoxStore::fileName)};
-    stores::LocalAddressStore addressBook{paths, executor, systemLog};
     DesktopDoubles desktop;
     // The spooler's tools as a script: no printers unless a test says otherwise.
     ScriptedProcessRunner processRunner;
-    printing::LabelPrinter labelPrinter{processRunner, settings, desktop.fileOpener, paths};
-    contacts::ContactsAddressProvider appleContacts{
-        std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
-        executor,
-        desktop.scheduler,
-        clock,
-        errorLog,
-        folder / "data" / "Postwick" / "contacts_cache.json"};
-    std::unique_ptr<gui::state::AppState> state = std::make_unique<gui::state::AppState>(
-        gui::state::AppServices{config, settings, prompter, clock, errorLog, keychain, keys, auth, shippo, scale, log,
-                                senders, boxes, addressBook, labelPrinter, appleContacts, desktop.services(), paths});
+    // The application's services over the stand-ins above, built in the application's own order.
+    std::unique_ptr<gui::state::AppServiceSet> services =
+        std::make_unique<gui::state::AppServiceSet>(gui::state::AppSeams{
+            config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, processRunner, hidSource,
+            desktop.services(), transport, transport, clock, paths.dataFolder() / "portal",
+            std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"), desktop.scheduler,
+            folder / "data" / "Postwick" / "contacts_cache.json"});
+    stores::ErrorLog& errorLog = services->errorLog();
+    shipping::Keychain& keychain = services->keychain();
+    shipping::ShippoKeys& keys = services->keys();
+    gui::portal::QuillonAuth& auth = services->auth();
+    shipping::ShippoClient& shippo = services->shippo();
+    gui::scale::USBScale& scale = services->scale();
+    stores::ShipmentLog& log = services->log();
+    stores::SenderStore& senders = services->senders();
+    stores::BoxStore& boxes = services->boxes();
+    stores::LocalAddressStore& addressBook = services->addressBook();
+    printing::LabelPrinter& labelPrinter = services->labelPrinter();
+    contacts::ContactsAddressProvider& appleContacts = services->appleContacts();
+    gui::state::AppState* state = &services->state();
 
     ShellServices() = default;
     ShellServices(const ShellServices&) = delete;
     ShellServices& operator=(const ShellServices&) = delete;
-    // The state first; then background reads still running finish before the services go.
     ~ShellServices();
 
     // Makes `token` the active key under `name` and waits until the state has read it.

@@ -29,6 +29,18 @@ struct WriteDeleter {
     void operator()(archive* a) const noexcept { archive_write_free(a); }
 };
 
+// libarchive can fail without saying why (its zip reader on a header cut short).
+std::string errorText(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "unknown error";
+}
+
+PostwickError unreadable(archive* reader)
+{
+    return PostwickError(noApp, "The update archive couldn't be read: " + errorText(reader));
+}
+
 PostwickError refused(const std::string& entry, const std::string& why)
 {
     return PostwickError(noApp, "The update archive holds an entry that can't be unpacked (" + entry + "): " + why);
@@ -126,8 +138,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
     const std::string zipPath = fs::absolute(zip).string();
     const WorkingFolder here(into);
     if (archive_read_open_filename(reader.get(), zipPath.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw PostwickError(noApp, std::string("The update archive couldn't be opened: ") +
-                                       archive_error_string(reader.get()));
+        throw PostwickError(noApp, "The update archive couldn't be opened: " + errorText(reader.get()));
     }
 
     std::vector<std::string> topLevel;
@@ -138,8 +149,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
             break;
         }
         if (status != ARCHIVE_OK) {
-            throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
-                                           archive_error_string(reader.get()));
+            throw unreadable(reader.get());
         }
         const char* rawName = archive_entry_pathname(entry);
         const std::string name = rawName != nullptr ? rawName : "";
@@ -167,7 +177,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
 
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-            throw refused(name, archive_error_string(writer.get()));
+            throw refused(name, errorText(writer.get()));
         }
         const void* block = nullptr;
         std::size_t size = 0;
@@ -178,15 +188,14 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
                 break;
             }
             if (read != ARCHIVE_OK) {
-                throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
-                                               archive_error_string(reader.get()));
+                throw unreadable(reader.get());
             }
             if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
-                throw refused(name, archive_error_string(writer.get()));
+                throw refused(name, errorText(writer.get()));
             }
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-            throw refused(name, archive_error_string(writer.get()));
+            throw refused(name, errorText(writer.get()));
         }
         const std::string top = firstComponent(name);
         if (std::find(topLevel.begin(), topLevel.end(), top) == topLevel.end()) {
@@ -194,8 +203,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
         }
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-        throw PostwickError(noApp,
-                            std::string("The update couldn't be unpacked: ") + archive_error_string(writer.get()));
+        throw PostwickError(noApp, "The update couldn't be unpacked: " + errorText(writer.get()));
     }
     return topLevel;
 }

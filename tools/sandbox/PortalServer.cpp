@@ -198,9 +198,10 @@ public:
             res.set_redirect("/staff/login.php");
         });
         // Serves a variant at the sign-in page's own address: POST the variant's name as the
-        // body (no-form, no-user, no-password, slow, says-log-out), or nothing for the plain page.
+        // body (no-form, no-user, no-password, slow, says-log-out, stuck), or nothing for the plain page.
         server.Post("/__control/login-variant", [this](const httplib::Request& req, httplib::Response& res) {
-            static const std::set<std::string> known{"", "no-form", "no-user", "no-password", "slow", "says-log-out"};
+            static const std::set<std::string> known{"",     "no-form",      "no-user", "no-password",
+                                                     "slow", "says-log-out", "stuck"};
             if (known.count(req.body) == 0) {
                 res.status = 400;
                 res.set_content("unknown variant\n", "text/plain");
@@ -249,7 +250,9 @@ private:
         return it != cookies.end() && m_sessions.count(it->second) != 0;
     }
 
-    // The sign-in page and its variants: no-form, no-user, no-password, slow, says-log-out.
+    // The sign-in page and its variants: no-form, no-user, no-password, slow, says-log-out, and
+    // stuck, whose own script keeps the page busy for good once it has loaded, so that no
+    // script of the application's is ever answered there.
     static std::string loginPage(const std::string& variant, const std::string& error)
     {
         const std::string action = variant.empty() ? "/staff/login.php" : "/staff/login.php?variant=" + variant;
@@ -275,6 +278,10 @@ private:
         }
         if (variant == "says-log-out") {
             body += "<p>Remember to log out when you leave the desk.</p>";
+        }
+        if (variant == "stuck") {
+            body += "<script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
+                    "});</script>";
         }
         return page("Staff sign-in", body + InputEventCounter);
     }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "core/text/Uuid.h"
 
 namespace postwick::platform {
 
@@ -45,6 +46,14 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     [[nodiscard]] int get() const noexcept { return m_fd; }
+    // Closes the descriptor held and holds fd instead.
+    void reset(int fd) noexcept
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
     // Closes now, so that a failing close (a late write error) is seen.
     int close() noexcept { return ::close(std::exchange(m_fd, -1)); }
 
@@ -149,6 +158,46 @@ std::pair<int, fs::path> createExclusive(const fs::path& folder, std::string_vie
     return {fd, fs::path(pattern)};
 }
 
+// Writes name in the open folder: a new temporary file (0600) beside it, write, fsync, rename
+// over name, fsync the folder. The old file stays intact on any failure. folder names the
+// descriptor in messages.
+void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes)
+{
+    const fs::path path = folder / name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        throw SystemError("Could not write " + path.string() + ": not a file name.");
+    }
+    std::string temporary;
+    int descriptor = -1;
+    while (descriptor < 0) {
+        temporary = "." + name + "." + text::newUuid() + ".tmp";
+        descriptor = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST) {
+            throw systemError("create a file in", folder, errno);
+        }
+    }
+    FileDescriptor fd(descriptor);
+    try {
+        writeAll(fd.get(), bytes, folder / temporary);
+        if (::fsync(fd.get()) != 0) {
+            throw systemError("write", folder / temporary, errno);
+        }
+        if (fd.close() != 0) {
+            throw systemError("write", folder / temporary, errno);
+        }
+        if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
+            throw systemError("replace", path, errno);
+        }
+    }
+    catch (...) {
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        throw;
+    }
+    // Make the rename itself durable. The new file is in place by now, so a failure here is
+    // not reported as a failed write.
+    ::fsync(folderFd);
+}
+
 std::string timestamp()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -241,30 +290,34 @@ fs::path AppPaths::createTempFile(std::string_view prefix, std::string_view suff
 void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    auto [descriptor, temporary] = createExclusive(folder, "." + path.filename().string() + ".", ".tmp");
-    FileDescriptor fd(descriptor);
-    try {
-        writeAll(fd.get(), bytes, temporary);
-        if (::fsync(fd.get()) != 0) {
-            throw systemError("write", temporary, errno);
-        }
-        if (fd.close() != 0) {
-            throw systemError("write", temporary, errno);
-        }
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            throw systemError("replace", path, errno);
-        }
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0) {
+        throw systemError("write", path, errno);
     }
-    catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes);
+}
+
+void AppPaths::writeAtomicallyBelow(const fs::path& root, const fs::path& relative, std::string_view bytes)
+{
+    // O_NOFOLLOW opens only a real folder: a link in root's place or relative's fails (ELOOP).
+    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    FileDescriptor folderFd(::open(root.c_str(), folderFlags));
+    if (folderFd.get() < 0) {
+        throw systemError("open the folder", root, errno);
     }
-    // Make the rename itself durable. The new file is in place by now, so a failure
-    // here is not reported as a failed write.
-    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0) {
-        ::fsync(folderFd.get());
+    fs::path folder = root;
+    for (const auto& name : relative.parent_path()) {
+        if (name.empty() || name == "." || name == ".." || name == "/") {
+            throw SystemError("Could not write " + (root / relative).string() + ": not a plain path below the folder.");
+        }
+        folder /= name;
+        const int next = ::openat(folderFd.get(), name.c_str(), folderFlags);
+        if (next < 0) {
+            throw systemError("open the folder", folder, errno);
+        }
+        folderFd.reset(next);
     }
+    writeAtomicallyIn(folderFd.get(), folder, relative.filename().string(), bytes);
 }
 
 fs::path AppPaths::moveAside(const fs::path& path)

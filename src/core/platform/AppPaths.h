@@ -34,6 +34,10 @@ public:
     // write, fsync, rename over path, fsync the folder. Throws SystemError; the old
     // file stays intact on any failure.
     static void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // The same for root/relative, reached from root without following a link: root and each
+    // folder of relative must be real folders that exist. Throws SystemError.
+    static void writeAtomicallyBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                     std::string_view bytes);
 
     // Moves a file that does not decode out of the way: <name>.corrupt-<time>.
     // Returns the new path (empty when there was no file). Throws SystemError.

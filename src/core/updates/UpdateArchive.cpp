@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -21,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int noApp = 10;
+constexpr const char* leavesApp = "a link that points outside the app.";
 
 struct ReadDeleter {
     void operator()(archive* a) const noexcept { archive_read_free(a); }
@@ -28,6 +32,18 @@ struct ReadDeleter {
 struct WriteDeleter {
     void operator()(archive* a) const noexcept { archive_write_free(a); }
 };
+
+// libarchive can fail without saying why (its zip reader on a header cut short).
+std::string errorText(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "unknown error";
+}
+
+PostwickError unreadable(archive* reader)
+{
+    return PostwickError(noApp, "The update archive couldn't be read: " + errorText(reader));
+}
 
 PostwickError refused(const std::string& entry, const std::string& why)
 {
@@ -40,41 +56,101 @@ std::string firstComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-// Whether a symlink at entry pointing to target stays inside the entry's top-level ".app" folder.
-bool staysInsideApp(const std::string& entry, const std::string& target)
+bool isAppName(const std::string& name)
 {
-    if (target.empty() || target.front() == '/') {
-        return false;
-    }
-    const std::string top = firstComponent(entry);
-    if (top == entry || top.size() < 5 || top.substr(top.size() - 4) != ".app") {
-        return false;
-    }
-    // Components below the top-level folder, the link's own folder first.
-    std::vector<std::string> parts;
-    fs::path folder = fs::path(entry).parent_path();
-    for (const auto& part : folder) {
-        if (!part.empty() && part != ".") {
-            parts.push_back(part.string());
-        }
-    }
-    for (const auto& part : fs::path(target)) {
-        const std::string name = part.string();
-        if (name.empty() || name == ".") {
-            continue;
-        }
-        if (name == "..") {
-            if (parts.size() <= 1) {
-                return false; // would climb out of the top-level folder
-            }
-            parts.pop_back();
-        }
-        else {
-            parts.push_back(name);
-        }
-    }
-    return true;
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
 }
+
+// The names of a relative path, without empty ones and ".".
+std::vector<std::string> namesOf(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& part : fs::path(path)) {
+        if (!part.empty() && part != ".") {
+            names.push_back(part.string());
+        }
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string path;
+    for (const auto& name : names) {
+        path += (path.empty() ? "" : "/") + name;
+    }
+    return path;
+}
+
+// The links unpacked so far. A target is followed the way the system will follow it: a name
+// on its way that is one of these links leads where that link leads, so "s/../.." is judged
+// from where s points, not from where s sits.
+class Links final {
+public:
+    // Records the link; whether it stays inside its top-level ".app" folder, by the links known so far.
+    bool add(const std::string& entry, const std::string& target)
+    {
+        m_targets[joined(namesOf(entry))] = target;
+        return staysInside(entry, target);
+    }
+    // Something else unpacked where a link was.
+    void replaced(const std::string& entry) { m_targets.erase(joined(namesOf(entry))); }
+    // A link that leaves its ".app" folder now that every link is known (one unpacked later
+    // can redirect the way an earlier target takes); nothing when all stay inside.
+    [[nodiscard]] std::optional<std::string> escaping() const
+    {
+        for (const auto& [entry, target] : m_targets) {
+            if (!staysInside(entry, target)) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // The system gives up after this many links on one path.
+    static constexpr int linkLimit = 40;
+
+    [[nodiscard]] bool staysInside(const std::string& entry, const std::string& target) const
+    {
+        const std::vector<std::string> entryNames = namesOf(entry);
+        if (target.empty() || target.front() == '/' || entryNames.size() < 2 || !isAppName(entryNames.front())) {
+            return false;
+        }
+        // Where the walk is, the top-level folder first; the link's own folder, then its target, to go.
+        std::vector<std::string> at{entryNames.front()};
+        std::deque<std::string> ahead(entryNames.begin() + 1, entryNames.end() - 1);
+        const std::vector<std::string> targetNames = namesOf(target);
+        ahead.insert(ahead.end(), targetNames.begin(), targetNames.end());
+        int followed = 0;
+        while (!ahead.empty()) {
+            std::string name = std::move(ahead.front());
+            ahead.pop_front();
+            if (name == "..") {
+                if (at.size() <= 1) {
+                    return false; // would climb out of the top-level folder
+                }
+                at.pop_back();
+                continue;
+            }
+            at.push_back(std::move(name));
+            const auto link = m_targets.find(joined(at));
+            if (link == m_targets.end()) {
+                continue;
+            }
+            const std::string& next = link->second;
+            if (++followed > linkLimit || next.empty() || next.front() == '/') {
+                return false;
+            }
+            at.pop_back();
+            const std::vector<std::string> nextNames = namesOf(next);
+            ahead.insert(ahead.begin(), nextNames.begin(), nextNames.end());
+        }
+        return true;
+    }
+
+    std::map<std::string, std::string> m_targets;
+};
 
 // libarchive's path guards work on relative paths, so the unpack runs with the target as the
 // working folder; one unpack at a time, and the previous folder is restored.
@@ -126,11 +202,11 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
     const std::string zipPath = fs::absolute(zip).string();
     const WorkingFolder here(into);
     if (archive_read_open_filename(reader.get(), zipPath.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw PostwickError(noApp, std::string("The update archive couldn't be opened: ") +
-                                       archive_error_string(reader.get()));
+        throw PostwickError(noApp, "The update archive couldn't be opened: " + errorText(reader.get()));
     }
 
     std::vector<std::string> topLevel;
+    Links links;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -138,8 +214,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
             break;
         }
         if (status != ARCHIVE_OK) {
-            throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
-                                           archive_error_string(reader.get()));
+            throw unreadable(reader.get());
         }
         const char* rawName = archive_entry_pathname(entry);
         const std::string name = rawName != nullptr ? rawName : "";
@@ -157,17 +232,20 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (target == nullptr || !staysInsideApp(name, target)) {
-                throw refused(name, "a link that points outside the app.");
+            if (target == nullptr || !links.add(name, target)) {
+                throw refused(name, leavesApp);
             }
         }
         else if (type != AE_IFREG && type != AE_IFDIR) {
             throw refused(name, "not a file or folder.");
         }
+        else {
+            links.replaced(name);
+        }
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
 
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-            throw refused(name, archive_error_string(writer.get()));
+            throw refused(name, errorText(writer.get()));
         }
         const void* block = nullptr;
         std::size_t size = 0;
@@ -178,24 +256,25 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
                 break;
             }
             if (read != ARCHIVE_OK) {
-                throw PostwickError(noApp, std::string("The update archive couldn't be read: ") +
-                                               archive_error_string(reader.get()));
+                throw unreadable(reader.get());
             }
             if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
-                throw refused(name, archive_error_string(writer.get()));
+                throw refused(name, errorText(writer.get()));
             }
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-            throw refused(name, archive_error_string(writer.get()));
+            throw refused(name, errorText(writer.get()));
         }
         const std::string top = firstComponent(name);
         if (std::find(topLevel.begin(), topLevel.end(), top) == topLevel.end()) {
             topLevel.push_back(top);
         }
     }
+    if (const auto escaping = links.escaping()) {
+        throw refused(*escaping, leavesApp);
+    }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-        throw PostwickError(noApp,
-                            std::string("The update couldn't be unpacked: ") + archive_error_string(writer.get()));
+        throw PostwickError(noApp, "The update couldn't be unpacked: " + errorText(writer.get()));
     }
     return topLevel;
 }
@@ -203,7 +282,7 @@ std::vector<std::string> UpdateArchive::extract(const fs::path& zip, const fs::p
 fs::path UpdateArchive::findApp(const fs::path& into, const std::vector<std::string>& topLevel)
 {
     for (const auto& name : topLevel) {
-        if (name.size() <= 4 || name.substr(name.size() - 4) != ".app") {
+        if (!isAppName(name)) {
             continue;
         }
         struct stat info {};

@@ -95,10 +95,12 @@ StagedUpdate UpdateStaging::stage(const StageRequest& request)
     }
     const fs::path siteConfig = request.installation / "bin" / "postwick-config.json";
     if (const auto config = platform::AppPaths::readFile(siteConfig)) {
-        std::error_code error;
-        fs::create_directories(app / "bin", error);
-        fs::remove(app / "bin" / "postwick-config.json", error);
-        platform::AppPaths::writeAtomically(app / "bin" / "postwick-config.json", *config);
+        // The archive decides what app/bin is: the configuration goes only into a real folder
+        // there, never through a link. (mkdir makes no folder through a link in bin's place.)
+        if (::mkdir((app / "bin").c_str(), 0755) != 0 && errno != EEXIST) {
+            throw SystemError("Couldn't create the folder " + (app / "bin").string() + ": " + std::strerror(errno));
+        }
+        platform::AppPaths::writeAtomicallyBelow(app, "bin/postwick-config.json", *config);
     }
     const fs::path script = request.stage / "swap.sh";
     writeScript(script);

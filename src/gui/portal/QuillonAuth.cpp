@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <optional>
 #include <string_view>
 
 #include <QCoro/QCoroTimer>
 
 #include <QMetaObject>
 #include <QSslCertificate>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -27,20 +29,49 @@
 namespace postwick::gui::portal {
 namespace {
 
+// A limit timer goes with its evaluation, which may end inside the timer's own signal.
+struct LaterDeleter {
+    void operator()(QTimer* timer) const noexcept
+    {
+        timer->stop();
+        timer->deleteLater();
+    }
+};
+
 struct EvaluationState {
-    QVariant value;
+    std::optional<QVariant> value; // nothing when the limit passed first
     bool done = false;
     bool suspended = false;
     std::coroutine_handle<> waiting;
+    std::unique_ptr<QTimer, LaterDeleter> limit;
+
+    // The first of the answer and the limit ends the evaluation.
+    void finish(std::optional<QVariant> result)
+    {
+        if (done) {
+            return;
+        }
+        value = std::move(result);
+        done = true;
+        if (limit) {
+            limit->stop();
+        }
+        if (suspended) {
+            suspended = false;
+            waiting.resume();
+        }
+    }
 };
 
-// Resumes the awaiting coroutine once with the script's value. The engine may answer at
-// once (no document yet) or later on the main thread.
+// Resumes the awaiting coroutine once with the script's value, or with nothing once its limit
+// (if any) has passed: a page busy in a script of its own never answers. The engine may answer
+// at once (no document yet) or later on the main thread.
 class ScriptEvaluation final {
 public:
-    ScriptEvaluation(QWebEnginePage& page, QString script)
+    ScriptEvaluation(QWebEnginePage& page, QString script, std::optional<std::chrono::milliseconds> limit)
         : m_page(page)
         , m_script(std::move(script))
+        , m_limit(limit)
         , m_state(std::make_shared<EvaluationState>())
     {
     }
@@ -53,29 +84,31 @@ public:
         // The application's own world shares the document but none of the page's globals: a
         // page that redefines JSON, String.prototype or document.querySelector cannot reach
         // the script.
-        m_page.runJavaScript(m_script, QWebEngineScript::ApplicationWorld, [state = m_state](const QVariant& value) {
-            if (state->done) {
-                return;
-            }
-            state->value = value;
-            state->done = true;
-            if (state->suspended) {
-                state->suspended = false;
-                state->waiting.resume();
-            }
-        });
+        m_page.runJavaScript(m_script, QWebEngineScript::ApplicationWorld,
+                             [state = m_state](const QVariant& value) { state->finish(value); });
         if (m_state->done) {
             return false;
         }
         m_state->suspended = true;
+        if (m_limit) {
+            m_state->limit.reset(new QTimer);
+            m_state->limit->setSingleShot(true);
+            QObject::connect(m_state->limit.get(), &QTimer::timeout, [weak = std::weak_ptr<EvaluationState>(m_state)] {
+                if (const auto state = weak.lock()) {
+                    state->finish(std::nullopt);
+                }
+            });
+            m_state->limit->start(*m_limit);
+        }
         return true;
     }
 
-    QVariant await_resume() { return m_state->value; }
+    std::optional<QVariant> await_resume() { return m_state->value; }
 
 private:
     QWebEnginePage& m_page;
     QString m_script;
+    std::optional<std::chrono::milliseconds> m_limit;
     std::shared_ptr<EvaluationState> m_state;
 };
 
@@ -225,28 +258,32 @@ QCoro::Task<bool> QuillonAuth::isReachable(std::chrono::milliseconds timeout) co
     co_return co_await inBackground(probe);
 }
 
-QCoro::Task<postwick::portal::ScriptValue> QuillonAuth::evaluate(QString script)
+QCoro::Task<std::optional<postwick::portal::ScriptValue>>
+QuillonAuth::evaluate(QString script, std::optional<std::chrono::milliseconds> limit)
 {
     const auto alive = m_alive;
     // Named: g++ 12 destroys the members of an awaitable temporary in a co_await expression twice.
-    ScriptEvaluation evaluation(*m_page, std::move(script));
-    const QVariant value = co_await evaluation;
+    ScriptEvaluation evaluation(*m_page, std::move(script), limit);
+    const std::optional<QVariant> value = co_await evaluation;
     if (!*alive) {
         co_return postwick::portal::ScriptValue();
     }
-    co_return scriptValueOf(value);
+    if (!value) {
+        co_return std::nullopt;
+    }
+    co_return scriptValueOf(*value);
 }
 
 QCoro::Task<QString> QuillonAuth::evalString(QString script)
 {
-    const postwick::portal::ScriptValue value = co_await evaluate(std::move(script));
-    co_return fromUtf8(value.asText());
+    const auto value = co_await evaluate(std::move(script), std::nullopt);
+    co_return fromUtf8(value.value_or(postwick::portal::ScriptValue()).asText());
 }
 
 QCoro::Task<bool> QuillonAuth::evalBool(QString script)
 {
-    const postwick::portal::ScriptValue value = co_await evaluate(std::move(script));
-    co_return value.asBool();
+    const auto value = co_await evaluate(std::move(script), std::nullopt);
+    co_return value.value_or(postwick::portal::ScriptValue()).asBool();
 }
 
 QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
@@ -255,17 +292,21 @@ QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std:
     const auto alive = m_alive;
     const auto deadline = m_clock.now() + timeout;
     for (;;) {
-        if (!(m_clock.now() < deadline)) {
+        const auto now = m_clock.now();
+        if (!(now < deadline)) {
             co_return false;
         }
         // Until the sign-in page asked for has finished loading, the page on screen is
         // the one before it (an earlier error page shows a form too): its answers do not count.
         bool holds = false;
         if (!m_loadPending) {
-            holds = (co_await evaluate(condition)).asBool();
-            if (!*alive) {
+            // The answer has what is left of the limit: a page that never answers ends the wait.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            const auto answer = co_await evaluate(condition, left);
+            if (!*alive || !answer) {
                 co_return false;
             }
+            holds = answer->asBool();
         }
         if (holds && (!onSignedInPage || m_site.isSignedInPage(pageAddressOf(m_page->url())))) {
             co_return true;

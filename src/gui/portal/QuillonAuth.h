@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,9 @@ Q_SIGNALS:
 private:
     enum class LoginLoad { None, Requested, Started, RetryRequested, RetryStarted };
 
-    [[nodiscard]] QCoro::Task<postwick::portal::ScriptValue> evaluate(QString script);
+    // The script's value; nothing when it has not answered within limit.
+    [[nodiscard]] QCoro::Task<std::optional<postwick::portal::ScriptValue>>
+    evaluate(QString script, std::optional<std::chrono::milliseconds> limit);
     [[nodiscard]] QCoro::Task<bool> poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds interval);
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);

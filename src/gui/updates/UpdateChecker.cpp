@@ -146,6 +146,10 @@ QCoro::Task<> UpdateChecker::check(bool announce)
                                 std::string("Couldn't reach the update server: ") + error.what(),
                                 {"OK"}};
     }
+    // A request that failed resumed this too, past the check above.
+    if (!self) {
+        co_return;
+    }
     if (found && postwick::updates::isNewer(found->version, currentVersion())) {
         // A stage of another version would be offered under this one's name: it goes first.
         if (m_phase == Phase::Ready && m_stagedVersion != found->version) {

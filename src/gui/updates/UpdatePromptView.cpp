@@ -182,7 +182,7 @@ void UpdatePromptView::refresh()
         m_bar->setRange(0, 1000);
         m_bar->setValue(static_cast<int>(std::lround(*progress * 1000)));
         const int percent = static_cast<int>(std::trunc(*progress * 100));
-        m_downloadLine->setText(QStringLiteral("Downloading v%1…  %2%").arg(version).arg(percent));
+        m_downloadLine->setText(QStringLiteral("Downloading v%1…  %2%").arg(version, QString::number(percent)));
     }
     else {
         m_bar->setRange(0, 0); // indeterminate

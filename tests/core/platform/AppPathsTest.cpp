@@ -144,6 +144,40 @@ TEST_F(AppPathsTest, WriteAtomically_RenameImpossible_OldContentIntact)
     EXPECT_THROW(AppPaths::writeAtomically(m_dir / "missing" / "file.json", "x"), SystemError);
 }
 
+TEST_F(AppPathsTest, WriteAtomicallyBelow_OnlyThroughRealFolders)
+{
+    const fs::path root = m_dir / "app";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directories(root / "real");
+    fs::create_directories(elsewhere / "bin");
+    writeFile(root / "file", "x");
+    fs::create_directory_symlink(elsewhere / "bin", root / "bin");
+    fs::create_directory_symlink(root, m_dir / "app-link");
+
+    AppPaths::writeAtomicallyBelow(root, "real/config.json", "{}");
+    EXPECT_EQ(AppPaths::readFile(root / "real" / "config.json"), "{}");
+    EXPECT_EQ(mode(root / "real" / "config.json"), 0600u);
+    EXPECT_EQ(namesIn(root / "real"), std::set<std::string>{"config.json"});
+    // A link at the file's own name is replaced, not followed.
+    fs::create_symlink(elsewhere / "target.json", root / "real" / "linked.json");
+    AppPaths::writeAtomicallyBelow(root, "real/linked.json", "new");
+    EXPECT_FALSE(fs::is_symlink(root / "real" / "linked.json"));
+    EXPECT_FALSE(fs::exists(elsewhere / "target.json"));
+
+    for (const auto& [folder, relative] : std::vector<std::pair<fs::path, fs::path>>{
+             {root, "bin/config.json"},
+             {m_dir / "app-link", "real/config.json"},
+             {root, "file/config.json"},
+             {root, "missing/config.json"},
+             {root, "real/../bin/config.json"},
+         }) {
+        SCOPED_TRACE((folder / relative).string());
+        EXPECT_THROW(AppPaths::writeAtomicallyBelow(folder, relative, "x"), SystemError);
+    }
+    EXPECT_EQ(namesIn(elsewhere / "bin"), std::set<std::string>{});
+    EXPECT_EQ(AppPaths::readFile(root / "real" / "config.json"), "{}");
+}
+
 TEST_F(AppPathsTest, MoveAside_RenamesWithTimeAndNeverOverwrites)
 {
     const fs::path file = m_dir / "error_log.json";

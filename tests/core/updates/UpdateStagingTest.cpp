@@ -65,6 +65,10 @@ TEST_F(UpdateStagingTest, Stage_SignedRelease_NewAppReadyWithSiteConfigAndScript
     entries.push_back({"Postwick.app/bin/helper", Kind::File, "x", 04755}); // set-uid in the archive
     entries.push_back({"Postwick.app/lib/", Kind::Folder, "", 0755});
     entries.push_back({"Postwick.app/lib/current", Kind::Symlink, "../bin/helper"});
+    // Links through links that end inside the app are kept.
+    entries.push_back({"Postwick.app/libs", Kind::Symlink, "lib"});
+    entries.push_back({"Postwick.app/helper", Kind::Symlink, "libs/current"});
+    entries.push_back({"Postwick.app/up", Kind::Symlink, "libs/../bin"});
     const StagedUpdate staged = stage(entries);
 
     EXPECT_EQ(staged.app, stageFolder / "unpacked" / "Postwick.app");
@@ -76,6 +80,8 @@ TEST_F(UpdateStagingTest, Stage_SignedRelease_NewAppReadyWithSiteConfigAndScript
     ASSERT_EQ(::stat((staged.app / "bin" / "helper").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & (S_ISUID | S_ISGID), 0U);
     EXPECT_EQ(fs::read_symlink(staged.app / "lib" / "current"), "../bin/helper");
+    EXPECT_EQ(*platform::AppPaths::readFile(staged.app / "helper"), "x");
+    EXPECT_TRUE(fs::exists(staged.app / "up" / "postwick"));
 
     EXPECT_EQ(staged.script, stageFolder / "swap.sh");
     EXPECT_EQ(*platform::AppPaths::readFile(staged.script), swapScript());
@@ -100,6 +106,16 @@ TEST_F(UpdateStagingTest, Stage_RefusedReleases_FailBeforeOrWhileUnpacking)
         int code;
         std::string text;
     };
+    const auto chained = [](bool linkFirst) {
+        std::vector<ArchiveEntry> entries = {{"Postwick.app/", Kind::Folder, "", 0755},
+                                             {"Postwick.app/VERSION", Kind::File, "2.0\n"},
+                                             {"Postwick.app/x/y/z/w/", Kind::Folder, "", 0755}};
+        const ArchiveEntry toApp{"Postwick.app/x/y/z/w/s", Kind::Symlink, "../../../.."};
+        const ArchiveEntry bin{"Postwick.app/bin", Kind::Symlink, "x/y/z/w/s/../../.."};
+        entries.push_back(linkFirst ? bin : toApp);
+        entries.push_back(linkFirst ? toApp : bin);
+        return entries;
+    };
     const std::string notSigned = "The downloaded update isn't signed by the developer of this copy of Postwick.";
     const std::vector<Case> cases = {
         {"no signature", good, "none", 12, notSigned},
@@ -109,6 +125,10 @@ TEST_F(UpdateStagingTest, Stage_RefusedReleases_FailBeforeOrWhileUnpacking)
         {"absolute path", with({{"/tmp/evil", Kind::File, "x"}}), "release", 10, "absolute"},
         {"escaping link", with({{"Postwick.app/out", Kind::Symlink, "../../x"}}), "release", 10, "outside"},
         {"absolute link", with({{"Postwick.app/out", Kind::Symlink, "/etc/passwd"}}), "release", 10, "outside"},
+        // Each target reads as inside by its text; through the link before it, the second
+        // leads three folders above the app.
+        {"link through a link", chained(false), "release", 10, "outside"},
+        {"link through a link unpacked after it", chained(true), "release", 10, "outside"},
         {"app in a sub-folder",
          {{"release/", Kind::Folder},
           {"release/Postwick.app/", Kind::Folder},
@@ -137,10 +157,24 @@ TEST_F(UpdateStagingTest, Stage_RefusedReleases_FailBeforeOrWhileUnpacking)
         EXPECT_FALSE(fs::exists(stageFolder / "swap.sh"));
         EXPECT_FALSE(fs::exists(folder / "evil"));
         EXPECT_FALSE(fs::exists(folder / "opt" / "evil"));
+        EXPECT_FALSE(fs::exists(folder / "opt" / "postwick-config.json"));
         if (c.code == 12) {
             EXPECT_FALSE(fs::exists(stageFolder / "unpacked"));
         }
     }
+}
+
+TEST_F(UpdateStagingTest, Stage_BinIsALinkInsideTheApp_SiteConfigNotWrittenThroughIt)
+{
+    std::vector<ArchiveEntry> entries = {{"Postwick.app/", Kind::Folder, "", 0755},
+                                         {"Postwick.app/VERSION", Kind::File, "2.0\n"},
+                                         {"Postwick.app/libexec/", Kind::Folder, "", 0755},
+                                         {"Postwick.app/bin", Kind::Symlink, "libexec"}};
+    EXPECT_THROW((void)stage(entries), SystemError);
+    const fs::path app = stageFolder / "unpacked" / "Postwick.app";
+    EXPECT_FALSE(fs::exists(app / "libexec" / "postwick-config.json"));
+    EXPECT_TRUE(fs::is_symlink(app / "bin"));
+    EXPECT_FALSE(fs::exists(stageFolder / "swap.sh"));
 }
 
 TEST_F(UpdateStagingTest, Create_RemovesLeftoverStagesOnly)

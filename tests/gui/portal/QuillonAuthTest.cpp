@@ -122,6 +122,18 @@ protected:
         return finished.takeFirst().at(0).toBool();
     }
 
+    // What a wait returned, or nothing when it has not ended within 20 s.
+    static std::optional<bool> endOf(QCoro::Task<bool> wait)
+    {
+        const auto result = std::make_shared<std::optional<bool>>();
+        const auto watch = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+            *into = co_await std::move(task);
+        };
+        (void)watch(std::move(wait), result);
+        (void)QTest::qWaitFor([&] { return result->has_value(); }, 20'000);
+        return *result;
+    }
+
     static bool showsLoginForm(QuillonAuth& auth)
     {
         return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), 30s, 50ms));
@@ -237,6 +249,16 @@ TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
     EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), 0s, 300ms)));
     EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), -1s, 300ms)));
     EXPECT_EQ(evaluations(), 0);
+}
+
+// A portal page whose own script never lets go answers no evaluation of ours: a wait still
+// ends at its limit, and the sign-in reports it as it reports a page that did not load.
+TEST_F(QuillonAuthTest, WaitFor_PageThatNeverAnswers_EndsAtItsLimit)
+{
+    auto auth = makeAuth();
+    ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=stuck")));
+    EXPECT_EQ(endOf(auth->waitFor(qs(PortalScripts::LoginFormProbe), 500ms, 50ms)), false);
+    EXPECT_EQ(endOf(auth->waitForSignedIn(500ms, 50ms)), false);
 }
 
 TEST_F(QuillonAuthTest, Eval_Results_ConvertedByTheirOwnType)

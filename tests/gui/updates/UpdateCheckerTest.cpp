@@ -32,6 +32,20 @@ protected:
         return texts;
     }
 
+    // A new checker over that feed, starting the menu's check (announce) or the launch's.
+    void startCheck(const std::string& feedUrl, const std::string& feedBody, bool announce)
+    {
+        config.updateFeedUrl = feedUrl;
+        feed(feedBody);
+        makeChecker();
+        if (announce) {
+            checker->checkNow();
+        }
+        else {
+            checker->checkOnLaunch();
+        }
+    }
+
     // Offers v2.0 and waits until it is available.
     void offerV2(std::optional<std::int64_t> size = std::nullopt, const std::string& query = {})
     {
@@ -69,16 +83,8 @@ TEST_F(UpdateCheckerTest, Check_EveryOutcome_AlertsOnlyWhenAnnounced)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool announce : {true, false}) {
-            config.updateFeedUrl = c.feedUrl;
-            feed(c.feedBody);
-            makeChecker();
             const std::size_t before = prompter.alerts().size();
-            if (announce) {
-                checker->checkNow();
-            }
-            else {
-                checker->checkOnLaunch();
-            }
+            startCheck(c.feedUrl, c.feedBody, announce);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !checker->busy(); }, 10'000));
             const auto texts = alertTexts();
             if (announce && !c.alert.empty()) {
@@ -335,6 +341,49 @@ TEST_F(UpdateCheckerTest, Destroyed_WhileDownloading_CancelsTheDownload)
     checker.reset();
     // The request notices the cancellation by itself; the stand-in still holds the rest.
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+    EXPECT_TRUE(errors().empty());
+}
+
+// A check resumes on the main queue once its request is over: a checker destroyed before
+// that is left alone, whatever the request's outcome, and says nothing.
+TEST_F(UpdateCheckerTest, Destroyed_WhileACheckWaits_ResumptionLeavesItAlone)
+{
+    struct Case {
+        const char* what;
+        std::string feedUrl;
+        std::string feedBody;
+    };
+    const std::vector<Case> cases = {
+        {"request failed", sandbox.url("/files/feed.json?status=404"), "{}"},
+        {"feed not JSON", sandbox.url("/files/feed.json"), "<html>"},
+        {"feed unreadable", sandbox.url("/files/feed.json"), "[]"},
+        {"up to date", sandbox.url("/files/feed.json"), R"({"version":"1.0","url":"u"})"},
+        {"newer version", sandbox.url("/files/feed.json"), R"({"version":"1.1","url":"u"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool announce : {true, false}) {
+            startCheck(c.feedUrl, c.feedBody, announce);
+            // The request is over and its resumption queued, not yet delivered.
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+            checker.reset();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_TRUE(prompter.alerts().empty());
+
+    // Destroyed while its alert is open: the answer resumes it.
+    feed(R"({"version":"1.0","url":"u"})");
+    config.updateFeedUrl = sandbox.url("/files/feed.json");
+    makeChecker();
+    prompter.holdOpen(true);
+    checker->checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.heldCount() == 1; }, 10'000));
+    checker.reset();
+    ASSERT_TRUE(prompter.answerHeld(0));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(errors().empty());
 }
 

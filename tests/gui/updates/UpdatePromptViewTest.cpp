@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QDialog>
@@ -182,6 +183,21 @@ TEST_F(UpdatePromptViewTest, Percentage_IsCutTowardZero)
         sandbox.release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !checker->busy(); }, 20'000));
     }
+}
+
+TEST_F(UpdatePromptViewTest, DownloadLine_VersionHoldingAPlaceholder_ShownAsItIs)
+{
+    publishPadded();
+    nlohmann::json offered = {{"version", "2.0%2"}, {"url", sandbox.url("/files/Postwick-2.0.zip?hold=500")}};
+    offered["size"] = 1000;
+    feed(offered.dump());
+    checkAndWait();
+    present();
+    find<QPushButton>("updatePushButton")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checker->progress() == 0.5; }, 10'000));
+    EXPECT_EQ(seen().phaseArea, "Downloading v2.0%2…  50%");
+    sandbox.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checker->busy(); }, 20'000));
 }
 
 TEST_F(UpdatePromptViewTest, Notes_ShownLiterallyInABoxOfLimitedHeight)

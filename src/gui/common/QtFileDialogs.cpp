@@ -1,9 +1,9 @@
 #include "gui/common/QtFileDialogs.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <QFileDialog>
 #include <QPointer>
+
+#include "gui/common/DialogResult.h"
 
 namespace postwick::gui {
 
@@ -14,14 +14,17 @@ namespace {
 QCoro::Task<std::optional<QString>> run(QFileDialog* dialog)
 {
     QPointer<QFileDialog> guard(dialog);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(dialog->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    const std::optional<int> result = co_await dialogResult(dialog);
+    if (!guard) {
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles().constFirst();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return chosen.constFirst();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 
 #include "core/printing/PagePlacement.h"
+#include "gui/common/DialogResult.h"
 
 namespace postwick::gui {
 
@@ -42,11 +43,12 @@ QPrinter& QtPdfPrintService::printer()
 QCoro::Task<bool> QtPdfPrintService::showPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
     // Nothing when the dialog went away with its window.
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds(-1));
-    co_return result&&* result == QDialog::Accepted;
+    const std::optional<int> result = co_await dialogResult(dialog.data());
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    co_return result == QDialog::Accepted;
 }
 
 QCoro::Task<PrintOutcome> QtPdfPrintService::print(QByteArray pdf, QString jobTitle, QWidget* parent)

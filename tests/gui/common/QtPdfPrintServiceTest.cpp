@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include "core/platform/PosixProcessRunner.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/RealDialogs.h"
 
 namespace postwick::gui {
 namespace {
@@ -102,6 +104,29 @@ TEST_F(QtPdfPrintServiceTest, Print_OfficeLaser_NewJobInItsQueue)
     };
     ASSERT_EQ(print(label4x6()), PrintOutcome::Completed);
     EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
+}
+
+// The real print dialog: printing goes on only once it was accepted, and a dialog that went
+// away with its window counts as cancelled.
+TEST(QtPdfPrintServiceDialogTest, ShowPrintDialog_AnsweredOrWindowClosed_TrueOnlyWhenAccepted)
+{
+    struct Case {
+        test::DialogAnswer answer;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {test::DialogAnswer::Accept, true},
+        {test::DialogAnswer::Cancel, false},
+        {test::DialogAnswer::CloseItsWindow, false},
+    };
+    for (const Case& c : cases) {
+        QPrinter printer;
+        bool result = !c.expected;
+        const bool ended = test::answerDialog<QPrintDialog, bool>(
+            [&](QWidget* parent) { return QtPdfPrintService::showPrintDialog(printer, parent); }, c.answer, &result);
+        ASSERT_TRUE(ended) << describe(c.answer);
+        EXPECT_EQ(result, c.expected) << describe(c.answer);
+    }
 }
 
 TEST_F(QtPdfPrintServiceTest, Print_CancelledOrNotAPdf_NothingPrinted)

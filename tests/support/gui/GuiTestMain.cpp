@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    // One 1920×1080 screen, the size the windows are laid out for.
-    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" POSTWICK_TEST_DATA_DIR "/offscreen-1920x1080.json", 0);
+    // The tests' screen, unless the caller chose a platform (to watch the windows, say).
+    setenv("QT_QPA_PLATFORM", POSTWICK_TEST_SCREEN, 0);
     if (geteuid() == 0) {
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }

@@ -292,7 +292,8 @@ void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) {
-        throw systemError("write", path, errno);
+        // The temporary file beside the target is what could not be made.
+        throw systemError("create a file in", folder, errno);
     }
     writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes);
 }

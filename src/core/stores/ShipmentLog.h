@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 namespace postwick::platform {
 class AppPaths;
+class CancellationToken;
 class Clock;
 class Executor;
 class SystemLog;
@@ -40,6 +42,8 @@ class Statement;
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
+    // Told now and then, on the working thread, how much of a long import or export is done (0 to 1).
+    using Progress = std::function<void(double)>;
 
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                 const platform::Clock& clock);
@@ -88,10 +92,16 @@ public:
 
     // The whole log in Endicia's tab-separated layout, oldest first, header line first,
     // every line ending in a line feed. Throws DatabaseError when the log cannot be read.
-    [[nodiscard]] std::string exportEndiciaCSV() const;
+    // Safe on any thread: it reads over a connection of its own. Cancelled: CancelledError.
+    [[nodiscard]] std::string exportEndiciaCSV(const Progress& progress = {},
+                                               const platform::CancellationToken* cancel = nullptr) const;
     // Adds one row per record line of the file in one transaction, then reloads. Throws
     // when the file cannot be read as UTF-8 text (nothing added) or the transaction fails.
     [[nodiscard]] EndiciaImportResult importEndiciaCSV(const std::filesystem::path& file);
+    // The import without the reload, for a worker thread: it writes over a connection of its
+    // own, and the caller reloads on the main thread. Cancelled: CancelledError, nothing added.
+    [[nodiscard]] EndiciaImportResult storeEndiciaCSV(const std::filesystem::path& file, const Progress& progress = {},
+                                                      const platform::CancellationToken* cancel = nullptr);
 
 private:
     Database& database();
@@ -105,6 +115,7 @@ private:
     platform::Executor& m_mainQueue;
     platform::SystemLog& m_systemLog;
     const platform::Clock& m_clock;
+    std::filesystem::path m_file;
     std::optional<Database> m_db;
     std::vector<ShipmentRecord> m_records;
     ChangeNotifier m_observers;

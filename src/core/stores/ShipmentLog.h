@@ -29,8 +29,9 @@ namespace postwick::stores {
 class Statement;
 
 // The mailing log: every bought label, in "mailing_log.sqlite" in the data folder.
-// Main thread only, except search(). SQL runs at once; `records` is replaced through the main
-// queue, after the caller has returned. Failed writes throw DatabaseError; rows are never deleted.
+// Main thread only, except search(), exportEndiciaCSV() and storeEndiciaCSV(). SQL runs at once;
+// `records` is replaced through the main queue, after the caller has returned. Failed writes
+// throw DatabaseError; rows are never deleted.
 //
 // Searches go through a trigram index of recipient, tracking, description and reference
 // ("shipments_search", rowid = shipments.id) that only narrows the rows the LIKE test then

@@ -1,5 +1,7 @@
 #include "core/logs/MailingLogTexts.h"
 
+#include <algorithm>
+
 #include "core/text/Case.h"
 #include "core/text/Numbers.h"
 
@@ -126,6 +128,12 @@ std::string exportedText(std::string_view fileName)
 std::string exportFailed(std::string_view description)
 {
     return "Export failed: " + std::string(description);
+}
+
+std::string workProgress(std::string_view doing, double done)
+{
+    const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100.0);
+    return std::string(doing) + "… " + std::to_string(percent) + "%";
 }
 
 std::string logWriteFailed(std::string_view description)

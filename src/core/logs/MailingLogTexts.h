@@ -74,6 +74,8 @@ inline constexpr std::string_view customsNotPdf = "Customs docs download failed:
 [[nodiscard]] std::string importFailed(std::string_view description);
 [[nodiscard]] std::string exportedText(std::string_view fileName);
 [[nodiscard]] std::string exportFailed(std::string_view description);
+// A long import or export under way: "Importing… 42%" (done from 0 to 1, rounded down).
+[[nodiscard]] std::string workProgress(std::string_view doing, double done);
 [[nodiscard]] std::string logWriteFailed(std::string_view description);
 
 // Whether a downloaded document starts like a PDF file ("%PDF-").

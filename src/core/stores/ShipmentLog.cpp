@@ -9,6 +9,7 @@
 
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
+#include "core/platform/CancellationToken.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Executor.h"
 #include "core/platform/SystemLog.h"
@@ -57,6 +58,8 @@ constexpr const char* kInsert =
 
 // The export reads the whole log.
 constexpr std::int64_t kExportLimit = 10'000'000;
+// Rows between two reports of a long import's or export's progress.
+constexpr std::size_t kProgressStep = 1000;
 
 // The search index beside the table. Contentless: it holds only the trigrams, the rows stay
 // in `shipments`. Rows are never deleted and these four columns never change after insert.
@@ -123,6 +126,38 @@ std::optional<std::string> trigramQuery(std::string_view search)
 
 bool indexIsCurrent(const Database& db);
 
+// The row a list query's statement stands on.
+ShipmentRecord readRecord(const Statement& statement)
+{
+    ShipmentRecord record;
+    record.id = statement.columnInt64(0);
+    record.createdAt = text::fromUnixSeconds(statement.columnDouble(1));
+    record.carrier = statement.columnText(2);
+    record.service = statement.columnText(3);
+    record.postage = statement.columnDouble(4);
+    record.recipient = statement.columnText(5);
+    record.services = statement.columnText(6);
+    record.tracking = statement.columnText(7);
+    record.trackingURL = statement.columnText(8);
+    record.weight = statement.columnText(9);
+    record.weightOz = statement.columnDouble(10);
+    record.descriptionText = statement.columnText(11);
+    record.reference = statement.columnText(12);
+    record.transactionID = statement.columnText(13);
+    record.labelURL = statement.columnText(14);
+    record.status = statement.columnText(15);
+    record.testMode = statement.columnInt64(16) == 1;
+    record.zip11 = statement.columnText(17);
+    record.declaredValue = statement.columnText(18);
+    record.groupCode = statement.columnText(19);
+    record.email = statement.columnText(20);
+    record.balance = statement.columnText(21);
+    record.isIntl = statement.columnInt64(22) == 1;
+    record.customsDocURL = statement.columnText(23);
+    record.hasCustomsPDF = statement.columnInt64(24) == 1;
+    return record;
+}
+
 // Runs a list query whose parameters are bound: ?1 the LIKE pattern, ?2 the limit.
 std::vector<ShipmentRecord> readRecords(Statement& statement, std::int64_t limit)
 {
@@ -130,33 +165,7 @@ std::vector<ShipmentRecord> readRecords(Statement& statement, std::int64_t limit
     // The screens ask for a thousand rows: allocate them at once rather than by doubling.
     result.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, ShipmentLog::screenLimit)));
     while (statement.step()) {
-        ShipmentRecord record;
-        record.id = statement.columnInt64(0);
-        record.createdAt = text::fromUnixSeconds(statement.columnDouble(1));
-        record.carrier = statement.columnText(2);
-        record.service = statement.columnText(3);
-        record.postage = statement.columnDouble(4);
-        record.recipient = statement.columnText(5);
-        record.services = statement.columnText(6);
-        record.tracking = statement.columnText(7);
-        record.trackingURL = statement.columnText(8);
-        record.weight = statement.columnText(9);
-        record.weightOz = statement.columnDouble(10);
-        record.descriptionText = statement.columnText(11);
-        record.reference = statement.columnText(12);
-        record.transactionID = statement.columnText(13);
-        record.labelURL = statement.columnText(14);
-        record.status = statement.columnText(15);
-        record.testMode = statement.columnInt64(16) == 1;
-        record.zip11 = statement.columnText(17);
-        record.declaredValue = statement.columnText(18);
-        record.groupCode = statement.columnText(19);
-        record.email = statement.columnText(20);
-        record.balance = statement.columnText(21);
-        record.isIntl = statement.columnInt64(22) == 1;
-        record.customsDocURL = statement.columnText(23);
-        record.hasCustomsPDF = statement.columnInt64(24) == 1;
-        result.push_back(std::move(record));
+        result.push_back(readRecord(statement));
     }
     return result;
 }
@@ -255,6 +264,7 @@ ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& ma
                           "/Postwick/mailing_log.sqlite");
         return;
     }
+    m_file = file;
     openAndMigrate(file);
     if (m_db) {
         openSearch(file);
@@ -563,18 +573,47 @@ void ShipmentLog::updateStatus(std::int64_t id, std::string_view status)
     reload("");
 }
 
-std::string ShipmentLog::exportEndiciaCSV() const
+std::string ShipmentLog::exportEndiciaCSV(const Progress& progress, const platform::CancellationToken* cancel) const
 {
-    const std::vector<ShipmentRecord> all = rows("", kExportLimit);
     std::string result = EndiciaMailLog::header() + "\n";
-    for (auto record = all.rbegin(); record != all.rend(); ++record) {
-        result += EndiciaMailLog::line(*record);
+    if (!m_db) {
+        return result;
+    }
+    const Database db(m_file, Database::Access::ReadOnly);
+    // One read transaction: the count and the rows see the same log.
+    db.prepare("BEGIN").execute();
+    auto count = db.prepare("SELECT count(*) FROM shipments");
+    const double total = count.step() ? static_cast<double>(count.columnInt64(0)) : 0.0;
+    // The order of the screens' list, newest first; the file runs the other way.
+    auto statement = db.prepare(std::string(kSelect) + " ORDER BY created_at DESC LIMIT ?1");
+    statement.bindInt64(1, kExportLimit);
+    std::vector<std::string> lines;
+    while (statement.step()) {
+        if (cancel != nullptr) {
+            cancel->throwIfCancelled();
+        }
+        lines.push_back(EndiciaMailLog::line(readRecord(statement)));
+        if (progress && lines.size() % kProgressStep == 0) {
+            progress(std::min(1.0, static_cast<double>(lines.size()) / total));
+        }
+    }
+    db.prepare("COMMIT").execute();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        result += *line;
         result += '\n';
     }
     return result;
 }
 
 EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& file)
+{
+    auto result = storeEndiciaCSV(file);
+    reload("");
+    return result;
+}
+
+EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& file, const Progress& progress,
+                                                 const platform::CancellationToken* cancel)
 {
     const std::optional<std::string> bytes = platform::AppPaths::readFile(file);
     if (!bytes) {
@@ -589,16 +628,29 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
         content.remove_prefix(3);
     }
 
-    Database& db = database();
+    if (!m_db) {
+        throw DatabaseError("The mailing log could not be opened.");
+    }
+    // A connection of its own: a write of the main thread meanwhile waits for this
+    // transaction rather than joining it (and being rolled back with a cancelled import).
+    Database db(m_file);
     const auto importTime = m_clock.now();
     EndiciaImportResult result;
     {
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
+        const std::vector<std::string> lines = text::splitLines(content);
         std::size_t lineNumber = 0;
-        for (const std::string& line : text::splitLines(content)) {
+        for (const std::string& line : lines) {
             ++lineNumber;
+            // Stopping throws, and the transaction rolls back: all lines or none.
+            if (cancel != nullptr) {
+                cancel->throwIfCancelled();
+            }
+            if (progress && lineNumber % kProgressStep == 0) {
+                progress(static_cast<double>(lineNumber) / static_cast<double>(lines.size()));
+            }
             const auto record = EndiciaMailLog::parseLine(line, importTime);
             if (!record) {
                 continue;
@@ -620,9 +672,11 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
         if (indexCurrent) {
             db.exec(kIndexNewRows);
         }
+        if (cancel != nullptr) {
+            cancel->throwIfCancelled();
+        }
         transaction.commit();
     }
-    reload("");
     return result;
 }
 

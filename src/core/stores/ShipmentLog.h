@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 namespace postwick::platform {
 class AppPaths;
+class CancellationToken;
 class Clock;
 class Executor;
 class SystemLog;
@@ -27,8 +29,9 @@ namespace postwick::stores {
 class Statement;
 
 // The mailing log: every bought label, in "mailing_log.sqlite" in the data folder.
-// Main thread only, except search(). SQL runs at once; `records` is replaced through the main
-// queue, after the caller has returned. Failed writes throw DatabaseError; rows are never deleted.
+// Main thread only, except search(), exportEndiciaCSV() and storeEndiciaCSV(). SQL runs at once;
+// `records` is replaced through the main queue, after the caller has returned. Failed writes
+// throw DatabaseError; rows are never deleted.
 //
 // Searches go through a trigram index of recipient, tracking, description and reference
 // ("shipments_search", rowid = shipments.id) that only narrows the rows the LIKE test then
@@ -40,6 +43,8 @@ class Statement;
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
+    // Told now and then, on the working thread, how much of a long import or export is done (0 to 1).
+    using Progress = std::function<void(double)>;
 
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                 const platform::Clock& clock);
@@ -88,10 +93,16 @@ public:
 
     // The whole log in Endicia's tab-separated layout, oldest first, header line first,
     // every line ending in a line feed. Throws DatabaseError when the log cannot be read.
-    [[nodiscard]] std::string exportEndiciaCSV() const;
+    // Safe on any thread: it reads over a connection of its own. Cancelled: CancelledError.
+    [[nodiscard]] std::string exportEndiciaCSV(const Progress& progress = {},
+                                               const platform::CancellationToken* cancel = nullptr) const;
     // Adds one row per record line of the file in one transaction, then reloads. Throws
     // when the file cannot be read as UTF-8 text (nothing added) or the transaction fails.
     [[nodiscard]] EndiciaImportResult importEndiciaCSV(const std::filesystem::path& file);
+    // The import without the reload, for a worker thread: it writes over a connection of its
+    // own, and the caller reloads on the main thread. Cancelled: CancelledError, nothing added.
+    [[nodiscard]] EndiciaImportResult storeEndiciaCSV(const std::filesystem::path& file, const Progress& progress = {},
+                                                      const platform::CancellationToken* cancel = nullptr);
 
 private:
     Database& database();
@@ -105,6 +116,7 @@ private:
     platform::Executor& m_mainQueue;
     platform::SystemLog& m_systemLog;
     const platform::Clock& m_clock;
+    std::filesystem::path m_file;
     std::optional<Database> m_db;
     std::vector<ShipmentRecord> m_records;
     ChangeNotifier m_observers;

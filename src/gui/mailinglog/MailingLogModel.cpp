@@ -32,6 +32,9 @@ namespace postwick::gui::mailinglog {
 namespace {
 
 constexpr const char* kDatePattern = "MM/dd/yy, h:mm a";
+// Work shorter than this shows no progress; longer work updates it at the second interval.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressIntervalMs = 100;
 
 QString qs(std::string_view text)
 {
@@ -56,6 +59,12 @@ bool mayHaveReachedCarrier(const std::exception& error)
     return true;
 }
 
+// A worker's progress, kept where the status line reads it.
+stores::ShipmentLog::Progress keepIn(std::atomic<double>& done)
+{
+    return [&done](double share) { done.store(share, std::memory_order_relaxed); };
+}
+
 // Bytes QtPdf can open as a document with pages.
 bool isReadablePdf(const std::string& bytes)
 {
@@ -74,7 +83,10 @@ bool isReadablePdf(const std::string& bytes)
 MailingLogModel::MailingLogModel(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
+    , m_cancel(std::make_shared<platform::CancellationToken>())
 {
+    m_progressTimer.setSingleShot(false);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { showProgress(); });
     m_logObserver = m_state.log().addObserver([this] { refreshRecords(); });
     connect(&m_state, &state::AppState::tabChanged, this, [this] {
         if (m_state.tab() == state::MainTab::MailingLog) {
@@ -86,6 +98,7 @@ MailingLogModel::MailingLogModel(state::AppState& state, QObject* parent)
 
 MailingLogModel::~MailingLogModel()
 {
+    m_cancel->cancel();
     m_state.log().removeObserver(m_logObserver);
 }
 
@@ -159,6 +172,32 @@ bool MailingLogModel::writeStatus(state::AppState& state, const QPointer<Mailing
         state.errorLog().record(context, error, true);
         return false;
     }
+}
+
+void MailingLogModel::beginWork(const char* doing, std::shared_ptr<std::atomic<double>> done)
+{
+    m_doing = doing;
+    m_done = std::move(done);
+    m_busy = true;
+    Q_EMIT busyChanged();
+    m_progressTimer.start(kProgressDelayMs);
+}
+
+void MailingLogModel::endWork()
+{
+    m_progressTimer.stop();
+    m_done.reset();
+    m_busy = false;
+    Q_EMIT busyChanged();
+}
+
+void MailingLogModel::showProgress()
+{
+    if (!m_done) {
+        return;
+    }
+    m_progressTimer.setInterval(kProgressIntervalMs);
+    setActionStatus(qs(logs::workProgress(m_doing, m_done->load(std::memory_order_relaxed))));
 }
 
 void MailingLogModel::setActionStatus(const QString& status)
@@ -461,6 +500,9 @@ QCoro::Task<> MailingLogModel::refund()
 
 QCoro::Task<> MailingLogModel::importCSV()
 {
+    if (m_busy) {
+        co_return;
+    }
     state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     const QString title = QStringLiteral("Import Endicia Mail Log");
@@ -468,14 +510,22 @@ QCoro::Task<> MailingLogModel::importCSV()
     const QString startFolder;
     QWidget* parent = m_dialogParent.data();
     const auto path = co_await state.desktop().fileDialogs.openFile(parent, title, filters, startFolder);
-    if (!path || path->isEmpty()) {
+    if (!self || self->m_busy || !path || path->isEmpty()) {
         co_return;
     }
     const char* context = "Import CSV";
     const std::string name = fileName(*path);
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    self->beginWork("Importing", done);
+    stores::ShipmentLog* log = &state.log();
+    const auto cancel = m_cancel;
+    const std::filesystem::path file = path->toStdString();
+    auto work = [log, cancel, done, file] { return log->storeEndiciaCSV(file, keepIn(*done), cancel.get()); };
+    QString status;
     try {
-        const auto result = state.log().importEndiciaCSV(path->toStdString());
-        showIfAlive(self, qs(logs::importedText(result.added, name, result.failures.size())));
+        const auto result = co_await inBackground(work);
+        log->reload("");
+        status = qs(logs::importedText(result.added, name, result.failures.size()));
         if (!result.failures.empty()) {
             std::string lines;
             for (const auto& failure : result.failures) {
@@ -486,18 +536,27 @@ QCoro::Task<> MailingLogModel::importCSV()
                                     false);
         }
     }
+    catch (const CancelledError&) { // NOLINT(bugprone-empty-catch): the screen is gone and nothing was stored
+    }
     catch (const DatabaseError& error) {
-        showIfAlive(self, qs(logs::logWriteFailed(error.what())));
+        status = qs(logs::logWriteFailed(error.what()));
         state.errorLog().record(context, error, false);
     }
     catch (const std::exception& error) {
-        showIfAlive(self, qs(logs::importFailed(error.what())));
+        status = qs(logs::importFailed(error.what()));
         state.errorLog().record(context, error, false);
+    }
+    if (self) {
+        self->endWork();
+        self->setActionStatus(status);
     }
 }
 
 QCoro::Task<> MailingLogModel::exportCSV()
 {
+    if (m_busy) {
+        co_return;
+    }
     state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
     const QString title = QStringLiteral("Export Mail Log");
@@ -506,19 +565,31 @@ QCoro::Task<> MailingLogModel::exportCSV()
     const QString noSuffix;
     QWidget* parent = m_dialogParent.data();
     const auto path = co_await state.desktop().fileDialogs.saveFile(parent, title, proposed, noFilter, noSuffix);
-    if (!path || path->isEmpty()) {
+    if (!self || self->m_busy || !path || path->isEmpty()) {
         co_return;
     }
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    self->beginWork("Exporting", done);
+    const stores::ShipmentLog* log = &state.log();
+    const auto cancel = m_cancel;
+    const std::string target = path->toStdString();
+    auto work = [log, cancel, done, target] {
+        // Written atomically: a cancelled or failed export leaves the file as it was.
+        platform::AppPaths::writeAtomically(target, log->exportEndiciaCSV(keepIn(*done), cancel.get()));
+    };
     QString status;
     try {
-        platform::AppPaths::writeAtomically(path->toStdString(), state.log().exportEndiciaCSV());
+        co_await inBackground(work);
         status = qs(logs::exportedText(fileName(*path)));
+    }
+    catch (const CancelledError&) { // NOLINT(bugprone-empty-catch): the screen is gone and no file was written
     }
     catch (const std::exception& error) {
         status = qs(logs::exportFailed(error.what()));
         state.errorLog().record("Export CSV", error, false);
     }
     if (self) {
+        self->endWork();
         self->setActionStatus(status);
     }
 }

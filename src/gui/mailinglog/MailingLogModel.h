@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,15 +10,21 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/logs/RecordActions.h"
 #include "core/stores/ChangeNotifier.h"
 #include "core/stores/ShipmentRecord.h"
+
+namespace postwick::platform {
+class CancellationToken;
+}
 
 namespace postwick::gui::state {
 class AppState;
@@ -28,13 +36,15 @@ namespace postwick::gui::mailinglog {
 // status line over the application's one log. Each host (the tab page, the window) has its
 // own. The actions are coroutines on the main thread; one still running when its screen is
 // gone still writes the log, the spooler and the error log, and only skips its status line
-// and any print dialog.
+// and any print dialog. Import and export run on a worker and are stopped when the screen goes
+// (an import then stores nothing).
 class MailingLogModel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MailingLogModel)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(std::optional<qint64> selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString actionStatus READ actionStatus NOTIFY actionStatusChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     static constexpr const char* zebraQueueKey = "printer.zebraQueue";
@@ -56,6 +66,8 @@ public:
     [[nodiscard]] const std::optional<qint64>& selection() const noexcept { return m_selection; }
     void setSelection(const std::optional<qint64>& id);
     [[nodiscard]] const QString& actionStatus() const noexcept { return m_actionStatus; }
+    // An import or export is under way; another does not start meanwhile.
+    [[nodiscard]] bool busy() const noexcept { return m_busy; }
 
     // The log's rows as listed, and their dates as shown (formatted once per change).
     [[nodiscard]] const std::vector<stores::ShipmentRecord>& records() const;
@@ -82,6 +94,7 @@ Q_SIGNALS:
     void searchChanged();
     void selectionChanged();
     void actionStatusChanged();
+    void busyChanged();
     // The log published new rows (and dates).
     void recordsChanged();
 
@@ -99,6 +112,11 @@ private:
                             std::string_view status, const char* context);
     void setActionStatus(const QString& status);
     void refreshRecords();
+    // An import or export begins: busy, and once it has run half a second its share done
+    // (written by the worker) in the status line. endWork() ends both; the outcome follows.
+    void beginWork(const char* doing, std::shared_ptr<std::atomic<double>> done);
+    void endWork();
+    void showProgress();
 
     state::AppState& m_state;
     QPointer<QWidget> m_dialogParent;
@@ -106,6 +124,12 @@ private:
     std::optional<qint64> m_selection;
     QString m_actionStatus;
     QStringList m_dates;
+    bool m_busy = false;
+    // Cancelled when the screen goes: a running import or export stops there.
+    std::shared_ptr<platform::CancellationToken> m_cancel;
+    QTimer m_progressTimer;
+    const char* m_doing = "";
+    std::shared_ptr<std::atomic<double>> m_done;
     stores::ChangeNotifier::ObserverId m_logObserver = 0;
 };
 

@@ -162,6 +162,7 @@ MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
     connect(m_model, &MailingLogModel::recordsChanged, this, [this] { showRecords(); });
     connect(m_model, &MailingLogModel::selectionChanged, this, [this] { showSelection(); });
     connect(m_model, &MailingLogModel::actionStatusChanged, this, [this] { refresh(); });
+    connect(m_model, &MailingLogModel::busyChanged, this, [this] { refresh(); });
     showRecords();
 }
 
@@ -216,7 +217,9 @@ void MailingLogView::refresh()
     m_refund->setEnabled(actions.refund);
     m_copyTracking->setEnabled(actions.copyTracking);
     m_trackOnline->setEnabled(actions.trackOnline);
-    m_export->setEnabled(m_model->exportEnabled());
+    // One import or export at a time.
+    m_import->setEnabled(!m_model->busy());
+    m_export->setEnabled(!m_model->busy() && m_model->exportEnabled());
     m_status->setFullText(m_model->actionStatus());
     m_status->setVisible(!m_model->actionStatus().isEmpty());
     m_count->setText(m_model->countText());

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
+#include "core/platform/CancellationToken.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
 #include "core/platform/ManualExecutor.h"
@@ -277,6 +278,43 @@ TEST_F(EndiciaImportTest, Import_RowTheDatabaseRefuses_IsSkippedAndReportedAfter
     EXPECT_EQ(result.failures[0].message, "disk full");
     m_mainQueue.runAll();
     ASSERT_EQ(log->records().size(), 2U);
+}
+
+TEST_F(EndiciaImportTest, StoreAndExport_ReportProgress_AndACancelMidwayStoresAndWritesNothing)
+{
+    auto log = open();
+    std::string content;
+    for (int i = 0; i < 2500; ++i) {
+        content += (i == 0 ? "" : "\n") + lineWith("1", "2");
+    }
+    const auto file = write(content);
+
+    // Stopped halfway: the lines before are rolled back with the rest.
+    platform::CancellationToken stopImport;
+    std::vector<double> shares;
+    const auto cancelHalfway = [&](double share) {
+        shares.push_back(share);
+        if (share >= 0.5) {
+            stopImport.cancel();
+        }
+    };
+    EXPECT_THROW((void)log->storeEndiciaCSV(file, cancelHalfway, &stopImport), CancelledError);
+    EXPECT_THAT(shares, ElementsAre(0.4, 0.8));
+    EXPECT_THAT(log->rows("", 10), IsEmpty());
+
+    shares.clear();
+    EXPECT_EQ(log->storeEndiciaCSV(file, [&](double share) { shares.push_back(share); }).added, 2500U);
+    EXPECT_THAT(shares, ElementsAre(0.4, 0.8));
+    // The store leaves the reload to its caller.
+    EXPECT_EQ(m_mainQueue.pending(), 0U);
+
+    shares.clear();
+    const std::string whole = log->exportEndiciaCSV([&](double share) { shares.push_back(share); });
+    EXPECT_THAT(shares, ElementsAre(0.4, 0.8));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2501);
+    platform::CancellationToken stopExport;
+    stopExport.cancel();
+    EXPECT_THROW((void)log->exportEndiciaCSV({}, &stopExport), CancelledError);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +11,14 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
+#include "core/stores/Database.h"
+#include "core/stores/Statement.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
+#include "gui/shell/SingleWindows.h"
 #include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::mailinglog {
@@ -45,7 +52,58 @@ protected:
         return texts;
     }
 
+    // A mail-log file of `lines` record lines, long enough that importing it takes a while.
+    std::filesystem::path mailLogFile(const char* name, int lines) const
+    {
+        const auto file = dir / name;
+        std::ofstream out(file);
+        for (int i = 0; i < lines; ++i) {
+            out << "X\tStamp\t\tT" << i << "\tBuyer " << i << "\t\t1\t\t\t\t\t9400" << i << "\n";
+        }
+        return file;
+    }
+
+    // Rows in the log file itself, whatever the list shows.
+    std::int64_t storedRows() const
+    {
+        auto count = stores::Database(paths.dataFile("mailing_log.sqlite")).prepare("SELECT count(*) FROM shipments");
+        return count.step() ? count.columnInt64(0) : -1;
+    }
+
+    QString status() const { return find<ElidedLabel>("actionStatusLabel")->fullText(); }
+
+    std::size_t entries(const std::string& context)
+    {
+        (void)errorEntries();
+        return static_cast<std::size_t>(std::count_if(errorLog->entries().begin(), errorLog->entries().end(),
+                                                      [&](const auto& entry) { return entry.context == context; }));
+    }
+
     std::unique_ptr<MailingLogView> view;
+};
+
+// A timer of the window's event loop that counts its turns until the status line shows `done`.
+class TurnCounter {
+public:
+    TurnCounter(const std::function<QString()>& status, const QString& done)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, status, done] {
+            if (!status().startsWith(done)) {
+                ++m_turnsBefore;
+            }
+            if (status().contains(QLatin1Char('%'))) {
+                m_progress.append(status());
+            }
+        });
+        m_timer.start(1);
+    }
+    [[nodiscard]] int turnsBefore() const { return m_turnsBefore; }
+    [[nodiscard]] const QStringList& progress() const { return m_progress; }
+
+private:
+    QTimer m_timer;
+    int m_turnsBefore = 0;
+    QStringList m_progress;
 };
 
 TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
@@ -99,6 +157,95 @@ TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
     find<QPushButton>("copyTrackingPushButton")->click();
     EXPECT_TRUE(find<ElidedLabel>("actionStatusLabel")->isVisible());
     EXPECT_EQ(find<ElidedLabel>("actionStatusLabel")->fullText(), "Copied tracking 9400111");
+}
+
+TEST_F(MailingLogViewTest, ImportAndExport_RunWhileTheWindowKeepsTurning)
+{
+    constexpr int kLines = 40'000;
+    const auto source = mailLogFile("big.tsv", kLines);
+    auto* importButton = find<QPushButton>("importPushButton");
+    auto* exportButton = find<QPushButton>("exportPushButton");
+
+    desktop.fileDialogs.answer(QString::fromStdString(source.string()));
+    {
+        const TurnCounter turns([&] { return status(); }, QStringLiteral("Imported"));
+        importButton->click();
+        // Busy: neither command starts a second run meanwhile.
+        EXPECT_FALSE(importButton->isEnabled());
+        EXPECT_FALSE(exportButton->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return !view->model().busy(); }));
+        EXPECT_EQ(status(), "Imported 40000 shipments from big.tsv.");
+        EXPECT_GT(turns.turnsBefore(), 0);
+        for (const QString& shown : turns.progress()) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Importing… "))) << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(importButton->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return view->model().records().size() == 1000; }));
+    EXPECT_EQ(storedRows(), kLines);
+    EXPECT_TRUE(exportButton->isEnabled());
+
+    const auto target = dir / "out.tsv";
+    desktop.fileDialogs.answer(QString::fromStdString(target.string()));
+    {
+        const TurnCounter turns([&] { return status(); }, QStringLiteral("Exported"));
+        exportButton->click();
+        EXPECT_FALSE(importButton->isEnabled());
+        EXPECT_FALSE(exportButton->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return !view->model().busy(); }));
+        EXPECT_EQ(status(), "Exported to out.tsv.");
+        EXPECT_GT(turns.turnsBefore(), 0);
+    }
+    EXPECT_TRUE(importButton->isEnabled());
+    EXPECT_TRUE(exportButton->isEnabled());
+    std::ifstream exported(target);
+    const auto lines = std::count(std::istreambuf_iterator<char>(exported), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_EQ(lines, kLines + 1);
+    EXPECT_EQ(errorEntries(), 0U);
+}
+
+TEST_F(MailingLogViewTest, ImportAndExport_Failures_EndBusyAndAreLogged)
+{
+    auto* importButton = find<QPushButton>("importPushButton");
+    desktop.fileDialogs.answer(QString::fromStdString((dir / "missing.tsv").string()));
+    importButton->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->model().busy(); }));
+    EXPECT_EQ(status(), "Import failed: The file missing.tsv doesn't exist.");
+    EXPECT_TRUE(importButton->isEnabled());
+    EXPECT_EQ(entries("Import CSV"), 1U);
+
+    addRecords({label(clock.now(), false, "tx1")});
+    // A folder that cannot exist: its parent is a file.
+    const auto notAFolder = dir / "plain";
+    std::ofstream(notAFolder) << "x";
+    desktop.fileDialogs.answer(QString::fromStdString((notAFolder / "log.tsv").string()));
+    find<QPushButton>("exportPushButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->model().busy(); }));
+    EXPECT_EQ(status().toStdString(),
+              "Export failed: Could not create a file in " + notAFolder.string() + ": Not a directory");
+    EXPECT_TRUE(find<QPushButton>("exportPushButton")->isEnabled());
+    EXPECT_TRUE(importButton->isEnabled());
+    EXPECT_EQ(entries("Export CSV"), 1U);
+    EXPECT_TRUE(prompter.alerts().empty());
+}
+
+TEST_F(MailingLogViewTest, Import_WindowClosedMeanwhile_StoresNothing)
+{
+    addRecords({label(clock.now(), false, "tx1")});
+    const auto before = storedRows();
+    const auto source = mailLogFile("big.tsv", 40'000);
+    shell::SingleWindows windows(*state);
+    windows.open(QStringLiteral("mailinglog"));
+    QPointer<QWidget> window = windows.window(QStringLiteral("mailinglog"));
+    ASSERT_NE(window, nullptr);
+    desktop.fileDialogs.answer(QString::fromStdString(source.string()));
+    window->findChild<QPushButton*>(QStringLiteral("importPushButton"))->click();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRows(), before);
+    EXPECT_EQ(entries("Import CSV"), 0U);
 }
 
 } // namespace

@@ -114,7 +114,8 @@ void MailingLogModel::setSearch(const QString& text)
 
 QCoro::Task<> MailingLogModel::submitSearch()
 {
-    stores::ShipmentLog& log = m_state.log();
+    state::AppState& state = m_state;
+    stores::ShipmentLog& log = state.log();
     QPointer<MailingLogModel> self(this);
     const std::uint64_t ticket = log.requestSearch();
     const std::string text = m_search.toStdString();
@@ -127,7 +128,13 @@ QCoro::Task<> MailingLogModel::submitSearch()
             log.publishSearch(ticket, std::move(found));
         }
     }
-    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): the list stays as it was
+    catch (const DatabaseError& error) {
+        // As a reload that cannot read: the list empties; the line and the error log say why.
+        if (self) {
+            (void)log.publishSearch(ticket, {});
+            self->setActionStatus(qs(error.what()));
+        }
+        state.errorLog().record("Search", error, false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -99,6 +100,28 @@ TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
     find<QPushButton>("copyTrackingPushButton")->click();
     EXPECT_TRUE(find<ElidedLabel>("actionStatusLabel")->isVisible());
     EXPECT_EQ(find<ElidedLabel>("actionStatusLabel")->fullText(), "Copied tracking 9400111");
+}
+
+TEST_F(MailingLogViewTest, Search_DamagedLog_EmptyListWithTheReasonShownAndLogged)
+{
+    addRecords({label(clock.now(), true, "tx-1")});
+    {
+        // Another program breaks the file: its search index is gone.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(paths.dataFile("mailing_log.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE shipments_search", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto* field = find<QLineEdit>("searchLineEdit");
+    QTest::keyClicks(field, QStringLiteral("Ann"));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    auto* status = find<ElidedLabel>("actionStatusLabel");
+    ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
+    EXPECT_THAT(status->fullText().toStdString(), ::testing::HasSubstr("shipments_search"));
+    EXPECT_TRUE(waitUntil([&] { return find<QTableView>("recordsTableView")->model()->rowCount() == 0; }));
+    ASSERT_EQ(errorEntries(), 1U);
+    EXPECT_EQ(errorLog->entries()[0].context, "Search");
 }
 
 } // namespace

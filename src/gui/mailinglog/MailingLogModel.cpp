@@ -263,8 +263,19 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
         const auto status = co_await printPdf(state, self, std::move(bytes), logs::labelSentToPrinter);
         co_return status;
     }
-    co_return qs(state.labelPrinter().printLabel(bytes, state.settings().stringValue(zebraQueueKey).value_or(""),
-                                                 state.settings().stringValue(documentQueueKey).value_or("")));
+    const std::string zebra = state.settings().stringValue(zebraQueueKey).value_or("");
+    const std::string document = state.settings().stringValue(documentQueueKey).value_or("");
+    if (bytes.starts_with("\x89PNG")) {
+        // Opened in the viewer: no spooler to wait for, and the desktop is the main thread's.
+        co_return qs(state.labelPrinter().printLabel(bytes, zebra, document));
+    }
+    // The spooler may be slow to answer: the window stays live meanwhile.
+    const printing::LabelPrinter* printer = &state.labelPrinter();
+    auto send = [printer, bytes = std::move(bytes), zebra, document] {
+        return printer->printLabel(bytes, zebra, document);
+    };
+    const std::string status = co_await inBackground(send);
+    co_return qs(status);
 }
 
 QCoro::Task<> MailingLogModel::reprint()

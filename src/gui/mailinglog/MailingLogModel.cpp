@@ -133,8 +133,8 @@ QCoro::Task<> MailingLogModel::submitSearch()
         if (self) {
             (void)log.publishSearch(ticket, {});
             self->setActionStatus(qs(error.what()));
+            state.errorLog().record("Search", error, false);
         }
-        state.errorLog().record("Search", error, false);
     }
 }
 

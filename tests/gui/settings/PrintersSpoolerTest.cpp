@@ -1,5 +1,6 @@
 // The printers section against the test run's own cupsd (the "cups" fixture).
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <QCoro/QCoroTask>
@@ -111,6 +112,19 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->text(),
               QStringLiteral("lpr did not finish within 0.3 s"));
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PrintersSpoolerTest, PrintTest_PageGoneWhileLprWaits_EndsWithoutIt)
+{
+    const test::SilentListener scheduler;
+    const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    auto page = std::make_unique<PrintersModel>(slowPrinter, settings);
+    QCoro::Task<> printing = page->printTest();
+    // Signed out: the settings page goes while lpr waits (ASan run).
+    page.reset();
+    QCoro::waitFor(std::move(printing));
 }
 
 } // namespace

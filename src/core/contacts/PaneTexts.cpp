@@ -27,6 +27,11 @@ std::string PaneTexts::couldntDelete(const std::string& error)
     return "Couldn't delete the address: " + error;
 }
 
+std::string PaneTexts::couldntRead(const std::string& error)
+{
+    return "Couldn't read the address book: " + error;
+}
+
 std::string PaneTexts::readingProgress(std::size_t scanned)
 {
     return std::string(readingContacts) + " " + std::to_string(scanned) + " scanned";

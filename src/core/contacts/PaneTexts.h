@@ -33,6 +33,7 @@ public:
     [[nodiscard]] static std::string saved(const std::string& name);
     [[nodiscard]] static std::string couldntSave(const std::string& name, const std::string& error);
     [[nodiscard]] static std::string couldntDelete(const std::string& error);
+    [[nodiscard]] static std::string couldntRead(const std::string& error);
     [[nodiscard]] static std::string readingProgress(std::size_t scanned);
     // The end of an import; the store's refusals are named when there were any.
     [[nodiscard]] static std::string imported(std::size_t imported, std::size_t skipped, std::size_t notSaved,

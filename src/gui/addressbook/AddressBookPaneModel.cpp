@@ -148,13 +148,31 @@ void AddressBookPaneModel::select(const std::optional<std::string>& id)
 
 void AddressBookPaneModel::reload()
 {
-    m_all = m_state.addressBook().rows("");
+    (void)load();
+}
+
+bool AddressBookPaneModel::load()
+{
+    try {
+        m_all = m_state.addressBook().rows("");
+    }
+    catch (const std::exception& error) {
+        // A book that cannot be read shows as empty; the status and the error log say why.
+        m_all.clear();
+        m_filter = contacts::AddressFilter(m_all);
+        refilter();
+        Q_EMIT rowsChanged();
+        setStatus(qs(PaneTexts::couldntRead(error.what())));
+        m_state.errorLog().record(PaneTexts::bookContext, error, false);
+        return false;
+    }
     m_filter = contacts::AddressFilter(m_all);
     refilter();
     Q_EMIT rowsChanged();
     if (!m_all.empty() && m_status.isEmpty()) {
         setStatus(qs(PaneTexts::addresses(m_all.size())));
     }
+    return true;
 }
 
 void AddressBookPaneModel::refilter()
@@ -193,8 +211,10 @@ std::optional<QString> AddressBookPaneModel::save(const stores::PostalContact& c
         m_state.errorLog().record(PaneTexts::bookContext, error, false);
         return qs(error.what());
     }
-    reload();
-    setStatus(qs(PaneTexts::saved(contact.name)));
+    // A book that cannot be read back keeps that reason on show.
+    if (load()) {
+        setStatus(qs(PaneTexts::saved(contact.name)));
+    }
     return std::nullopt;
 }
 
@@ -224,8 +244,9 @@ void AddressBookPaneModel::deleteSelected()
         return;
     }
     select(std::nullopt);
-    reload();
-    setStatus(text(PaneTexts::deleted));
+    if (load()) {
+        setStatus(text(PaneTexts::deleted));
+    }
 }
 
 void AddressBookPaneModel::setStatus(const QString& status)
@@ -248,7 +269,9 @@ void AddressBookPaneModel::setImporting(bool importing)
 
 void AddressBookPaneModel::finishImport(const stores::MergeResult& result)
 {
-    reload();
+    if (!load()) {
+        return;
+    }
     setStatus(qs(PaneTexts::imported(result.imported, result.skipped, result.failures.size(), m_all.size())));
 }
 

@@ -74,6 +74,7 @@ public:
     void select(const std::optional<std::string>& id);
 
     // Reloads every stored address; the first load of a non-empty book sets "<n> addresses".
+    // A book that cannot be read loads as empty, with the reason in the status and the error log.
     void reload();
 
     // The address being created or edited, while the edit sheet is up.
@@ -107,6 +108,8 @@ private:
     void setStatus(const QString& status);
     void setImporting(bool importing);
     void refilter();
+    // reload(); false when the book could not be read (already shown and logged).
+    [[nodiscard]] bool load();
     void finishImport(const stores::MergeResult& result);
     // Merges a finished read into the store (also once the pane is gone) and reports it.
     static void mergeImport(state::AppState& state, const QPointer<AddressBookPaneModel>& pane,

@@ -127,7 +127,8 @@ void MailingLogModel::setSearch(const QString& text)
 
 QCoro::Task<> MailingLogModel::submitSearch()
 {
-    stores::ShipmentLog& log = m_state.log();
+    state::AppState& state = m_state;
+    stores::ShipmentLog& log = state.log();
     QPointer<MailingLogModel> self(this);
     const std::uint64_t ticket = log.requestSearch();
     const std::string text = m_search.toStdString();
@@ -140,7 +141,13 @@ QCoro::Task<> MailingLogModel::submitSearch()
             log.publishSearch(ticket, std::move(found));
         }
     }
-    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): the list stays as it was
+    catch (const DatabaseError& error) {
+        // As a reload that cannot read: the list empties; the line and the error log say why.
+        if (self) {
+            (void)log.publishSearch(ticket, {});
+            self->setActionStatus(qs(error.what()));
+            state.errorLog().record("Search", error, false);
+        }
     }
 }
 
@@ -295,8 +302,19 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
         const auto status = co_await printPdf(state, self, std::move(bytes), logs::labelSentToPrinter);
         co_return status;
     }
-    co_return qs(state.labelPrinter().printLabel(bytes, state.settings().stringValue(zebraQueueKey).value_or(""),
-                                                 state.settings().stringValue(documentQueueKey).value_or("")));
+    const std::string zebra = state.settings().stringValue(zebraQueueKey).value_or("");
+    const std::string document = state.settings().stringValue(documentQueueKey).value_or("");
+    if (bytes.starts_with("\x89PNG")) {
+        // Opened in the viewer: no spooler to wait for, and the desktop is the main thread's.
+        co_return qs(state.labelPrinter().printLabel(bytes, zebra, document));
+    }
+    // The spooler may be slow to answer: the window stays live meanwhile.
+    const printing::LabelPrinter* printer = &state.labelPrinter();
+    auto send = [printer, bytes = std::move(bytes), zebra, document] {
+        return printer->printLabel(bytes, zebra, document);
+    };
+    const std::string status = co_await inBackground(send);
+    co_return qs(status);
 }
 
 QCoro::Task<> MailingLogModel::reprint()

@@ -60,7 +60,8 @@ public:
     // Typing does not search; emptying the field lists every record at once.
     void setSearch(const QString& text);
     // Return in the search field: the query runs on a worker and its rows replace the list
-    // unless a later reload or search was asked for meanwhile.
+    // unless a later reload or search was asked for meanwhile. A log that cannot be searched
+    // empties the list, with the reason on the status line and in the error log.
     QCoro::Task<> submitSearch();
 
     [[nodiscard]] const std::optional<qint64>& selection() const noexcept { return m_selection; }

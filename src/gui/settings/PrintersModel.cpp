@@ -1,10 +1,13 @@
 #include "gui/settings/PrintersModel.h"
 
+#include <exception>
 #include <string>
 
-#include "core/Error.h"
+#include <QPointer>
+
 #include "core/platform/Settings.h"
 #include "core/printing/LabelPrinter.h"
+#include "gui/common/Background.h"
 
 namespace postwick::gui::settings {
 namespace {
@@ -139,18 +142,34 @@ int PrintersModel::selectedIndex(const std::vector<PickerEntry>& entries, const 
 
 bool PrintersModel::canPrintTest() const
 {
-    return !zebraQueue().isEmpty();
+    return !zebraQueue().isEmpty() && !m_printingTest;
 }
 
-void PrintersModel::printTest()
+QCoro::Task<> PrintersModel::printTest()
 {
+    if (!canPrintTest()) {
+        co_return;
+    }
+    const QPointer<PrintersModel> self(this);
+    // The printer belongs to the application, so the worker may outlive this page.
+    const printing::LabelPrinter* printer = &m_printer;
+    const std::string queue = zebraQueue().toStdString();
+    m_printingTest = true;
+    Q_EMIT changed();
+    QString status;
     try {
-        m_printer.printZPL(printing::LabelPrinter::testZPL(), zebraQueue().toStdString());
-        m_printTestStatus = testSentText;
+        auto send = [printer, queue] { printer->printZPL(printing::LabelPrinter::testZPL(), queue); };
+        co_await inBackground(send);
+        status = testSentText;
     }
-    catch (const Error& error) {
-        m_printTestStatus = QString::fromStdString(error.what());
+    catch (const std::exception& error) {
+        status = QString::fromStdString(error.what());
     }
+    if (!self) {
+        co_return;
+    }
+    m_printTestStatus = status;
+    m_printingTest = false;
     Q_EMIT changed();
 }
 

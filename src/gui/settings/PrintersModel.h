@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,8 @@ namespace postwick::gui::settings {
 // The printers section: the spooler's queues as last listed, the stored Zebra and document
 // queues, the rotation switch and the test print. The spooler is asked only by
 // refreshPrinters(); the stored queues change only by a refresh or a user's choice.
-// Main thread only (the spooler's tools run synchronously, each bounded by LabelPrinter).
+// Main thread only (the spooler's listings run synchronously, each bounded by LabelPrinter;
+// the test print runs on a worker).
 class PrintersModel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrintersModel)
@@ -62,8 +65,12 @@ public:
     [[nodiscard]] std::vector<PickerEntry> documentEntries() const;
     [[nodiscard]] static int selectedIndex(const std::vector<PickerEntry>& entries, const QString& value);
 
+    // A Zebra queue is stored and no test print is on its way.
     [[nodiscard]] bool canPrintTest() const;
-    void printTest();
+    // Sends the test label on a worker, so the window stays live while the spooler is slow;
+    // the status follows when it answers or its time limit ends.
+    QCoro::Task<> printTest();
+    [[nodiscard]] bool printingTest() const noexcept { return m_printingTest; }
     [[nodiscard]] const QString& printTestStatus() const noexcept { return m_printTestStatus; }
     // The status is in the secondary colour after a sent test, in orange after a failure.
     [[nodiscard]] bool printTestFailed() const;
@@ -81,6 +88,7 @@ private:
     QStringList m_zebras;
     bool m_showAllPrinters = false;
     QString m_printTestStatus;
+    bool m_printingTest = false;
 };
 
 } // namespace postwick::gui::settings

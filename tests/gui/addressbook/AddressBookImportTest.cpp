@@ -215,6 +215,30 @@ TEST_F(AddressBookImportTest, Contacts_TimedOut_OwnTextAndLogged)
     }
 }
 
+// Writes to a book that can no longer be read: each ends, says why and leaves the empty state.
+TEST_F(AddressBookImportTest, DamagedBook_ImportAndSave_EndWithTheReasonShownAndLogged)
+{
+    const auto pane = showPane();
+    damageBook();
+
+    importVCard(*pane, writeFile("book.vcf", TwoEntries));
+    ASSERT_TRUE(waitForImport(*pane));
+    EXPECT_EQ(status(*pane), "database disk image is malformed");
+
+    stores::PostalContact contact;
+    contact.name = "Cy Young";
+    contact.street1 = "3 Ash St";
+    EXPECT_EQ(pane->model().save(contact), std::nullopt);
+    EXPECT_EQ(status(*pane), "Couldn't read the address book: database disk image is malformed");
+    EXPECT_EQ(content(*pane), "emptyStateWidget");
+    EXPECT_FALSE(pane->model().importing());
+
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].context, "Address Book");
+    EXPECT_EQ(entries[1].context, "Import vCard");
+}
+
 TEST_F(AddressBookImportTest, WindowClosedMidImport_TheStoreStillGainsTheRows)
 {
     source->holdReads = std::make_shared<test::Hold>();

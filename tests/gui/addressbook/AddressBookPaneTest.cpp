@@ -218,5 +218,23 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     EXPECT_FALSE(sidebar->findChild<QPushButton*>(QStringLiteral("quillonModeButton"))->isChecked());
 }
 
+TEST_F(AddressBookPaneTest, DamagedBook_SidebarAndWindow_EmptyStateWithTheReasonLogged)
+{
+    damageBook();
+    const auto sidebar = showPane();
+    AddressBookWindow window(*state);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const AddressBookPane* pane : {sidebar.get(), &window.pane()}) {
+        EXPECT_EQ(content(*pane), "emptyStateWidget");
+        EXPECT_EQ(table(*pane)->model()->rowCount(), 0);
+        EXPECT_EQ(status(*pane), "Couldn't read the address book: database disk image is malformed");
+    }
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].context, "Address Book");
+    EXPECT_EQ(entries[1].context, "Address Book");
+}
+
 } // namespace
 } // namespace postwick::gui::addressbook::testing

@@ -1,5 +1,8 @@
 #include "PaneFixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <sqlite3.h>
 
 #include <QAction>
@@ -48,6 +51,37 @@ stores::PostalContact PaneFixture::add(const std::string& name, const std::strin
     contact.phone = "555-0100";
     addressBook.upsert(contact);
     return contact;
+}
+
+void PaneFixture::damageBook()
+{
+    const std::string filler(64, 'Q');
+    stores::PostalContact contact;
+    contact.name = "Long Row";
+    contact.email = std::string(20'000, 'Q');
+    addressBook.upsert(contact);
+
+    const auto file = paths.dataFile("addresses.sqlite");
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    std::size_t pageSize = (byteAt(16) << 8U) | byteAt(17);
+    pageSize = pageSize == 1 ? 65'536 : pageSize;
+    int broken = 0;
+    for (std::size_t page = pageSize; page + pageSize <= bytes.size(); page += pageSize) {
+        // An overflow page: the next page's number, then the value's bytes.
+        if (bytes.compare(page + 4, filler.size(), filler) == 0) {
+            bytes.replace(page, 4, "\x7f\xff\xff\xff");
+            ++broken;
+        }
+    }
+    ASSERT_GT(broken, 1);
+    // A new file change counter, so the store's own connection drops the pages it holds.
+    bytes[27] = static_cast<char>(byteAt(27) + 1);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 void PaneFixture::refuseInserts(const std::string& when)

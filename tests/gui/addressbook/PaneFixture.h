@@ -55,6 +55,10 @@ protected:
     // Stores an address and returns it as stored.
     stores::PostalContact add(const std::string& name, const std::string& street1, const std::string& city = "Town",
                               const std::string& zip = "10001");
+    // Stores an address whose e-mail runs over several overflow pages, then breaks their chain
+    // in the file: the book still opens and counts its rows, but reading them fails with
+    // "database disk image is malformed".
+    void damageBook();
     // Makes the database refuse new rows (those matching `when`, else all) with "disk full".
     void refuseInserts(const std::string& when = "1");
     // A shown pane (sidebar, or the window's when bookOnly).

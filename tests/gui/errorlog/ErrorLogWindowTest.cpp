@@ -1,5 +1,6 @@
 #include "gui/errorlog/ErrorLogWindow.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +53,18 @@ TEST_F(ErrorLogWindowTest, Empty_NoRowsCountZeroButtonsDisabled)
     EXPECT_EQ(table()->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
     EXPECT_EQ(table()->horizontalHeaderItem(1)->text(), QStringLiteral("Where"));
     EXPECT_EQ(table()->horizontalHeaderItem(2)->text(), QStringLiteral("Error"));
+}
+
+TEST_F(ErrorLogWindowTest, DamagedFile_AnEmptyWindow)
+{
+    platform::AppPaths::createPrivateFolder(m_services.paths.dataFolder());
+    std::ofstream(m_services.paths.dataFile("error_log.json")) << std::string("[{\"context\": ") + '\0' + '\xff';
+    stores::ErrorLog damaged{m_services.paths, m_services.executor, m_services.prompter, m_services.clock,
+                             m_services.config};
+    const ErrorLogWindow window{damaged};
+    EXPECT_EQ(window.findChild<QTableWidget*>(QStringLiteral("errorsTableWidget"))->rowCount(), 0);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("countLabel"))->text(), QStringLiteral("0 entries"));
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("clearPushButton"))->isEnabled());
 }
 
 TEST_F(ErrorLogWindowTest, Entries_NewestFirstFollowingTheLogWhileOpen)

@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include <QCoro/QCoroTask>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/shell/SingleWindows.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/gui/AppStateFixture.h"
 
 namespace postwick::gui::mailinglog {
@@ -246,6 +250,76 @@ TEST_F(MailingLogViewTest, Import_WindowClosedMeanwhile_StoresNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(storedRows(), before);
     EXPECT_EQ(entries("Import CSV"), 0U);
+}
+
+TEST_F(MailingLogViewTest, Search_DamagedLog_EmptyListWithTheReasonShownAndLogged)
+{
+    addRecords({label(clock.now(), true, "tx-1")});
+    {
+        // Another program breaks the file: its search index is gone.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(paths.dataFile("mailing_log.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE shipments_search", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto* field = find<QLineEdit>("searchLineEdit");
+    QTest::keyClicks(field, QStringLiteral("Ann"));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    auto* status = find<ElidedLabel>("actionStatusLabel");
+    ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
+    EXPECT_THAT(status->fullText().toStdString(), ::testing::HasSubstr("shipments_search"));
+    EXPECT_TRUE(waitUntil([&] { return find<QTableView>("recordsTableView")->model()->rowCount() == 0; }));
+    ASSERT_EQ(errorEntries(), 1U);
+    EXPECT_EQ(errorLog->entries()[0].context, "Search");
+}
+
+// The screen over a print server that takes each connection and never answers; the spooler's
+// tools are stopped after a fraction of a second.
+class MailingLogSilentSpoolerTest : public AppStateFixture {
+protected:
+    MailingLogSilentSpoolerTest()
+        : AppStateFixture({std::chrono::milliseconds(200), std::chrono::milliseconds(300)})
+    {
+        settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+        ShipmentRecord record = label(clock.now(), true, "tx-1");
+        record.zpl = "^XA^FDREPRINT^FS^XZ";
+        addRecords({record});
+        view = std::make_unique<MailingLogView>(*state);
+        view->resize(1200, 600);
+        view->show();
+        auto* table = view->findChild<QTableView*>(QStringLiteral("recordsTableView"));
+        EXPECT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+        table->selectRow(0);
+    }
+    ~MailingLogSilentSpoolerTest() override { view.reset(); }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+    std::unique_ptr<MailingLogView> view;
+};
+
+TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsTheTimeLimit)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+
+    view->findChild<QPushButton*>(QStringLiteral("reprintPushButton"))->click();
+    auto* status = view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
+    ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(status->fullText(), "lpr did not finish within 0.3 s");
+}
+
+TEST_F(MailingLogSilentSpoolerTest, Reprint_ScreenClosedWhileLprWaits_EndsWithoutIt)
+{
+    QCoro::Task<> reprint = view->model().reprint();
+    view.reset();
+    // The worker ends at lpr's limit and the reprint resumes with its screen gone (ASan run).
+    QCoro::waitFor(std::move(reprint));
+    EXPECT_EQ(errorEntries(), 0U);
 }
 
 } // namespace

@@ -257,7 +257,9 @@ TEST_F(QuillonAuthTest, WaitFor_PageThatNeverAnswers_EndsAtItsLimit)
 {
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=stuck")));
-    EXPECT_EQ(endOf(auth->waitFor(qs(PortalScripts::LoginFormProbe), 500ms, 50ms)), false);
+    // A condition that never holds: the page may still answer the first evaluations before its
+    // own script takes it over, and only the limit may end the wait.
+    EXPECT_EQ(endOf(auth->waitFor(QStringLiteral("false"), 500ms, 50ms)), false);
     EXPECT_EQ(endOf(auth->waitForSignedIn(500ms, 50ms)), false);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoro/QCoroTask>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
@@ -278,6 +280,7 @@ TEST_F(PrintersModelTest, PrintTest_OutcomeTextsAndColours)
         spooler.lprStatus = c.lprStatus;
         spooler.lprError = c.lprError;
         find<QPushButton>(section, "printTestPushButton")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.printingTest(); }));
         EXPECT_EQ(status->text(), c.text);
         EXPECT_EQ(status->textFormat(), Qt::PlainText);
         EXPECT_EQ(status->palette().color(QPalette::WindowText), c.colour);
@@ -292,10 +295,10 @@ TEST_F(PrintersModelTest, PrintTest_SendsTheTestLabelRotatedOrNot)
     spooler.queues = {zd420};
     model.refreshPrinters();
     EXPECT_TRUE(model.rotate180());
-    model.printTest();
+    QCoro::waitFor(model.printTest());
     model.setRotate180(false);
     EXPECT_EQ(settings.boolValue("printer.rotate180"), false);
-    model.printTest();
+    QCoro::waitFor(model.printTest());
     const auto jobs = runner.callsOf("/usr/bin/lpr");
     ASSERT_EQ(jobs.size(), 2U);
     const std::string label(printing::LabelPrinter::testZPL());

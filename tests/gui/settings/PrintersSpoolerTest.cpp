@@ -1,12 +1,17 @@
 // The printers section against the test run's own cupsd (the "cups" fixture).
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include <QCoro/QCoroTask>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "core/platform/AppPaths.h"
 #include "core/platform/MemorySettings.h"
@@ -16,12 +21,14 @@
 #include "gui/settings/PrintersSection.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
 
 namespace postwick::gui::settings {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
 
@@ -61,11 +68,11 @@ TEST_F(PrintersSpoolerTest, PrintTest_TheTestLabelArrivesRotatedOrAsWritten)
     // Each job is found by its bytes: the unturned one first, so the turned job of another
     // run of this test cannot be taken for it.
     model.setRotate180(false);
-    model.printTest();
+    QCoro::waitFor(model.printTest());
     EXPECT_EQ(model.printTestStatus(), PrintersModel::testSentText);
     EXPECT_TRUE(test::waitForSpooledJob(jobs, label));
     model.setRotate180(true);
-    model.printTest();
+    QCoro::waitFor(model.printTest());
     EXPECT_EQ(model.printTestStatus(), PrintersModel::testSentText);
     EXPECT_TRUE(
         test::waitForSpooledJob(jobs, "^XA^POI^PW812^LL406" + label.substr(std::string("^XA^PW812^LL406").size())));
@@ -81,6 +88,43 @@ TEST_F(PrintersSpoolerTest, NobodyServesTheSocket_StoredQueueKeptNotFoundPrintTe
     auto* picker = section.findChild<QComboBox*>(QStringLiteral("zebraQueueComboBox"));
     EXPECT_EQ(picker->currentText(), QStringLiteral("Zebra_ZD420 (not found)"));
     EXPECT_TRUE(section.findChild<QPushButton*>(QStringLiteral("printTestPushButton"))->isEnabled());
+}
+
+TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTellsTheTimeLimit)
+{
+    const test::SilentListener scheduler;
+    const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    PrintersModel slowModel{slowPrinter, settings};
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    PrintersSection section(slowModel);
+    auto* button = section.findChild<QPushButton*>(QStringLiteral("printTestPushButton"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10ms);
+
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slowModel.printingTest(); }));
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(slowModel.printTestStatus(), QStringLiteral("lpr did not finish within 0.3 s"));
+    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->text(),
+              QStringLiteral("lpr did not finish within 0.3 s"));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PrintersSpoolerTest, PrintTest_PageGoneWhileLprWaits_EndsWithoutIt)
+{
+    const test::SilentListener scheduler;
+    const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    auto page = std::make_unique<PrintersModel>(slowPrinter, settings);
+    QCoro::Task<> printing = page->printTest();
+    // Signed out: the settings page goes while lpr waits (ASan run).
+    page.reset();
+    QCoro::waitFor(std::move(printing));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The return-address and custom-box sections over their real stores, files in a temporary
 // data folder read back from disk after each keystroke.
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,6 +58,17 @@ nlohmann::json profileJson(const std::string& id, const std::string& name)
               {"country", "US"},
               {"phone", ""},
               {"email", ""}}}};
+}
+
+// Whether the folder holds "<name>.corrupt-<time>", a damaged file moved out of the way.
+bool hasSetAside(const std::filesystem::path& folder, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(name + ".corrupt-")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Item i of a section's list: its id and the labels of its row.
@@ -135,6 +147,19 @@ TEST_F(ProfilesSectionTest, DefaultAndNoChoice_DefaultHighlightedStarredEdited)
     EXPECT_EQ(find<QLineEdit>("profileNameLineEdit")->text(), QStringLiteral("Home"));
     EXPECT_TRUE(find<QLabel>("defaultProfileLabel")->isVisibleTo(section.get()));
     EXPECT_FALSE(find<QPushButton>("makeDefaultPushButton")->isVisibleTo(section.get()));
+}
+
+TEST_F(ProfilesSectionTest, DamagedFile_TheStartingProfileAndTheFileSetAside)
+{
+    platform::AppPaths::createPrivateFolder(paths.dataFolder());
+    std::ofstream(paths.dataFile("sender_profiles.json")) << std::string("{\"profiles\": [") + '\0' + '\xff';
+    store = std::make_unique<stores::SenderStore>(paths, settings, config);
+    model = std::make_unique<ProfilesModel>(*store, settings);
+    section = std::make_unique<ProfilesSection>(*model);
+    ASSERT_EQ(listed().size(), 1U);
+    EXPECT_TRUE(listed()[0].selected);
+    EXPECT_TRUE(editorShown());
+    EXPECT_TRUE(hasSetAside(paths.dataFolder(), "sender_profiles.json"));
 }
 
 TEST_F(ProfilesSectionTest, PlusMakeDefaultMinus_ListDefaultAndEditorFollow)
@@ -288,6 +313,16 @@ protected:
 nlohmann::json box(const std::string& id, const std::string& name, const std::string& length = "12")
 {
     return {{"id", id}, {"name", name}, {"length", length}, {"width", "10"}, {"height", "4"}};
+}
+
+TEST_F(BoxesSectionTest, DamagedFile_IntroNoEditor)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << std::string("[{\"id\": ") + '\0' + '\xff';
+    open(nullptr);
+    EXPECT_THAT(listed(), IsEmpty());
+    EXPECT_FALSE(editorShown());
+    EXPECT_TRUE(find<QLabel>("boxesIntroLabel")->isVisibleTo(section.get()));
 }
 
 TEST_F(BoxesSectionTest, EmptyStore_IntroNoEditorMinusDisabled)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -132,7 +133,7 @@ TEST_F(SettingsPageTest, SignOut_TypedTokenTestStatusAndReportGone)
     auto content = signIn();
     SettingsView& first = page(*content);
     first.findChild<QLineEdit*>(QStringLiteral("newKeyTokenLineEdit"))->setText(QStringLiteral("shippo_live_half"));
-    first.printers().printTest();
+    QCoro::waitFor(first.printers().printTest());
     ASSERT_FALSE(first.printers().printTestStatus().isEmpty());
     first.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"))->click();
     ASSERT_TRUE(QTest::qWaitFor(

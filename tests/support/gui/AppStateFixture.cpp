@@ -38,7 +38,7 @@ constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 
 
 } // namespace
 
-AppStateFixture::AppStateFixture()
+AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits)
     : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
                                       "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
     , config(sandboxConfig(sandbox, dir))
@@ -47,10 +47,26 @@ AppStateFixture::AppStateFixture()
     , sleeper(&clock)
     , executor(QCoreApplication::instance())
     , services(std::make_unique<AppServiceSet>(
-          AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, runner, hidSource,
-                   desktop.services(), carrierTransport, transport, portalClock, dir / "web",
-                   std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"), desktop.scheduler,
-                   paths.dataRoot() / "Postwick" / "contacts_cache.json"}))
+          AppSeams{config,
+                   paths,
+                   settings,
+                   secrets,
+                   prompter,
+                   clock,
+                   sleeper,
+                   systemLog,
+                   executor,
+                   runner,
+                   hidSource,
+                   desktop.services(),
+                   carrierTransport,
+                   transport,
+                   portalClock,
+                   dir / "web",
+                   std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
+                   desktop.scheduler,
+                   paths.dataRoot() / "Postwick" / "contacts_cache.json",
+                   spoolerLimits}))
     , errorLog(&services->errorLog())
     , keychain(services->keychain())
     , keys(services->keys())

@@ -68,7 +68,8 @@ private:
 
 class AppStateFixture : public ::testing::Test {
 protected:
-    AppStateFixture();
+    // The label printer stops each spooler tool at `spoolerLimits`.
+    explicit AppStateFixture(printing::SpoolerTimeLimits spoolerLimits = {});
     ~AppStateFixture() override;
 
     // The stand-ins' control endpoints.

@@ -20,6 +20,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/PdfPrintService.h"
 #include "gui/newlabel/NewLabelModel.h"
+#include "gui/scale/USBScale.h"
 #include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
@@ -51,6 +52,10 @@ void NewLabelModel::printIntlInvoice()
 void NewLabelModel::deleteWhenIdle()
 {
     setParent(nullptr);
+    // The next session's page owns the recipient and the scale now: nothing of theirs may
+    // reach this model, which only finishes what it started.
+    disconnect(&m_state, nullptr, this, nullptr);
+    disconnect(&m_scale, nullptr, this, nullptr);
     if (m_purchasing) {
         m_deleteWhenIdle = true;
     }
@@ -113,8 +118,9 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 {
     clearRates();
     setInvoiceOutcome(std::nullopt);
-    // A field that changed while the purchase ran belongs to the next parcel.
-    if (m_state.draftTo() == order.recipient) {
+    // A field that changed while the purchase ran belongs to the next parcel; after Sign Out
+    // the recipient is the next session's.
+    if (!m_deleteWhenIdle && m_state.draftTo() == order.recipient) {
         m_state.setDraftTo(ShippoAddress{});
         setValidationStatus("");
     }
@@ -141,8 +147,9 @@ void NewLabelModel::finishPurchase()
     }
 }
 
-// The model stays alive until the purchase ends (deleteWhenIdle), so nothing here checks its
-// lifetime: a paid label must reach the mailing log whatever happened to the page meanwhile.
+// The page hands the model over when it goes (deleteWhenIdle), so it stays alive until the
+// purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
+// whatever happened to the page meanwhile.
 QCoro::Task<> NewLabelModel::buyAndPrint()
 {
     if (m_busy || !m_selectedRateID) {

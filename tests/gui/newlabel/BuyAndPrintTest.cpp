@@ -12,10 +12,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAbstractButton>
 #include <QPointer>
+#include <QTest>
 
 #include "NewLabelFixture.h"
 #include "core/printing/LabelPrinter.h"
+#include "gui/common/Updater.h"
+#include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
 #include "support/SpooledJobs.h"
 
@@ -36,10 +41,71 @@ ShippoAddress abroad()
     return {"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""};
 }
 
+class NoUpdates final : public Updater {
+public:
+    void checkOnLaunch() override {}
+    void checkNow() override {}
+    [[nodiscard]] bool hasAvailable() const override { return false; }
+    void dismissAvailable() override {}
+    [[nodiscard]] QWidget* createPrompt(QWidget* parent) override { return new QWidget(parent); }
+};
+
 } // namespace
 
 class BuyAndPrintTest : public NewLabelModelTest {
 protected:
+    // The main window's content as a clerk sees it, signed in through the portal stand-in.
+    class SignedInWindow {
+    public:
+        explicit SignedInWindow(BuyAndPrintTest& test)
+            : m_test(test)
+        {
+            m_root.resize(1600, 1000);
+            m_root.show();
+            signIn();
+        }
+
+        // The New Label page of the session now open.
+        [[nodiscard]] NewLabelView* page() const { return m_page; }
+
+        void press(const char* name)
+        {
+            auto* button = m_page->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+
+        // The clerk signs out with the header's button and the next one signs in; the
+        // model the old page handed over.
+        [[nodiscard]] QPointer<NewLabelModel> signOutAndIn()
+        {
+            const QPointer<NewLabelView> gone(m_page);
+            QPointer<NewLabelModel> handedOver(&m_page->model());
+            auto* signOut = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+            EXPECT_NE(signOut, nullptr);
+            QTest::mouseClick(signOut, Qt::LeftButton);
+            EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
+            signIn();
+            return handedOver;
+        }
+
+    private:
+        void signIn()
+        {
+            EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
+            m_page = nullptr;
+            EXPECT_TRUE(m_test.waitUntil([&] {
+                m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
+                return m_page != nullptr;
+            }));
+        }
+
+        BuyAndPrintTest& m_test;
+        NoUpdates m_updater;
+        shell::RootView m_root{*m_test.state, m_updater, {}};
+        NewLabelView* m_page = nullptr;
+    };
+
     BuyAndPrintTest()
     {
         model->setZebraQueue(zebraQueue);
@@ -458,25 +524,66 @@ TEST_F(BuyAndPrintTest, Gate_EditsWhileBuying_TheLabelFollowsThePress)
     EXPECT_EQ(model->descriptionText(), "");
 }
 
-TEST_F(BuyAndPrintTest, Gate_SignOutWhileBuying_TheLabelIsStillRecorded)
+TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillRecorded)
 {
-    domesticRated();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    window.page()->model().setShipDate(std::chrono::system_clock::now());
+    completeForm(window.page()->model());
+    run(window.page()->model().fetchRates(false));
+    ASSERT_TRUE(window.page()->model().selectedRateID());
     gate("/transactions*");
-    QCoro::Task<> buying = model->buyAndPrint();
+    window.press("buyPushButton");
     ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == 1; }));
-    // The page goes with Sign Out and hands its model over.
-    const QPointer<NewLabelModel> page(model.release());
-    page->deleteWhenIdle();
-    state->signOut();
-    release();
-    run(std::move(buying));
-    EXPECT_EQ(rows().size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
 
-    // Without a purchase the model goes at once.
-    const QPointer<NewLabelModel> idle(new NewLabelModel(*state));
-    idle->deleteWhenIdle();
-    EXPECT_TRUE(waitUntil([&] { return idle.isNull(); }));
+    // The clerk signs out while the carrier holds the purchase; the next one starts on the
+    // same recipient before the answer comes.
+    const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+    NewLabelView* next = window.page();
+    ASSERT_NE(next, nullptr);
+    state->setDraftTo(recipient());
+    next->model().setWeightLb("3");
+    release();
+
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1 && !rows().front().transactionID.empty(); }));
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_EQ(row.recipient, "ANN LEE, " + recipient().oneLine());
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    // The handed-over model is gone once done; the next page and the recipient are as they were.
+    ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(state->draftTo(), recipient());
+    EXPECT_EQ(next->model().weightLb(), "3");
+    EXPECT_EQ(next->model().banner(), std::nullopt);
+    EXPECT_FALSE(next->model().busy());
+}
+
+TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileValidating_NothingReachesTheNextPage)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    state->setDraftTo(recipient());
+    gate("/addresses*");
+    window.press("validatePushButton");
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /addresses/") == 1; }));
+
+    const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+    NewLabelView* next = window.page();
+    ASSERT_NE(next, nullptr);
+    ShippoAddress typed = recipient();
+    typed.street1 = "12 oak street";
+    state->setDraftTo(typed);
+    release();
+
+    ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(state->draftTo(), typed);
+    EXPECT_EQ(next->model().validationStatus(), "");
+    EXPECT_FALSE(next->model().busy());
 }
 
 TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "NewLabelFixture.h"
 #include "core/printing/LabelPrinter.h"
@@ -22,6 +23,8 @@
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
@@ -106,7 +109,8 @@ protected:
         NewLabelView* m_page = nullptr;
     };
 
-    BuyAndPrintTest()
+    explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {})
+        : NewLabelModelTest(limits)
     {
         model->setZebraQueue(zebraQueue);
         model->setDocumentQueue(documentQueue);
@@ -247,6 +251,47 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAtHome_PrintsRecordsSummarisesAndResets)
     EXPECT_EQ(model->selectedRateID(), std::nullopt);
     EXPECT_EQ(model->dimLength(), "10");
     EXPECT_EQ(model->service(), shipping::ServiceOption::Signature);
+}
+
+// A print scheduler that takes the connection and never answers; the spooler tools stop at
+// short limits.
+class BuyAndPrintSilentSpoolerTest : public BuyAndPrintTest {
+protected:
+    BuyAndPrintSilentSpoolerTest()
+        : BuyAndPrintTest(printing::SpoolerTimeLimits{std::chrono::milliseconds(200), std::chrono::milliseconds(600)})
+    {
+    }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+};
+
+TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFirstAndTheWindowKeepsRunning)
+{
+    domesticRated();
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QCoro::Task<> buying = model->buyAndPrint();
+
+    // The row, with its label, is there while the printer still waits for the spooler.
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    EXPECT_TRUE(model->busy());
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_EQ(row.status, "PRINTED");
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_TRUE(log->zpl(row.id));
+    const int ticksBeforePrinting = ticks;
+    run(std::move(buying));
+
+    // lpstat and lpr each waited out their limit while the timer kept firing.
+    EXPECT_GE(ticks - ticksBeforePrinting, 20);
+    expectBanner("Success! (print failed: lpr did not finish within 0.6 s — use Reprint from the log)", false);
+    EXPECT_EQ(lastErrorContext(), "Print Label");
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)

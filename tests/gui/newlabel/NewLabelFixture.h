@@ -49,7 +49,8 @@ using namespace fixture;
 
 class NewLabelModelTest : public AppStateFixture {
 protected:
-    NewLabelModelTest()
+    explicit NewLabelModelTest(printing::SpoolerTimeLimits limits = {})
+        : AppStateFixture(limits)
     {
         keys.set(TestToken, "Desk test");
         model = std::make_unique<NewLabelModel>(*state);

@@ -38,7 +38,7 @@ constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 
 
 } // namespace
 
-AppStateFixture::AppStateFixture()
+AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits limits)
     : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
                                       "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
     , config(platform::DeploymentConfig::defaults())
@@ -46,6 +46,7 @@ AppStateFixture::AppStateFixture()
     , clock(Noon)
     , sleeper(&clock)
     , executor(QCoreApplication::instance())
+    , labelPrinter(runner, settings, desktop.fileOpener, paths, limits)
     , m_carrier("127.0.0.1", sandbox.port("carrier-api"))
     , m_portal("127.0.0.1", sandbox.port("portal"))
 {

@@ -67,7 +67,8 @@ private:
 
 class AppStateFixture : public ::testing::Test {
 protected:
-    AppStateFixture();
+    // The spooler tools may be given short time limits.
+    explicit AppStateFixture(printing::SpoolerTimeLimits limits = {});
     ~AppStateFixture() override;
 
     // The stand-ins' control endpoints.
@@ -112,7 +113,7 @@ protected:
     platform::CapturingSystemLog systemLog;
     QtExecutor executor;
     platform::PosixProcessRunner runner;
-    printing::LabelPrinter labelPrinter{runner, settings, desktop.fileOpener, paths};
+    printing::LabelPrinter labelPrinter;
     shipping::Keychain keychain{secrets};
     shipping::ShippoKeys keys{keychain, settings};
     std::unique_ptr<stores::ErrorLog> errorLog;

@@ -1,16 +1,23 @@
 // Buy & Print and the paperwork sheet's invoice over the carrier-API stand-in, the tests'
 // own cupsd, real mailing-log and error-log files, and a scripted PDF print dialog.
 #include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -20,6 +27,7 @@
 #include "NewLabelFixture.h"
 #include "core/printing/LabelPrinter.h"
 #include "gui/common/Updater.h"
+#include "gui/mailinglog/MailingLogModel.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
@@ -109,8 +117,9 @@ protected:
         NewLabelView* m_page = nullptr;
     };
 
-    explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {})
-        : NewLabelModelTest(limits)
+    explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {},
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : NewLabelModelTest(limits, dataHome)
     {
         model->setZebraQueue(zebraQueue);
         model->setDocumentQueue(documentQueue);
@@ -292,6 +301,91 @@ TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFi
     EXPECT_EQ(lastErrorContext(), "Print Label");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
+}
+
+// The purchase road of a process that the crash test kills: it buys into the data folder the
+// crash test names, against a spooler that never answers. Skipped in an ordinary run.
+class BuyAndPrintKilledChild : public BuyAndPrintTest {
+protected:
+    BuyAndPrintKilledChild()
+        : BuyAndPrintTest({}, childDataFolder())
+    {
+    }
+
+    static std::optional<fs::path> childDataFolder()
+    {
+        const char* folder = std::getenv(childDataVariable);
+        return folder != nullptr ? std::optional<fs::path>(folder) : std::nullopt;
+    }
+
+    static constexpr const char* childDataVariable = "POSTWICK_KILLED_CHILD_DATA";
+};
+
+TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
+{
+    if (!childDataFolder()) {
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints";
+    }
+    domesticRated();
+    run(model->buyAndPrint());
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints)
+{
+    // The child buys over this test's data folder; its spooler holds it once it prints.
+    test::SilentListener scheduler;
+    const fs::path childTemporary = dir / "child";
+    fs::create_directories(childTemporary);
+    std::vector<std::string> settings{"POSTWICK_KILLED_CHILD_DATA=" + (dir / "data").string(),
+                                      "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("CUPS_SERVER=") && !variable.starts_with("TMPDIR=")) {
+            settings.emplace_back(variable);
+        }
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : settings) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=BuyAndPrintKilledChild.BuysUntilKilled";
+    std::array<char*, 3> arguments{program.data(), filter.data(), nullptr};
+    // Its own process group: the kill takes its stand-ins and helpers along.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+    // Killed once the spooler is asked about the label's queue: the label is printing.
+    const bool printing = scheduler.waitForRequestNaming(zebraQueue, std::chrono::seconds(60));
+    ::kill(-child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(printing);
+
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const stores::ShipmentRecord row = stored.front();
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_EQ(row.status, "PRINTED");
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+
+    // Reprint from the log sends those bytes to the working queue.
+    log->reload("");
+    ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+    mailinglog::MailingLogModel logScreen(*state);
+    logScreen.setSelection(row.id);
+    run(logScreen.reprint());
+    EXPECT_EQ(logScreen.actionStatus().toStdString(), "Label sent to " + zebraQueue + ".");
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)

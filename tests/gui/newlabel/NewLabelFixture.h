@@ -49,8 +49,9 @@ using namespace fixture;
 
 class NewLabelModelTest : public AppStateFixture {
 protected:
-    explicit NewLabelModelTest(printing::SpoolerTimeLimits limits = {})
-        : AppStateFixture(limits)
+    explicit NewLabelModelTest(printing::SpoolerTimeLimits limits = {},
+                               const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : AppStateFixture(limits, dataHome)
     {
         keys.set(TestToken, "Desk test");
         model = std::make_unique<NewLabelModel>(*state);

@@ -5,7 +5,9 @@
 // portal waits run on the real clock with short limits.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,8 +69,10 @@ private:
 
 class AppStateFixture : public ::testing::Test {
 protected:
-    // The spooler tools may be given short time limits.
-    explicit AppStateFixture(printing::SpoolerTimeLimits limits = {});
+    // The spooler tools may be given short time limits; the data home (where the data folder
+    // is made) may be shared with another process (by default it is the fixture's own).
+    explicit AppStateFixture(printing::SpoolerTimeLimits limits = {},
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt);
     ~AppStateFixture() override;
 
     // The stand-ins' control endpoints.

@@ -265,7 +265,6 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             notes += label::Purchase::printFailedNote(error.what());
             m_state.errorLog().record("Print Label", error, false);
         }
-        notes += invoiceNote.value_or("");
     }
     else {
         PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
@@ -282,8 +281,8 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
                                                                : label::Purchase::invoicePrintCancelledNote;
         }
-        notes += invoiceNote.value_or("");
     }
+    notes += invoiceNote.value_or("");
     if (insertFailure) {
         notes += label::Purchase::notSavedNote(*insertFailure);
     }

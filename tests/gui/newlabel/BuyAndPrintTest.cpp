@@ -45,6 +45,8 @@ using ::testing::StartsWith;
 
 const std::string zebraQueue = "Zebra_ZD420";
 const std::string documentQueue = "Office_Laser";
+// Names the data home of the purchase that the crash test kills.
+constexpr const char* killedChildData = "POSTWICK_KILLED_CHILD_DATA";
 const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
 
 ShippoAddress abroad()
@@ -314,11 +316,9 @@ protected:
 
     static std::optional<fs::path> childDataFolder()
     {
-        const char* folder = std::getenv(childDataVariable);
+        const char* folder = std::getenv(killedChildData);
         return folder != nullptr ? std::optional<fs::path>(folder) : std::nullopt;
     }
-
-    static constexpr const char* childDataVariable = "POSTWICK_KILLED_CHILD_DATA";
 };
 
 TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
@@ -336,16 +336,16 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprint
     test::SilentListener scheduler;
     const fs::path childTemporary = dir / "child";
     fs::create_directories(childTemporary);
-    std::vector<std::string> settings{"POSTWICK_KILLED_CHILD_DATA=" + (dir / "data").string(),
-                                      "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()};
+    std::vector<std::string> variables{std::string(killedChildData) + "=" + (dir / "data").string(),
+                                       "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         if (!variable.starts_with("CUPS_SERVER=") && !variable.starts_with("TMPDIR=")) {
-            settings.emplace_back(variable);
+            variables.emplace_back(variable);
         }
     }
     std::vector<char*> environment;
-    for (std::string& variable : settings) {
+    for (std::string& variable : variables) {
         environment.push_back(variable.data());
     }
     environment.push_back(nullptr);

@@ -252,8 +252,9 @@ public:
     QCoro::Task<> fetchRates(bool intlConfirmed);
     // The Weigh button: weighs, then rates when the form is ready and nothing is listed or running.
     QCoro::Task<> weighAndRate();
-    // Buy & Print: buys the selected rate, prints the label (and a FedEx invoice), records it in
-    // the mailing log and clears the form for the next parcel. Does nothing while busy.
+    // Buy & Print: buys the selected rate, records it in the mailing log as soon as the label
+    // is downloaded, prints the label (and a FedEx invoice) off the main thread or through the
+    // print dialog, and clears the form for the next parcel. Does nothing while busy.
     QCoro::Task<> buyAndPrint();
     // The paperwork sheet's Get Rates: closes the sheet, prints the invoice when asked, then rates.
     QCoro::Task<> paperworkGetRates();

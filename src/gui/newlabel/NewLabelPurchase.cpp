@@ -20,6 +20,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/PdfPrintService.h"
 #include "gui/newlabel/NewLabelModel.h"
+#include "gui/scale/USBScale.h"
 #include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
@@ -51,11 +52,17 @@ void NewLabelModel::printIntlInvoice()
 void NewLabelModel::deleteWhenIdle()
 {
     setParent(nullptr);
+    // The next session's page owns the recipient and the scale now: nothing of theirs may
+    // reach this model, which only finishes what it started.
+    disconnect(&m_state, nullptr, this, nullptr);
+    disconnect(&m_scale, nullptr, this, nullptr);
     if (m_purchasing) {
         m_deleteWhenIdle = true;
     }
     else {
-        deleteLater();
+        // At once: a later turn of the event loop may find the state it observes gone (the
+        // application quitting, or its services rebuilt).
+        delete this;
     }
 }
 
@@ -113,8 +120,9 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 {
     clearRates();
     setInvoiceOutcome(std::nullopt);
-    // A field that changed while the purchase ran belongs to the next parcel.
-    if (m_state.draftTo() == order.recipient) {
+    // A field that changed while the purchase ran belongs to the next parcel; after Sign Out
+    // the recipient is the next session's.
+    if (!m_deleteWhenIdle && m_state.draftTo() == order.recipient) {
         m_state.setDraftTo(ShippoAddress{});
         setValidationStatus("");
     }
@@ -141,8 +149,9 @@ void NewLabelModel::finishPurchase()
     }
 }
 
-// The model stays alive until the purchase ends (deleteWhenIdle), so nothing here checks its
-// lifetime: a paid label must reach the mailing log whatever happened to the page meanwhile.
+// The page hands the model over when it goes (deleteWhenIdle), so it stays alive until the
+// purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
+// whatever happened to the page meanwhile. The row is stored before printing starts.
 QCoro::Task<> NewLabelModel::buyAndPrint()
 {
     if (m_busy || !m_selectedRateID) {
@@ -217,68 +226,66 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
 
-    std::string notes;
+    // The FedEx invoice is fetched, and the USPS one drawn, before the row is written: the row
+    // holds them, and it is stored before anything can hang in the spooler or wait in a dialog.
     std::optional<std::string> customsPDF;
-    PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
-    if (order.carrier == Carrier::Usps) {
+    std::optional<std::string> invoiceNote;
+    const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
+    if (order.carrier == Carrier::Usps && order.international) {
+        const printing::CommercialInvoice::Data invoice =
+            label::Purchase::invoiceData(label::Purchase::invoiceNumber(order.reference, transaction->trackingNumber),
+                                         order.recipient, order.svcClass, order.customs, m_state.clock().now());
+        customsPDF = m_drawInvoice(invoice);
+        if (!customsPDF) {
+            invoiceNote = std::string(label::Purchase::invoiceNotDrawnNote);
+        }
+    }
+    else if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
+        auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
-            const std::string status = m_state.labelPrinter().printLabel(*labelBytes, zebraQueue(), documentQueue());
+            customsPDF = co_await inBackground(fetch);
+        }
+        catch (const std::exception& error) {
+            invoiceNote = label::Purchase::invoiceDownloadFailedNote(error.what());
+            m_state.errorLog().record("FedEx Commercial Invoice", error, false);
+        }
+    }
+    const std::optional<std::string> insertFailure =
+        insertRecord(label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock()));
+
+    std::string notes;
+    if (order.carrier == Carrier::Usps) {
+        const printing::LabelPrinter& printer = m_state.labelPrinter();
+        auto print = [&printer, bytes = *labelBytes, zebra = zebraQueue(), document = documentQueue()] {
+            return printer.printLabel(bytes, zebra, document);
+        };
+        try {
+            const std::string status = co_await inBackground(print);
             notes += label::Purchase::printerStatusNote(status).value_or("");
         }
         catch (const std::exception& error) {
             notes += label::Purchase::printFailedNote(error.what());
             m_state.errorLog().record("Print Label", error, false);
         }
-        if (order.international) {
-            const printing::CommercialInvoice::Data invoice = label::Purchase::invoiceData(
-                label::Purchase::invoiceNumber(order.reference, transaction->trackingNumber), order.recipient,
-                order.svcClass, order.customs, m_state.clock().now());
-            customsPDF = m_drawInvoice(invoice);
-            if (!customsPDF) {
-                notes += label::Purchase::invoiceNotDrawnNote;
-            }
-        }
     }
     else {
+        PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
         const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
         const QString labelTitle = QStringLiteral("FedEx label");
         const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
         if (printed != PrintOutcome::Completed) {
             notes += label::Purchase::dialogCancelledNote;
         }
-        const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
-        if (!invoiceUrl.empty()) {
-            auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
-            std::optional<std::string> invoiceBytes;
-            try {
-                invoiceBytes = co_await inBackground(fetch);
-            }
-            catch (...) {
-                failure = std::current_exception();
-            }
-            if (invoiceBytes) {
-                const QByteArray invoicePdf = QByteArray::fromStdString(*invoiceBytes);
-                const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
-                const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
-                notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
-                                                                   : label::Purchase::invoicePrintCancelledNote;
-                customsPDF = std::move(invoiceBytes);
-            }
-            else {
-                try {
-                    std::rethrow_exception(failure);
-                }
-                catch (const std::exception& error) {
-                    notes += label::Purchase::invoiceDownloadFailedNote(error.what());
-                    m_state.errorLog().record("FedEx Commercial Invoice", error, false);
-                }
-            }
+        if (customsPDF) {
+            const QByteArray invoicePdf = QByteArray::fromStdString(*customsPDF);
+            const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
+            const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
+            notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
+                                                               : label::Purchase::invoicePrintCancelledNote;
         }
     }
-
-    const stores::ShipmentRecord record =
-        label::Purchase::record(order, *transaction, std::move(labelBytes), std::move(customsPDF), m_state.clock());
-    if (const std::optional<std::string> insertFailure = insertRecord(record)) {
+    notes += invoiceNote.value_or("");
+    if (insertFailure) {
         notes += label::Purchase::notSavedNote(*insertFailure);
     }
     m_state.setLastShipmentSummary(

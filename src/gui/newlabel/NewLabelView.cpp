@@ -98,9 +98,11 @@ NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
 
 NewLabelView::~NewLabelView()
 {
-    // The widgets go before the model they show.
+    // The widgets go before the model they show; a purchase in flight keeps the model until
+    // its label is recorded.
     delete m_sheet;
     delete m_splitter;
+    m_model->deleteWhenIdle();
 }
 
 void NewLabelView::onShown()

@@ -1,22 +1,38 @@
 // Buy & Print and the paperwork sheet's invoice over the carrier-API stand-in, the tests'
 // own cupsd, real mailing-log and error-log files, and a scripted PDF print dialog.
 #include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include "NewLabelFixture.h"
 #include "core/printing/LabelPrinter.h"
+#include "gui/common/Updater.h"
+#include "gui/mailinglog/MailingLogModel.h"
+#include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
@@ -29,6 +45,8 @@ using ::testing::StartsWith;
 
 const std::string zebraQueue = "Zebra_ZD420";
 const std::string documentQueue = "Office_Laser";
+// Names the data home of the purchase that the crash test kills.
+constexpr const char* killedChildData = "POSTWICK_KILLED_CHILD_DATA";
 const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
 
 ShippoAddress abroad()
@@ -36,11 +54,74 @@ ShippoAddress abroad()
     return {"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""};
 }
 
+class NoUpdates final : public Updater {
+public:
+    void checkOnLaunch() override {}
+    void checkNow() override {}
+    [[nodiscard]] bool hasAvailable() const override { return false; }
+    void dismissAvailable() override {}
+    [[nodiscard]] QWidget* createPrompt(QWidget* parent) override { return new QWidget(parent); }
+};
+
 } // namespace
 
 class BuyAndPrintTest : public NewLabelModelTest {
 protected:
-    BuyAndPrintTest()
+    // The main window's content as a clerk sees it, signed in through the portal stand-in.
+    class SignedInWindow {
+    public:
+        explicit SignedInWindow(BuyAndPrintTest& test)
+            : m_test(test)
+        {
+            m_root.resize(1600, 1000);
+            m_root.show();
+            signIn();
+        }
+
+        // The New Label page of the session now open.
+        [[nodiscard]] NewLabelView* page() const { return m_page; }
+
+        void press(const char* name)
+        {
+            auto* button = m_page->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+
+        // The clerk signs out with the header's button and the next one signs in; the
+        // model the old page handed over.
+        [[nodiscard]] QPointer<NewLabelModel> signOutAndIn()
+        {
+            const QPointer<NewLabelView> gone(m_page);
+            QPointer<NewLabelModel> handedOver(&m_page->model());
+            auto* signOut = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+            EXPECT_NE(signOut, nullptr);
+            QTest::mouseClick(signOut, Qt::LeftButton);
+            EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
+            signIn();
+            return handedOver;
+        }
+
+    private:
+        void signIn()
+        {
+            EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
+            m_page = nullptr;
+            EXPECT_TRUE(m_test.waitUntil([&] {
+                m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
+                return m_page != nullptr;
+            }));
+        }
+
+        BuyAndPrintTest& m_test;
+        NoUpdates m_updater;
+        shell::RootView m_root{*m_test.state, m_updater, {}};
+        NewLabelView* m_page = nullptr;
+    };
+
+    explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {},
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : NewLabelModelTest(limits, dataHome)
     {
         model->setZebraQueue(zebraQueue);
         model->setDocumentQueue(documentQueue);
@@ -181,6 +262,130 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAtHome_PrintsRecordsSummarisesAndResets)
     EXPECT_EQ(model->selectedRateID(), std::nullopt);
     EXPECT_EQ(model->dimLength(), "10");
     EXPECT_EQ(model->service(), shipping::ServiceOption::Signature);
+}
+
+// A print scheduler that takes the connection and never answers; the spooler tools stop at
+// short limits.
+class BuyAndPrintSilentSpoolerTest : public BuyAndPrintTest {
+protected:
+    BuyAndPrintSilentSpoolerTest()
+        : BuyAndPrintTest(printing::SpoolerTimeLimits{std::chrono::milliseconds(200), std::chrono::milliseconds(600)})
+    {
+    }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+};
+
+TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFirstAndTheWindowKeepsRunning)
+{
+    domesticRated();
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QCoro::Task<> buying = model->buyAndPrint();
+
+    // The row, with its label, is there while the printer still waits for the spooler.
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    EXPECT_TRUE(model->busy());
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_EQ(row.status, "PRINTED");
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_TRUE(log->zpl(row.id));
+    const int ticksBeforePrinting = ticks;
+    run(std::move(buying));
+
+    // lpstat and lpr each waited out their limit while the timer kept firing.
+    EXPECT_GE(ticks - ticksBeforePrinting, 20);
+    expectBanner("Success! (print failed: lpr did not finish within 0.6 s — use Reprint from the log)", false);
+    EXPECT_EQ(lastErrorContext(), "Print Label");
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
+}
+
+// The purchase road of a process that the crash test kills: it buys into the data folder the
+// crash test names, against a spooler that never answers. Skipped in an ordinary run.
+class BuyAndPrintKilledChild : public BuyAndPrintTest {
+protected:
+    BuyAndPrintKilledChild()
+        : BuyAndPrintTest({}, childDataFolder())
+    {
+    }
+
+    static std::optional<fs::path> childDataFolder()
+    {
+        const char* folder = std::getenv(killedChildData);
+        return folder != nullptr ? std::optional<fs::path>(folder) : std::nullopt;
+    }
+};
+
+TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
+{
+    if (!childDataFolder()) {
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints";
+    }
+    domesticRated();
+    run(model->buyAndPrint());
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints)
+{
+    // The child buys over this test's data folder; its spooler holds it once it prints.
+    test::SilentListener scheduler;
+    const fs::path childTemporary = dir / "child";
+    fs::create_directories(childTemporary);
+    std::vector<std::string> variables{std::string(killedChildData) + "=" + (dir / "data").string(),
+                                       "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("CUPS_SERVER=") && !variable.starts_with("TMPDIR=")) {
+            variables.emplace_back(variable);
+        }
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=BuyAndPrintKilledChild.BuysUntilKilled";
+    std::array<char*, 3> arguments{program.data(), filter.data(), nullptr};
+    // Its own process group: the kill takes its stand-ins and helpers along.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+    // Killed once the spooler is asked about the label's queue: the label is printing.
+    const bool printing = scheduler.waitForRequestNaming(zebraQueue, std::chrono::seconds(60));
+    ::kill(-child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(printing);
+
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const stores::ShipmentRecord row = stored.front();
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_EQ(row.status, "PRINTED");
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+
+    // Reprint from the log sends those bytes to the working queue.
+    log->reload("");
+    ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+    mailinglog::MailingLogModel logScreen(*state);
+    logScreen.setSelection(row.id);
+    run(logScreen.reprint());
+    EXPECT_EQ(logScreen.actionStatus().toStdString(), "Label sent to " + zebraQueue + ".");
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)
@@ -458,25 +663,66 @@ TEST_F(BuyAndPrintTest, Gate_EditsWhileBuying_TheLabelFollowsThePress)
     EXPECT_EQ(model->descriptionText(), "");
 }
 
-TEST_F(BuyAndPrintTest, Gate_SignOutWhileBuying_TheLabelIsStillRecorded)
+TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillRecorded)
 {
-    domesticRated();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    window.page()->model().setShipDate(std::chrono::system_clock::now());
+    completeForm(window.page()->model());
+    run(window.page()->model().fetchRates(false));
+    ASSERT_TRUE(window.page()->model().selectedRateID());
     gate("/transactions*");
-    QCoro::Task<> buying = model->buyAndPrint();
+    window.press("buyPushButton");
     ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == 1; }));
-    // The page goes with Sign Out and hands its model over.
-    const QPointer<NewLabelModel> page(model.release());
-    page->deleteWhenIdle();
-    state->signOut();
-    release();
-    run(std::move(buying));
-    EXPECT_EQ(rows().size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
 
-    // Without a purchase the model goes at once.
-    const QPointer<NewLabelModel> idle(new NewLabelModel(*state));
-    idle->deleteWhenIdle();
-    EXPECT_TRUE(waitUntil([&] { return idle.isNull(); }));
+    // The clerk signs out while the carrier holds the purchase; the next one starts on the
+    // same recipient before the answer comes.
+    const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+    NewLabelView* next = window.page();
+    ASSERT_NE(next, nullptr);
+    state->setDraftTo(recipient());
+    next->model().setWeightLb("3");
+    release();
+
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1 && !rows().front().transactionID.empty(); }));
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_EQ(row.recipient, "ANN LEE, " + recipient().oneLine());
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    // The handed-over model is gone once done; the next page and the recipient are as they were.
+    ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(state->draftTo(), recipient());
+    EXPECT_EQ(next->model().weightLb(), "3");
+    EXPECT_EQ(next->model().banner(), std::nullopt);
+    EXPECT_FALSE(next->model().busy());
+}
+
+TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileValidating_NothingReachesTheNextPage)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    state->setDraftTo(recipient());
+    gate("/addresses*");
+    window.press("validatePushButton");
+    ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /addresses/") == 1; }));
+
+    const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+    NewLabelView* next = window.page();
+    ASSERT_NE(next, nullptr);
+    ShippoAddress typed = recipient();
+    typed.street1 = "12 oak street";
+    state->setDraftTo(typed);
+    release();
+
+    ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(state->draftTo(), typed);
+    EXPECT_EQ(next->model().validationStatus(), "");
+    EXPECT_FALSE(next->model().busy());
 }
 
 TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)

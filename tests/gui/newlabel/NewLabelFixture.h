@@ -49,7 +49,9 @@ using namespace fixture;
 
 class NewLabelModelTest : public AppStateFixture {
 protected:
-    NewLabelModelTest()
+    explicit NewLabelModelTest(printing::SpoolerTimeLimits limits = {},
+                               const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : AppStateFixture(limits, dataHome)
     {
         keys.set(TestToken, "Desk test");
         model = std::make_unique<NewLabelModel>(*state);
@@ -73,13 +75,14 @@ protected:
     void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
     // A complete domestic form in our own box, 2 lb.
-    void completeForm()
+    void completeForm() { completeForm(*model); }
+    void completeForm(NewLabelModel& form)
     {
         state->setDraftTo(recipient());
-        model->setWeightLb("2");
-        model->setDimLength("10");
-        model->setDimWidth("6");
-        model->setDimHeight("4");
+        form.setWeightLb("2");
+        form.setDimLength("10");
+        form.setDimWidth("6");
+        form.setDimHeight("4");
     }
 
     void gate(const std::string& path)

@@ -38,11 +38,12 @@ constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 
 
 } // namespace
 
-AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits)
+AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
+                                 const std::optional<std::filesystem::path>& dataHome)
     : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
                                       "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
     , config(sandboxConfig(sandbox, dir))
-    , paths(dir / "data", dir / "tmp")
+    , paths(dataHome.value_or(dir / "data"), dir / "tmp")
     , clock(Noon)
     , sleeper(&clock)
     , executor(QCoreApplication::instance())

@@ -5,7 +5,9 @@
 // portal waits run on the real clock with short limits.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -68,8 +70,10 @@ private:
 
 class AppStateFixture : public ::testing::Test {
 protected:
-    // The label printer stops each spooler tool at `spoolerLimits`.
-    explicit AppStateFixture(printing::SpoolerTimeLimits spoolerLimits = {});
+    // The label printer stops each spooler tool at `spoolerLimits`; the data home (where the data
+    // folder is made) may be shared with another process (by default it is the fixture's own).
+    explicit AppStateFixture(printing::SpoolerTimeLimits spoolerLimits = {},
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt);
     ~AppStateFixture() override;
 
     // The stand-ins' control endpoints.

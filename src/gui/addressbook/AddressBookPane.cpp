@@ -394,8 +394,10 @@ void AddressBookPane::tableSelectionChanged()
     if (m_restoring) {
         return;
     }
+    // A row the user deselects (Ctrl+click) is no longer the one edit and delete act on.
     const auto rows = m_table->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
+        m_model->select(std::nullopt);
         return;
     }
     m_model->select(rows.constFirst().data(AddressTableModel::IdRole).toString().toStdString());

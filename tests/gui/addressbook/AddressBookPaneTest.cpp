@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +130,38 @@ TEST_F(AddressBookPaneTest, Delete_NoConfirmationNoFill_HiddenSelectionStillDele
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].name, "Ann Lee");
     EXPECT_FALSE(pane->findChild<QToolButton*>(QStringLiteral("deleteAddressButton"))->isEnabled());
+}
+
+TEST_F(AddressBookPaneTest, CtrlClickOrCtrlSpaceDeselects_EditAndDeleteActOnNothing)
+{
+    add("Ann Lee", "1 Oak St");
+    add("Bo Chan", "2 Elm St");
+    const auto pane = showPane(true);
+    auto* edit = pane->findChild<QWidget*>(QStringLiteral("editAddressButton"));
+    auto* remove = pane->findChild<QWidget*>(QStringLiteral("deleteAddressButton"));
+    const std::vector<std::pair<const char*, std::function<void()>>> deselections{
+        {"ctrl+click",
+         [&] {
+             QTableView* view = table(*pane);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               view->visualRect(view->model()->index(1, 0)).center());
+         }},
+        {"ctrl+space", [&] { QTest::keyClick(table(*pane), Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, deselect] : deselections) {
+        SCOPED_TRACE(name);
+        clickRow(*pane, 1);
+        ASSERT_TRUE(pane->model().selection().has_value());
+        ASSERT_TRUE(remove->isEnabled());
+
+        deselect();
+        EXPECT_TRUE(table(*pane)->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(pane->model().selection().has_value());
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        click(*pane, "deleteAddressButton");
+        EXPECT_EQ(addressBook.rows("").size(), 2U);
+    }
 }
 
 TEST_F(AddressBookPaneTest, NewAddress_SavedWithItsStatus_EvenWithoutAName)

@@ -1,5 +1,9 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -99,6 +103,35 @@ TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
     find<QPushButton>("copyTrackingPushButton")->click();
     EXPECT_TRUE(find<ElidedLabel>("actionStatusLabel")->isVisible());
     EXPECT_EQ(find<ElidedLabel>("actionStatusLabel")->fullText(), "Copied tracking 9400111");
+}
+
+TEST_F(MailingLogViewTest, CtrlClickOrCtrlSpaceDeselects_DetailAndButtonsActOnNothing)
+{
+    ShipmentRecord record = label(clock.now(), true, "tx1");
+    record.tracking = "9400111";
+    addRecords({record});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    const QPoint row = table->visualRect(table->model()->index(0, 0)).center();
+    const std::vector<std::pair<const char*, std::function<void()>>> deselections{
+        {"ctrl+click", [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row); }},
+        {"ctrl+space", [&] { QTest::keyClick(table, Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, deselect] : deselections) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row);
+        ASSERT_TRUE(view->model().selection().has_value());
+        ASSERT_TRUE(find<QPushButton>("copyTrackingPushButton")->isEnabled());
+
+        deselect();
+        EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(view->model().selection().has_value());
+        EXPECT_EQ(detailTexts("detailPlaceholderLabel"), QStringList{"Select a shipment to see its record."});
+        for (const char* button :
+             {"reprintPushButton", "copyTrackingPushButton", "trackOnlinePushButton", "checkStatusPushButton"}) {
+            EXPECT_FALSE(find<QPushButton>(button)->isEnabled()) << button;
+        }
+    }
 }
 
 } // namespace

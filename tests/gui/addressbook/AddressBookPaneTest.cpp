@@ -16,6 +16,7 @@
 #include "gui/addressbook/AddressEditSheet.h"
 #include "gui/addressbook/AddressTableModel.h"
 #include "gui/invoice/QuillonInvoicePane.h"
+#include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::addressbook::testing {
 namespace {
@@ -161,6 +162,20 @@ TEST_F(AddressBookPaneTest, CtrlClickOrCtrlSpaceDeselects_EditAndDeleteActOnNoth
         EXPECT_FALSE(remove->isEnabled());
         click(*pane, "deleteAddressButton");
         EXPECT_EQ(addressBook.rows("").size(), 2U);
+    }
+}
+
+TEST_F(AddressBookPaneTest, ToolTips_ShowNamesAndAddressesLiterally)
+{
+    const std::string markup = R"(<b>x</b><img src="file:///tmp/x.png">)";
+    add(markup, markup + " St", markup);
+    const auto pane = showPane(true);
+    QTableView* view = table(*pane);
+    for (const auto& [column, expected] : std::vector<std::pair<int, QString>>{
+             {0, QString::fromStdString(markup)},
+             {1, QString::fromStdString(markup + " St, " + markup + " NY 10001")},
+         }) {
+        EXPECT_EQ(test::shownToolTip(*view, view->model()->index(0, column)), expected) << column;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::mailinglog {
 namespace {
@@ -103,6 +104,25 @@ TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
     find<QPushButton>("copyTrackingPushButton")->click();
     EXPECT_TRUE(find<ElidedLabel>("actionStatusLabel")->isVisible());
     EXPECT_EQ(find<ElidedLabel>("actionStatusLabel")->fullText(), "Copied tracking 9400111");
+}
+
+TEST_F(MailingLogViewTest, ToolTips_ShowOutsideTextLiterally)
+{
+    const std::string markup = R"(<b>x</b><img src="file:///tmp/x.png">)";
+    ShipmentRecord record = label(clock.now(), true, "tx1");
+    record.recipient = markup;
+    record.services = markup;
+    record.tracking = markup;
+    record.descriptionText = markup;
+    record.reference = markup;
+    addRecords({record});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    for (const int column : {3, 4, 5, 8, 9}) {
+        table->scrollTo(table->model()->index(0, column));
+        EXPECT_EQ(test::shownToolTip(*table, table->model()->index(0, column)), QString::fromStdString(markup))
+            << column;
+    }
 }
 
 TEST_F(MailingLogViewTest, CtrlClickOrCtrlSpaceDeselects_DetailAndButtonsActOnNothing)

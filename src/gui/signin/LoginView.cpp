@@ -165,6 +165,13 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
     (void)fillSavedCredentials();
 }
 
+void LoginView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Typing starts in the first field still to fill, without a click, whenever the screen appears.
+    (m_email->text().isEmpty() ? m_email : m_password)->setFocus();
+}
+
 bool LoginView::canSignIn() const
 {
     return !m_state.loginBusy() && !m_email->text().isEmpty() && !m_password->text().isEmpty();

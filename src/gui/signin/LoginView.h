@@ -30,6 +30,9 @@ public:
     static constexpr const char* emailKey = "postwick.email";
     static constexpr const char* rememberKey = "quillon.remember";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> fillSavedCredentials();
     void refresh();

@@ -20,12 +20,6 @@ class SignInFocusTest : public AppStateFixture {
 protected:
     SignInFocusTest()
     {
-        state::AppState::Timings timings;
-        timings.reachTimeout = 2s;
-        timings.loginPageTimeout = 10s;
-        timings.signedInTimeout = 10s;
-        timings.pollInterval = 50ms;
-        state->setTimings(timings);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new shell::RootView(*state, updater, {}));
         window.resize(900, 700);

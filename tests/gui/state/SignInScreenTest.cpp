@@ -1,7 +1,11 @@
-// The sign-in screen as the root view puts it up: keys typed on the window (QTest's QWindow
-// overloads, as the window system delivers them) reach a field without a click first.
+// The sign-in screen as the root view puts it up, over the portal stand-in: keys typed on the
+// window (QTest's QWindow overloads, as the window system delivers them) and the stored
+// "Remember me" setting.
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,9 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SignInFocusTest : public AppStateFixture {
+class SignInScreenTest : public AppStateFixture {
 protected:
-    SignInFocusTest()
+    void showRoot()
     {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new shell::RootView(*state, updater, {}));
@@ -52,8 +56,9 @@ protected:
     QWidget window;
 };
 
-TEST_F(SignInFocusTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirstEmptyField)
+TEST_F(SignInScreenTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirstEmptyField)
 {
+    showRoot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
     type(QStringLiteral("clerk"));
     EXPECT_EQ(field("emailLineEdit")->text(), "clerk");
@@ -79,6 +84,32 @@ TEST_F(SignInFocusTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirst
         type(QStringLiteral("pw"));
         EXPECT_EQ(field(c.typedInto)->text(), "pw");
     }
+}
+
+TEST_F(SignInScreenTest, FailedAutomaticSignIn_UnticksRememberMe_NextSignInSavesNothing)
+{
+    keychain.set(User.toStdString(), "quillon.username");
+    keychain.set("an old password", "quillon.password");
+    settings.setValue(signin::LoginView::rememberKey, true);
+    state::AppState::Timings timings;
+    timings.signedInTimeout = 2s;
+    timings.pollInterval = 50ms;
+    state->setTimings(timings);
+    showRoot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->loginError().has_value(); }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return !secret("quillon.password"); }));
+    auto* remember = window.findChild<QCheckBox*>(QStringLiteral("rememberCheckBox"));
+    EXPECT_FALSE(remember->isChecked());
+
+    auto* password = field("passwordLineEdit");
+    password->clear();
+    QTest::keyClicks(password, Password);
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == AppFlow::Main; }, 30'000));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(secret("quillon.password"), std::nullopt);
+    EXPECT_EQ(settings.boolValue(signin::LoginView::rememberKey), false);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -261,6 +262,14 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     QTest::mouseClick(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton")), Qt::LeftButton);
     EXPECT_EQ(settings.stringValue(AddressBookPaneModel::modeKey), "endicia");
     EXPECT_EQ(sidebarStack->currentWidget()->objectName(), "bookWidget");
+
+    // Clicking the chosen segment again leaves it chosen; the two are exclusive.
+    for (const char* segment : {"endiciaModeButton", "quillonModeButton", "quillonModeButton"}) {
+        QTest::mouseClick(sidebar->findChild<QPushButton*>(QString::fromLatin1(segment)), Qt::LeftButton);
+        EXPECT_TRUE(sidebar->findChild<QPushButton*>(QString::fromLatin1(segment))->isChecked()) << segment;
+        EXPECT_EQ(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton"))->isChecked(),
+                  segment == std::string_view("endiciaModeButton"));
+    }
 
     settings.setValue(AddressBookPaneModel::modeKey, std::string("other"));
     EXPECT_EQ(sidebarStack->currentWidget()->objectName(), "bookWidget");

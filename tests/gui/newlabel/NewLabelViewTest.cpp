@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -637,6 +638,15 @@ TEST_F(NewLabelViewTest, RatesPanel_ButtonsSpinnersAndHint_FollowBusyAndRates)
     expectShown({false, false, std::nullopt, false, true}, "busy with rates");
     release();
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }));
+}
+
+TEST_F(NewLabelViewTest, RatesPanel_BuyButtonShownWhole)
+{
+    auto* buy = find<QPushButton>("buyPushButton");
+    ASSERT_TRUE(buy->isVisible());
+    EXPECT_GE(buy->height(), buy->minimumHeight());
+    EXPECT_TRUE(buy->parentWidget()->rect().contains(buy->geometry())) << buy->parentWidget()->height();
+    EXPECT_EQ(buy->visibleRegion(), QRegion(buy->rect()));
 }
 
 TEST_F(NewLabelViewTest, RateRows_TextsAndSelectionAcrossListChanges)

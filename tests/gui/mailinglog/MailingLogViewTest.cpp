@@ -125,6 +125,20 @@ TEST_F(MailingLogViewTest, ToolTips_ShowOutsideTextLiterally)
     }
 }
 
+TEST_F(MailingLogViewTest, DateCell_TheGlobeExplainsItselfTheRestShowsTheDate)
+{
+    ShipmentRecord abroad = label(clock.now(), false, "tx1");
+    abroad.isIntl = true;
+    addRecords({abroad});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    const QModelIndex cell = table->model()->index(0, 0);
+    const QRect rect = table->visualRect(cell);
+    // The globe leads the line of the date, centred in the cell.
+    EXPECT_EQ(test::shownToolTip(*table, QPoint(rect.left() + 9, rect.center().y())), "International shipment");
+    EXPECT_EQ(test::shownToolTip(*table, QPoint(rect.right() - 5, rect.center().y())), cell.data().toString());
+}
+
 TEST_F(MailingLogViewTest, CtrlClickOrCtrlSpaceDeselects_DetailAndButtonsActOnNothing)
 {
     ShipmentRecord record = label(clock.now(), true, "tx1");

@@ -10,8 +10,12 @@ namespace postwick::test {
 
 QString shownToolTip(QAbstractItemView& view, const QModelIndex& index)
 {
+    return shownToolTip(view, view.visualRect(index).center());
+}
+
+QString shownToolTip(QAbstractItemView& view, const QPoint& at)
+{
     QToolTip::hideText();
-    const QPoint at = view.visualRect(index).center();
     QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view.viewport(), &event);
     const QString tip = QToolTip::text();

@@ -1,5 +1,6 @@
 #include "gui/addressbook/AddressBookPane.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,9 +129,12 @@ QWidget* AddressBookPane::makePicker()
     m_endiciaMode->setObjectName(QStringLiteral("endiciaModeButton"));
     m_quillonMode = new QPushButton(QStringLiteral("Quillon Mode"), picker);
     m_quillonMode->setObjectName(QStringLiteral("quillonModeButton"));
+    // Exclusive: clicking the chosen segment leaves it chosen.
+    m_modeGroup = new QButtonGroup(picker);
     for (auto* segment : {m_endiciaMode, m_quillonMode}) {
         segment->setCheckable(true);
         segment->setAutoDefault(false);
+        m_modeGroup->addButton(segment);
         row->addWidget(segment, 1);
     }
     connect(m_endiciaMode, &QPushButton::clicked, this,
@@ -335,8 +339,11 @@ void AddressBookPane::showMode()
 {
     m_sidebar->setCurrentIndex(m_model->showsInvoicePane() ? 1 : 0);
     if (m_endiciaMode != nullptr) {
+        // A mode of neither segment (an unknown setting) checks none, which an exclusive group refuses.
+        m_modeGroup->setExclusive(false);
         m_endiciaMode->setChecked(m_model->mode() == QLatin1String(AddressBookPaneModel::bookMode));
         m_quillonMode->setChecked(m_model->mode() == QLatin1String(AddressBookPaneModel::invoiceMode));
+        m_modeGroup->setExclusive(true);
     }
 }
 
@@ -394,8 +401,10 @@ void AddressBookPane::tableSelectionChanged()
     if (m_restoring) {
         return;
     }
+    // A row the user deselects (Ctrl+click) is no longer the one edit and delete act on.
     const auto rows = m_table->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
+        m_model->select(std::nullopt);
         return;
     }
     m_model->select(rows.constFirst().data(AddressTableModel::IdRole).toString().toStdString());

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -64,6 +65,7 @@ private:
     AddressTableModel* m_tableModel;
     QPushButton* m_endiciaMode = nullptr;
     QPushButton* m_quillonMode = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
     QStackedWidget* m_sidebar = nullptr;
     QWidget* m_invoiceSlot = nullptr;
     QLineEdit* m_search = nullptr;

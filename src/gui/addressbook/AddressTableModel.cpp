@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gui/addressbook/AddressBookPaneModel.h"
+#include "gui/common/PlainToolTip.h"
 
 namespace postwick::gui::addressbook {
 
@@ -41,7 +42,10 @@ QVariant AddressTableModel::data(const QModelIndex& index, int role) const
     if (role == IdRole) {
         return QString::fromStdString(contact.id);
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+    if (role == Qt::ToolTipRole) {
+        return plainToolTip(data(index, Qt::DisplayRole));
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     switch (index.column()) {

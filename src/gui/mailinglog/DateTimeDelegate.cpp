@@ -1,8 +1,11 @@
 #include "gui/mailinglog/DateTimeDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "core/logs/RefundBadge.h"
 #include "gui/brand/SystemSymbols.h"
@@ -35,6 +38,30 @@ QFont badgeFont()
     return Theme::sized(kBadgeFontPixels, QFont::Bold);
 }
 
+// Where the cell's parts go: the badge (when there is one) above the line of globe, "TEST"
+// and date, the two centred together.
+struct CellLayout {
+    QRect area;
+    int badgeHeight = 0;
+    int lineTop = 0;
+    int lineHeight = 0;
+    QRect globe;
+};
+
+CellLayout layoutOf(const QRect& rect, const QFont& font, bool hasBadge)
+{
+    CellLayout layout;
+    layout.area = rect.adjusted(4, 2, -4, -2);
+    layout.lineHeight = QFontMetrics(font).height();
+    layout.badgeHeight = hasBadge ? QFontMetrics(badgeFont()).height() + 2 : 0;
+    const int total = layout.badgeHeight + (hasBadge ? kSpacing : 0) + layout.lineHeight;
+    layout.lineTop = layout.area.top() + std::max(0, (layout.area.height() - total) / 2) +
+                     (hasBadge ? layout.badgeHeight + kSpacing : 0);
+    const int size = layout.lineHeight - 2;
+    layout.globe = QRect(layout.area.left(), layout.lineTop + 1, size, size);
+    return layout;
+}
+
 } // namespace
 
 DateTimeDelegate::DateTimeDelegate(const MailingLogModel& model, QObject* parent)
@@ -57,16 +84,14 @@ void DateTimeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const auto badge = logs::refundBadge(record.status);
 
     painter->save();
-    const QRect area = option.rect.adjusted(4, 2, -4, -2);
-    const QFontMetrics dateMetrics(option.font);
-    const QFontMetrics badgeMetrics(badgeFont());
-    const int badgeHeight = badge ? badgeMetrics.height() + 2 : 0;
-    const int total = badgeHeight + (badge ? kSpacing : 0) + dateMetrics.height();
-    int y = area.top() + std::max(0, (area.height() - total) / 2);
+    const CellLayout layout = layoutOf(option.rect, option.font, badge.has_value());
+    const QRect& area = layout.area;
+    const int y = layout.lineTop;
     if (badge) {
         const QColor colour = colourOf(badge->colour);
         const QString text = QString::fromStdString(badge->text);
-        const QRect box(area.left(), y, badgeMetrics.horizontalAdvance(text) + 10, badgeHeight);
+        const QRect box(area.left(), y - kSpacing - layout.badgeHeight,
+                        QFontMetrics(badgeFont()).horizontalAdvance(text) + 10, layout.badgeHeight);
         QColor fill = colour;
         fill.setAlphaF(0.22F);
         QPainterPath rounded;
@@ -76,16 +101,14 @@ void DateTimeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(badgeFont());
         painter->setPen(colour);
         painter->drawText(box, Qt::AlignCenter, text);
-        y += badgeHeight + kSpacing;
     }
     int x = area.left();
-    const int lineHeight = dateMetrics.height();
+    const int lineHeight = layout.lineHeight;
     if (record.isIntl) {
-        const int size = lineHeight - 2;
-        const QPixmap globe = brand::SystemSymbols::pixmap(QStringLiteral("globe.americas.fill"), size, Theme::teal(),
-                                                           painter->device()->devicePixelRatioF());
-        painter->drawPixmap(x, y + 1, globe);
-        x += size + kRowSpacing;
+        const QPixmap globe = brand::SystemSymbols::pixmap(QStringLiteral("globe.americas.fill"), layout.globe.width(),
+                                                           Theme::teal(), painter->device()->devicePixelRatioF());
+        painter->drawPixmap(layout.globe.topLeft(), globe);
+        x += layout.globe.width() + kRowSpacing;
     }
     if (record.testMode) {
         const QFont testFont = Theme::caption2(QFont::Bold);
@@ -101,6 +124,21 @@ void DateTimeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(QRect(x, y, area.right() - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       m_model.dates().value(index.row()));
     painter->restore();
+}
+
+bool DateTimeDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid() &&
+        index.row() < static_cast<int>(m_model.records().size())) {
+        const auto& record = m_model.records()[static_cast<std::size_t>(index.row())];
+        const bool hasBadge = logs::refundBadge(record.status).has_value();
+        if (record.isIntl && layoutOf(option.rect, option.font, hasBadge).globe.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("International shipment"), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize DateTimeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -4,6 +4,7 @@
 
 #include "core/logs/MailingLogTexts.h"
 #include "core/logs/MasterLogText.h"
+#include "gui/common/PlainToolTip.h"
 #include "gui/common/Theme.h"
 #include "gui/mailinglog/MailingLogModel.h"
 
@@ -47,7 +48,10 @@ QVariant MailingLogTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::FontRole && index.column() == 2) {
         return Theme::tabularDigits(Theme::body());
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+    if (role == Qt::ToolTipRole) {
+        return plainToolTip(data(index, Qt::DisplayRole));
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     switch (index.column()) {

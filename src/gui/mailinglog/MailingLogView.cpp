@@ -150,8 +150,10 @@ MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { (void)m_model->submitSearch(); });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // Deselecting the row (Ctrl+click) leaves nothing for the detail pane and buttons to act on.
         const QModelIndexList rows = m_table->selectionModel()->selectedRows();
         if (rows.isEmpty()) {
+            m_model->setSelection(std::nullopt);
             return;
         }
         const auto picked = static_cast<std::size_t>(rows.front().row());

@@ -42,7 +42,8 @@ MasterLogModel::MasterLogModel(state::AppState& state, QObject* parent)
     m_fromDate = text::addLocalDays(now, -rangeDays);
     m_toDate = now;
     connect(&m_state, &state::AppState::tabChanged, this, [this] { loadWhenDue(); });
-    connect(&m_state, &state::AppState::keyStateChanged, this, [this] { readKeyPresent(); });
+    // The saved key may be read only after the tab was chosen: the first load waits for whichever comes last.
+    connect(&m_state, &state::AppState::keyStateChanged, this, [this] { loadWhenDue(); });
 }
 
 MasterLogModel::~MasterLogModel()

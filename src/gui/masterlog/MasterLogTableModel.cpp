@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/logs/MasterLogText.h"
+#include "gui/common/PlainToolTip.h"
 #include "gui/common/Theme.h"
 
 namespace postwick::gui::masterlog {
@@ -59,8 +60,9 @@ QVariant MasterLogTableModel::data(const QModelIndex& index, int role) const
     }
     const auto& entry = m_entries[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        return plainToolTip(data(index, Qt::DisplayRole));
+    case Qt::DisplayRole:
         switch (index.column()) {
         case DateTime:
             return qs(logs::tableDate(entry.date));

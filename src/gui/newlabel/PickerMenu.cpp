@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QActionGroup>
 #include <QStyleOptionMenuItem>
 
 #include "gui/brand/AppResources.h"
@@ -20,6 +21,7 @@ const char* const pictureKey = "pickerPicture";
 PickerMenu::PickerMenu(QWidget* parent)
     : QMenu(parent)
     , m_style(new PickerMenuStyle)
+    , m_group(new QActionGroup(this))
 {
     // The menu keeps its style alive; a widget only watches the style it is given.
     m_style->setParent(this);
@@ -37,6 +39,7 @@ void PickerMenu::setRows(const std::vector<label::PullDownMenu::Row>& rows)
     // actions go later.
     for (QAction* old : actions()) {
         removeAction(old);
+        m_group->removeAction(old);
         old->deleteLater();
     }
     int square = 0;
@@ -58,6 +61,9 @@ void PickerMenu::setRows(const std::vector<label::PullDownMenu::Row>& rows)
         action->setProperty(codeKey, QString::fromStdString(row.code));
         action->setCheckable(true);
         action->setChecked(row.checked);
+        // In the group, picking the checked row leaves it checked: the choice did not change,
+        // so nothing rebuilds the menu.
+        action->setActionGroup(m_group);
         if (row.icon) {
             if (const auto image =
                     brand::AppResources::nsImage(QString::fromStdString(*row.icon), row.iconSize * ratio)) {

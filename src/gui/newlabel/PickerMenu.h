@@ -5,6 +5,8 @@
 
 #include "core/label/PullDownMenu.h"
 
+class QActionGroup;
+
 namespace postwick::gui::newlabel {
 
 class PickerMenuStyle;
@@ -38,6 +40,7 @@ protected:
 
 private:
     PickerMenuStyle* m_style;
+    QActionGroup* m_group;
 };
 
 } // namespace postwick::gui::newlabel

@@ -29,7 +29,8 @@ QStackedWidget* withSpinner(QPushButton* button, const char* spinnerName)
     stack->addWidget(button);
     stack->addWidget(spinner);
     stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    stack->setFixedHeight(button->sizeHint().height());
+    // As tall as the button lays out: a minimum height set on it counts too.
+    stack->setFixedHeight(button->sizeHint().expandedTo(button->minimumSize()).height());
     return stack;
 }
 

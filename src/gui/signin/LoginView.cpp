@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -112,7 +113,7 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
 
     m_remember->setObjectName(QStringLiteral("rememberCheckBox"));
     m_remember->setFont(Theme::callout());
-    m_remember->setChecked(m_state.settings().boolValue(rememberKey).value_or(false));
+    showRemember();
     rows->addWidget(m_remember, 0, Qt::AlignLeft);
 
     rows->addWidget(m_error);
@@ -154,6 +155,12 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
         }
     });
     connect(m_remember, &QCheckBox::toggled, this, [this](bool on) { m_state.settings().setValue(rememberKey, on); });
+    QPointer<LoginView> self(this);
+    m_rememberObserver = m_state.settings().addObserver([self](const std::string& key) {
+        if (self && key == rememberKey) {
+            self->showRemember();
+        }
+    });
     connect(m_signIn, &QPushButton::clicked, this, [this] {
         if (canSignIn()) {
             signIn();
@@ -163,6 +170,24 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
     connect(&m_state, &state::AppState::loginErrorChanged, this, [this] { refresh(); });
     refresh();
     (void)fillSavedCredentials();
+}
+
+void LoginView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Typing starts in the first field still to fill, without a click, whenever the screen appears.
+    (m_email->text().isEmpty() ? m_email : m_password)->setFocus();
+}
+
+LoginView::~LoginView()
+{
+    m_state.settings().removeObserver(m_rememberObserver);
+}
+
+void LoginView::showRemember()
+{
+    const QSignalBlocker blocker(m_remember);
+    m_remember->setChecked(m_state.settings().boolValue(rememberKey).value_or(false));
 }
 
 bool LoginView::canSignIn() const

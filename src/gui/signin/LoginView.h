@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "core/platform/Settings.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,13 +28,19 @@ class LoginView final : public QWidget {
 
 public:
     explicit LoginView(state::AppState& state, QWidget* parent = nullptr);
+    ~LoginView() override;
 
     static constexpr const char* emailKey = "postwick.email";
     static constexpr const char* rememberKey = "quillon.remember";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> fillSavedCredentials();
     void refresh();
+    // The box shows the stored setting, which the sign-in sequence and Sign Out also write.
+    void showRemember();
     void signIn();
     [[nodiscard]] bool canSignIn() const;
 
@@ -44,6 +52,7 @@ private:
     QLabel* m_error;
     QPushButton* m_signIn;
     QProgressBar* m_spinner;
+    platform::Settings::ObserverId m_rememberObserver = 0;
 };
 
 } // namespace postwick::gui::signin

@@ -193,7 +193,8 @@ QCoro::Task<> AppState::saveCredentials(std::string user, std::string pass)
         record(m_services.errorLog, "Remember Me", failure, true);
         co_return;
     }
-    if (saved) {
+    // A Sign Out while the worker saved has already turned remembering off: it stays off.
+    if (saved && writes->requested == ticket) {
         m_services.settings.setValue(RememberKey, true);
     }
 }

@@ -1,3 +1,7 @@
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +17,7 @@
 #include "gui/addressbook/AddressEditSheet.h"
 #include "gui/addressbook/AddressTableModel.h"
 #include "gui/invoice/QuillonInvoicePane.h"
+#include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::addressbook::testing {
 namespace {
@@ -129,6 +134,52 @@ TEST_F(AddressBookPaneTest, Delete_NoConfirmationNoFill_HiddenSelectionStillDele
     EXPECT_FALSE(pane->findChild<QToolButton*>(QStringLiteral("deleteAddressButton"))->isEnabled());
 }
 
+TEST_F(AddressBookPaneTest, CtrlClickOrCtrlSpaceDeselects_EditAndDeleteActOnNothing)
+{
+    add("Ann Lee", "1 Oak St");
+    add("Bo Chan", "2 Elm St");
+    const auto pane = showPane(true);
+    auto* edit = pane->findChild<QWidget*>(QStringLiteral("editAddressButton"));
+    auto* remove = pane->findChild<QWidget*>(QStringLiteral("deleteAddressButton"));
+    const std::vector<std::pair<const char*, std::function<void()>>> deselections{
+        {"ctrl+click",
+         [&] {
+             QTableView* view = table(*pane);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               view->visualRect(view->model()->index(1, 0)).center());
+         }},
+        {"ctrl+space", [&] { QTest::keyClick(table(*pane), Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, deselect] : deselections) {
+        SCOPED_TRACE(name);
+        clickRow(*pane, 1);
+        ASSERT_TRUE(pane->model().selection().has_value());
+        ASSERT_TRUE(remove->isEnabled());
+
+        deselect();
+        EXPECT_TRUE(table(*pane)->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(pane->model().selection().has_value());
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        click(*pane, "deleteAddressButton");
+        EXPECT_EQ(addressBook.rows("").size(), 2U);
+    }
+}
+
+TEST_F(AddressBookPaneTest, ToolTips_ShowNamesAndAddressesLiterally)
+{
+    const std::string markup = R"(<b>x</b><img src="file:///tmp/x.png">)";
+    add(markup, markup + " St", markup);
+    const auto pane = showPane(true);
+    QTableView* view = table(*pane);
+    for (const auto& [column, expected] : std::vector<std::pair<int, QString>>{
+             {0, QString::fromStdString(markup)},
+             {1, QString::fromStdString(markup + " St, " + markup + " NY 10001")},
+         }) {
+        EXPECT_EQ(test::shownToolTip(*view, view->model()->index(0, column)), expected) << column;
+    }
+}
+
 TEST_F(AddressBookPaneTest, NewAddress_SavedWithItsStatus_EvenWithoutAName)
 {
     const auto pane = showPane();
@@ -211,6 +262,14 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     QTest::mouseClick(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton")), Qt::LeftButton);
     EXPECT_EQ(settings.stringValue(AddressBookPaneModel::modeKey), "endicia");
     EXPECT_EQ(sidebarStack->currentWidget()->objectName(), "bookWidget");
+
+    // Clicking the chosen segment again leaves it chosen; the two are exclusive.
+    for (const char* segment : {"endiciaModeButton", "quillonModeButton", "quillonModeButton"}) {
+        QTest::mouseClick(sidebar->findChild<QPushButton*>(QString::fromLatin1(segment)), Qt::LeftButton);
+        EXPECT_TRUE(sidebar->findChild<QPushButton*>(QString::fromLatin1(segment))->isChecked()) << segment;
+        EXPECT_EQ(sidebar->findChild<QPushButton*>(QStringLiteral("endiciaModeButton"))->isChecked(),
+                  segment == std::string_view("endiciaModeButton"));
+    }
 
     settings.setValue(AddressBookPaneModel::modeKey, std::string("other"));
     EXPECT_EQ(sidebarStack->currentWidget()->objectName(), "bookWidget");

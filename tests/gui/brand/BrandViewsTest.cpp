@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,6 +75,11 @@ TEST_F(BrandViewsTest, BrandHeader_EmptySubtitleLeavesNoGap)
     auto* subtitle = header.findChild<QLabel*>(QStringLiteral("subtitleLabel"));
     ASSERT_TRUE(version && subtitle);
     EXPECT_FALSE(subtitle->isVisible());
+    // At its narrowest the header ends right after the version and its margin: no room or
+    // spacing is kept for the missing subtitle.
+    header.resize(header.minimumSizeHint().width(), 80);
+    EXPECT_EQ(header.width() - 1 - version->geometry().right(), header.layout()->contentsMargins().right());
+    header.resize(1000, 80);
     header.setSubtitle(QStringLiteral("TEST MODE"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return subtitle->isVisible() && subtitle->x() > version->geometry().right(); }));
     EXPECT_EQ(subtitle->text(), QStringLiteral("TEST MODE"));

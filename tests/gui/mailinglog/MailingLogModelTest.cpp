@@ -255,12 +255,15 @@ TEST_F(MailingLogModelTest, TabChangeToTheLog_EveryScreenBringsRefundsUpToDate)
     int expected = 0;
     const auto showTheLog = [&](const char* screens, int requests) {
         SCOPED_TRACE(screens);
-        // Past the throttle between two runs.
-        clock.advance(std::chrono::minutes(2));
-        state->setTab(state::MainTab::MasterLog);
-        state->setTab(state::MainTab::MailingLog);
+        // Past the throttle before every tab change, so that it hides no run another tab would start.
+        for (const auto tab : {state::MainTab::MasterLog, state::MainTab::MailingLog}) {
+            clock.advance(std::chrono::minutes(2));
+            state->setTab(tab);
+        }
+        // Every read the changes started has reached the stand-in.
+        QThreadPool::globalInstance()->waitForDone();
         expected += requests;
-        EXPECT_TRUE(waitUntil([&] { return carrierCount(read) == expected; }));
+        EXPECT_EQ(carrierCount(read), expected);
     };
     showTheLog("tab page and window", 1);
     window.reset();
@@ -460,8 +463,9 @@ TEST_F(MailingLogModelTest, CustomsDocs)
     EXPECT_EQ(desktop.pdfPrinter.jobs().size(), 2U);
 
     // An error page instead of the document: neither kept nor printed.
-    carrierControl("POST", "/__control/faults",
-                   {{"method", "GET"}, {"path", "/documents/*"}, {"status", 200}, {"body", "<html>busy</html>"}});
+    carrierControl(
+        "POST", "/__control/faults",
+        {{"method", "GET"}, {"path", "/documents/*"}, {"status", 200}, {"body", "<html>busy</html>"}, {"times", 1}});
     ShipmentRecord html = abroad;
     html.customsDocURL = documentUrl("busy.pdf");
     const auto htmlId = addSelected(html);
@@ -471,8 +475,9 @@ TEST_F(MailingLogModelTest, CustomsDocs)
     EXPECT_EQ(entries("Customs Docs Reprint"), 1U);
     EXPECT_EQ(desktop.pdfPrinter.jobs().size(), 2U);
 
-    // Domestic: nothing, even with a document URL.
+    // Domestic: nothing, even with a stored document and one the stand-in would serve.
     ShipmentRecord domestic = labelled();
+    domestic.customsPDF = "%PDF-1.4 invoice";
     domestic.customsDocURL = documentUrl("invoice.pdf");
     addSelected(domestic);
     run(model->reprintCustoms());

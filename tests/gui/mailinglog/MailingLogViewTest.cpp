@@ -1,6 +1,9 @@
 #include "gui/mailinglog/MailingLogView.h"
 
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 #include <gmock/gmock.h>
@@ -24,6 +27,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::mailinglog {
 namespace {
@@ -320,6 +324,68 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_ScreenClosedWhileLprWaits_EndsWithou
     // The worker ends at lpr's limit and the reprint resumes with its screen gone (ASan run).
     QCoro::waitFor(std::move(reprint));
     EXPECT_EQ(errorEntries(), 0U);
+}
+
+TEST_F(MailingLogViewTest, ToolTips_ShowOutsideTextLiterally)
+{
+    const std::string markup = R"(<b>x</b><img src="file:///tmp/x.png">)";
+    ShipmentRecord record = label(clock.now(), true, "tx1");
+    record.recipient = markup;
+    record.services = markup;
+    record.tracking = markup;
+    record.descriptionText = markup;
+    record.reference = markup;
+    addRecords({record});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    for (const int column : {3, 4, 5, 8, 9}) {
+        table->scrollTo(table->model()->index(0, column));
+        EXPECT_EQ(test::shownToolTip(*table, table->model()->index(0, column)), QString::fromStdString(markup))
+            << column;
+    }
+}
+
+TEST_F(MailingLogViewTest, DateCell_TheGlobeExplainsItselfTheRestShowsTheDate)
+{
+    ShipmentRecord abroad = label(clock.now(), false, "tx1");
+    abroad.isIntl = true;
+    addRecords({abroad});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    const QModelIndex cell = table->model()->index(0, 0);
+    const QRect rect = table->visualRect(cell);
+    // The globe leads the line of the date, centred in the cell.
+    EXPECT_EQ(test::shownToolTip(*table, QPoint(rect.left() + 9, rect.center().y())), "International shipment");
+    EXPECT_EQ(test::shownToolTip(*table, QPoint(rect.right() - 5, rect.center().y())), cell.data().toString());
+}
+
+TEST_F(MailingLogViewTest, CtrlClickOrCtrlSpaceDeselects_DetailAndButtonsActOnNothing)
+{
+    ShipmentRecord record = label(clock.now(), true, "tx1");
+    record.tracking = "9400111";
+    addRecords({record});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    const QPoint row = table->visualRect(table->model()->index(0, 0)).center();
+    const std::vector<std::pair<const char*, std::function<void()>>> deselections{
+        {"ctrl+click", [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row); }},
+        {"ctrl+space", [&] { QTest::keyClick(table, Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, deselect] : deselections) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row);
+        ASSERT_TRUE(view->model().selection().has_value());
+        ASSERT_TRUE(find<QPushButton>("copyTrackingPushButton")->isEnabled());
+
+        deselect();
+        EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(view->model().selection().has_value());
+        EXPECT_EQ(detailTexts("detailPlaceholderLabel"), QStringList{"Select a shipment to see its record."});
+        for (const char* button :
+             {"reprintPushButton", "copyTrackingPushButton", "trackOnlinePushButton", "checkStatusPushButton"}) {
+            EXPECT_FALSE(find<QPushButton>(button)->isEnabled()) << button;
+        }
+    }
 }
 
 } // namespace

@@ -71,18 +71,38 @@ TEST_F(MasterLogModelTest, AutomaticLoad_ShownOnTheMasterLogTab_LoadsAtOnce)
 TEST_F(MasterLogModelTest, NoKey_NoLoadButtonsOffUntilAKeyArrives)
 {
     model->onShown();
-    state->setTab(MainTab::MasterLog);
     EXPECT_FALSE(model->keyPresent());
     EXPECT_FALSE(model->loadedOnce());
     EXPECT_FALSE(model->canLoad());
     EXPECT_FALSE(model->canExport());
 
-    // A key saved in Settings: the buttons come on at the state's notice, still nothing loads.
+    // A key saved while another tab is chosen: the buttons come on at the state's notice, nothing loads.
     keys.set(state::testing::TestToken, "Desk test");
     ASSERT_TRUE(waitUntil([&] { return model->keyPresent(); }));
     EXPECT_TRUE(model->canLoad());
     EXPECT_FALSE(model->loadedOnce());
     EXPECT_EQ(listLoads(), 0);
+}
+
+TEST_F(MasterLogModelTest, AutomaticLoad_KeyReadAfterTheTabWasChosen_LoadsOnceThen)
+{
+    model->onShown();
+    state->setTab(MainTab::MasterLog);
+    EXPECT_FALSE(model->loadedOnce());
+
+    keys.set(state::testing::TestToken, "Desk test");
+    ASSERT_TRUE(waitUntil([&] { return model->keyPresent(); }));
+    EXPECT_TRUE(model->loadedOnce());
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(listLoads(), 1);
+
+    // A key that goes and comes back loads nothing more.
+    keys.deleteKey("Desk test");
+    ASSERT_TRUE(waitUntil([&] { return !model->keyPresent(); }));
+    keys.set(state::testing::TestToken, "Desk test");
+    ASSERT_TRUE(waitUntil([&] { return model->keyPresent(); }));
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(listLoads(), 1);
 }
 
 TEST_F(MasterLogModelTest, KeyRemovedAfterALoad_RowsStayLoadingOff)

@@ -20,6 +20,7 @@
 #include "gui/masterlog/MasterLogModel.h"
 #include "gui/masterlog/MasterLogTableModel.h"
 #include "gui/state/MainTab.h"
+#include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::masterlog {
 namespace {
@@ -176,6 +177,23 @@ TEST_F(MasterLogViewTest, OutsideText_ShownLiterally)
     EXPECT_EQ(rows->index(0, MasterLogTableModel::Recipient).data().toString(), "<I>A</I>, <b>x</b>");
     EXPECT_EQ(rows->index(0, MasterLogTableModel::Service).data().toString(), "USPS <u>y</u>");
     EXPECT_EQ(rows->index(0, MasterLogTableModel::Tracking).data().toString(), "<b>x</b>");
+}
+
+TEST_F(MasterLogViewTest, ToolTips_ShowOutsideTextLiterally)
+{
+    const std::string markup = R"(<b>x</b><img src="file:///tmp/x.png">)";
+    useKey();
+    seed(
+        json::array({label("t-html", today(9h),
+                           {{"tracking_number", markup}, {"metadata", "PW|Ann|" + markup + "|" + markup + "|1.00"}})}));
+    refreshAndWait();
+    auto* table = find<QTableView>("entriesTableView");
+    for (const int column :
+         {MasterLogTableModel::Recipient, MasterLogTableModel::Service, MasterLogTableModel::Tracking}) {
+        const QModelIndex cell = table->model()->index(0, column);
+        EXPECT_EQ(test::shownToolTip(*table, cell), cell.data().toString()) << column;
+        EXPECT_TRUE(cell.data().toString().contains(QLatin1String("<b>x</b>"))) << column;
+    }
 }
 
 TEST_F(MasterLogViewTest, DatePickers_LimitedByEachOtherAndToday)

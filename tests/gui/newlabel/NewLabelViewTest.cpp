@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -423,6 +424,29 @@ TEST_F(NewLabelViewTest, ServicePicker_ListsTheCarriersOptions_KeysPickTheThirdR
     });
 }
 
+TEST_F(NewLabelViewTest, Pickers_ThePickedRowAlreadyCheckedStaysChecked)
+{
+    for (const auto& [name, checkedRow] :
+         std::vector<std::pair<const char*, int>>{{"serviceToolButton", 1}, {"mailpieceToolButton", 5}}) {
+        SCOPED_TRACE(name);
+        auto* picker = find<QToolButton>(name);
+        const QString before = picker->text();
+        withOpenMenu(picker, [row = checkedRow](QMenu& menu) {
+            QAction* checked = menu.actions().at(row);
+            ASSERT_TRUE(checked->isChecked());
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(checked).center());
+            EXPECT_FALSE(menu.isVisible());
+        });
+        EXPECT_EQ(picker->text(), before);
+        withOpenMenu(picker, [row = checkedRow](QMenu& menu) {
+            const std::vector<ShownRow> rows = shownRows(menu);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].checked, static_cast<int>(i) == row) << i;
+            }
+        });
+    }
+}
+
 TEST_F(NewLabelViewTest, MailpiecePicker_RowsFollowTheDescriptor_ForBothCarriers)
 {
     auto* picker = find<QToolButton>("mailpieceToolButton");
@@ -614,6 +638,15 @@ TEST_F(NewLabelViewTest, RatesPanel_ButtonsSpinnersAndHint_FollowBusyAndRates)
     expectShown({false, false, std::nullopt, false, true}, "busy with rates");
     release();
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }));
+}
+
+TEST_F(NewLabelViewTest, RatesPanel_BuyButtonShownWhole)
+{
+    auto* buy = find<QPushButton>("buyPushButton");
+    ASSERT_TRUE(buy->isVisible());
+    EXPECT_GE(buy->height(), buy->minimumHeight());
+    EXPECT_TRUE(buy->parentWidget()->rect().contains(buy->geometry())) << buy->parentWidget()->height();
+    EXPECT_EQ(buy->visibleRegion(), QRegion(buy->rect()));
 }
 
 TEST_F(NewLabelViewTest, RateRows_TextsAndSelectionAcrossListChanges)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,10 @@ TEST(AppDelegate, FixUp_WidensAndCentresVisibleWindowsOnly)
     const QRect area = narrow.screen()->availableGeometry();
     EXPECT_EQ(narrow.width(), std::min(1550, area.width()));
     EXPECT_EQ(narrow.height(), std::min(500, area.height()));
+    // Centred on the screen's free area, to the pixel that halving leaves.
+    const QPoint offCentre = narrow.geometry().center() - area.center();
+    EXPECT_LE(std::abs(offCentre.x()), 1) << offCentre.x();
+    EXPECT_LE(std::abs(offCentre.y()), 1) << offCentre.y();
     EXPECT_EQ(hidden.geometry(), QRect(10, 10, 700, 500));
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -116,6 +118,21 @@ TEST_F(AppStateTest, SignIn_Remembered_MainFlowAndBothItemsSaved)
     ASSERT_TRUE(waitUntil([&] { return settings.boolValue("quillon.remember") == true; }));
     EXPECT_EQ(secret(UserAccount), User.toStdString());
     EXPECT_EQ(secret(PasswordAccount), Password.toStdString());
+}
+
+TEST_F(AppStateTest, SignOutDuringASlowSave_RememberStaysOffAndNothingKept)
+{
+    secrets.holdWrites();
+    (void)state->signIn(User, Password, true);
+    ASSERT_TRUE(waitUntil([&] { return secrets.heldWrites() == 1; }));
+    state->signOut();
+    secrets.releaseWrites();
+    // Both workers done and the save's ending on the main queue delivered.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(waitUntil([&] { return !secret(PasswordAccount) && !secret(UserAccount); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(settings.boolValue("quillon.remember"), false);
+    EXPECT_EQ(state->flow(), state::AppFlow::Login);
 }
 
 TEST_F(AppStateTest, SignIn_NotRemembered_EarlierSavedItemsStay)

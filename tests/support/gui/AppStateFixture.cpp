@@ -21,6 +21,12 @@ std::optional<std::string> CountingSecretStore::read(const std::string& account)
 
 void CountingSecretStore::write(const std::string& account, const std::string& secret)
 {
+    {
+        std::unique_lock lock(m_gateMutex);
+        ++m_held;
+        m_gate.wait(lock, [this] { return !m_holding; });
+        --m_held;
+    }
     ++m_changes;
     m_store.write(account, secret);
 }
@@ -29,6 +35,27 @@ void CountingSecretStore::remove(const std::string& account)
 {
     ++m_changes;
     m_store.remove(account);
+}
+
+void CountingSecretStore::holdWrites()
+{
+    const std::lock_guard lock(m_gateMutex);
+    m_holding = true;
+}
+
+void CountingSecretStore::releaseWrites()
+{
+    {
+        const std::lock_guard lock(m_gateMutex);
+        m_holding = false;
+    }
+    m_gate.notify_all();
+}
+
+int CountingSecretStore::heldWrites() const
+{
+    const std::lock_guard lock(m_gateMutex);
+    return m_held;
 }
 
 namespace {
@@ -96,7 +123,11 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
     prompter.answerWith(0);
 }
 
-AppStateFixture::~AppStateFixture() = default;
+AppStateFixture::~AppStateFixture()
+{
+    // A keychain write a test still holds would keep the state's background work from ending.
+    secrets.releaseWrites();
+}
 
 platform::DeploymentConfig AppStateFixture::sandboxConfig(const test::SandboxProcess& sandbox,
                                                           const test::TemporaryDirectory& dir)

@@ -5,8 +5,10 @@
 // portal waits run on the real clock with short limits.
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,10 +64,18 @@ public:
     void write(const std::string& account, const std::string& secret) override;
     void remove(const std::string& account) override;
     [[nodiscard]] int changes() const { return m_changes; }
+    // A slow keyring: writes wait until released; how many wait now.
+    void holdWrites();
+    void releaseWrites();
+    [[nodiscard]] int heldWrites() const;
 
 private:
     platform::MemorySecretStore m_store;
     std::atomic<int> m_changes{0};
+    mutable std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_holding = false;
+    int m_held = 0;
 };
 
 class AppStateFixture : public ::testing::Test {

@@ -239,7 +239,7 @@ public:
     void saveToAddressBook();
     // Draws the commercial invoice of the declaration and prints it on the document printer
     // (or opens it in the viewer without one); the outcome goes to invoiceOutcome.
-    void printIntlInvoice();
+    QCoro::Task<> printIntlInvoice();
     // The page goes away (Sign Out): a purchase in flight still ends, records its label and
     // then deletes the model; without one the model is deleted at once. Takes the model from
     // its parent.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include "core/Error.h"
@@ -28,20 +29,37 @@ namespace postwick::gui::newlabel {
 using shipping::Carrier;
 using shipping::ShippoAddress;
 
-void NewLabelModel::printIntlInvoice()
+QCoro::Task<> NewLabelModel::printIntlInvoice()
 {
     const printing::CommercialInvoice::Data data =
         label::Purchase::invoiceData(label::Purchase::invoiceNumber(m_reference, std::nullopt), m_state.draftTo(),
                                      m_svcClass, m_customs, m_state.clock().now());
     const std::optional<std::string> pdf = m_drawInvoice(data);
     const std::string queue = documentQueue();
+    std::exception_ptr failure;
+    const QPointer<NewLabelModel> self(this);
     try {
         // An empty document would only puzzle the spooler or the viewer.
         if (!pdf) {
             throw Error(std::string(label::Purchase::invoiceNotDrawn));
         }
-        m_state.labelPrinter().printPDF(*pdf, queue);
+        // The spooler's tools may wait out their limits: off the GUI thread.
+        const printing::LabelPrinter& printer = m_state.labelPrinter();
+        auto print = [&printer, document = *pdf, queue] { printer.printPDF(document, queue); };
+        co_await inBackground(print);
+    }
+    catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure) {
         setInvoiceOutcome(Banner{label::Purchase::invoiceSentText(queue), true});
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
     }
     catch (const std::exception& error) {
         setInvoiceOutcome(Banner{label::Purchase::invoiceFailedText(error.what()), false});

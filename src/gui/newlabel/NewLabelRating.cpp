@@ -148,8 +148,12 @@ QCoro::Task<> NewLabelModel::paperworkGetRates()
 {
     setShowIntlPaperwork(false);
     setInvoiceOutcome(std::nullopt);
+    const QPointer<NewLabelModel> self(this);
     if (m_printInvoiceWithRates) {
-        printIntlInvoice();
+        co_await printIntlInvoice();
+        if (!self) {
+            co_return;
+        }
     }
     co_await fetchRates(true);
 }

@@ -305,6 +305,22 @@ TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFi
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
 }
 
+TEST_F(BuyAndPrintSilentSpoolerTest, PrintIntlInvoice_SpoolerNeverAnswers_TheWindowKeepsRunning)
+{
+    state->setDraftTo(abroad());
+    model->setDocumentQueue(documentQueue);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    run(model->printIntlInvoice());
+    // lpr waited out its limit while the timer kept firing.
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(model->invoiceOutcome(), (Banner{"Invoice print failed: lpr did not finish within 0.6 s", false}));
+    EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
+}
+
 // The purchase road of a process that the crash test kills: it buys into the data folder the
 // crash test names, against a spooler that never answers. Skipped in an ordinary run.
 class BuyAndPrintKilledChild : public BuyAndPrintTest {
@@ -731,7 +747,7 @@ TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
     const fs::path office = test::spooledJobsFolder("office");
 
     model->setDocumentQueue("");
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     ASSERT_EQ(desktop.fileOpener.opened().size(), 1u);
     std::ifstream opened(desktop.fileOpener.opened().front(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}).substr(0, 4), "%PDF");
@@ -740,13 +756,13 @@ TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
 
     model->setDocumentQueue(documentQueue);
     auto before = test::spooledJobs(office);
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     EXPECT_EQ(model->invoiceOutcome(), (Banner{"Commercial invoice sent to Office_Laser.", true}));
     EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
 
     const std::size_t alertsBefore = alerts();
     model->setDocumentQueue("No_Such_Queue");
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     ASSERT_TRUE(model->invoiceOutcome());
     EXPECT_THAT(model->invoiceOutcome()->text, StartsWith("Invoice print failed: lpr failed: "));
     EXPECT_FALSE(model->invoiceOutcome()->ok);
@@ -755,7 +771,7 @@ TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
     // A viewer that opens nothing is no "opened in Preview".
     desktop.fileOpener.failFromNowOn();
     model->setDocumentQueue("");
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     ASSERT_EQ(desktop.fileOpener.opened().size(), 2u);
     EXPECT_EQ(model->invoiceOutcome(), (Banner{"Invoice print failed: Could not open " +
                                                    desktop.fileOpener.opened().back() + " in the default viewer.",
@@ -765,7 +781,7 @@ TEST_F(BuyAndPrintTest, PrintIntlInvoice_ViewerPrinterOrFailure)
 
     // An invoice that cannot be drawn goes nowhere.
     model->setInvoiceDrawer([](const printing::CommercialInvoice::Data&) { return std::nullopt; });
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     EXPECT_EQ(model->invoiceOutcome(),
               (Banner{"Invoice print failed: The commercial invoice could not be drawn.", false}));
     EXPECT_EQ(desktop.fileOpener.opened().size(), 2u);
@@ -808,11 +824,11 @@ TEST_F(BuyAndPrintTest, PaperworkGetRates_InvoiceGoesBeforeTheRatesAndItsOutcome
 
     // A carrier switch and a hand-off clear an outcome.
     model->setPrintInvoiceWithRates(true);
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     ASSERT_TRUE(model->invoiceOutcome());
     state->fillRecipient(otherContact());
     EXPECT_EQ(model->invoiceOutcome(), std::nullopt);
-    model->printIntlInvoice();
+    run(model->printIntlInvoice());
     model->switchCarrier(Carrier::Fedex);
     EXPECT_EQ(model->invoiceOutcome(), std::nullopt);
 }

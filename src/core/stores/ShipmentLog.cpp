@@ -67,7 +67,8 @@ constexpr const char* kSearchSchema =
     "INSERT INTO shipments_search_state (indexed_through) "
     "SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM shipments_search_state);";
 
-// Indexes every row above the highest id indexed, in one statement (row by row costs 8 times more).
+// Indexes every row above the highest id indexed, in one statement (row by row costs 8 times more):
+// what a write adds while the index is current.
 constexpr const char* kIndexNewRows =
     "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
     "SELECT id, recipient, tracking, description, reference FROM shipments "
@@ -178,9 +179,19 @@ std::vector<ShipmentRecord> plainQuery(const Database& db, std::string_view sear
     return readRecords(statement, limit);
 }
 
-// How many of the newest rows a search reads before it turns to the index: a text most rows
-// contain fills the list from them at once, while its candidates in the index would be most rows.
+// How many rows the index may offer before a search reads the newest rows first: up to this many
+// candidates are read one by one, while a text in more rows likely fills the list from the newest.
 constexpr std::int64_t kNewestRowsFirst = 1000;
+
+// The rows the index offers for a search, counted up to `cap`; newest ids first, where a text
+// that is new in the log is found at once.
+std::int64_t countCandidates(const Database& db, const std::string& match, std::int64_t cap)
+{
+    auto statement = db.prepare("SELECT count(*) FROM (SELECT rowid FROM shipments_search WHERE shipments_search "
+                                "MATCH ?1 ORDER BY rowid DESC LIMIT ?2)");
+    statement.bindText(1, match).bindInt64(2, cap);
+    return statement.step() ? statement.columnInt64(0) : 0;
+}
 
 // The same rows as plainQuery, through the index when it can narrow the search.
 std::vector<ShipmentRecord> query(const Database& db, std::string_view search, std::int64_t limit, bool indexed)
@@ -190,7 +201,7 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         return plainQuery(db, search, limit);
     }
     const std::string pattern = "%" + std::string(search) + "%";
-    // One read transaction, so the check that the index is current holds for the query after it.
+    // One read transaction, so the check that the index is current holds for the queries after it.
     std::optional<Statement> commit;
     if (!db.inTransaction()) {
         db.prepare("BEGIN").execute();
@@ -210,19 +221,30 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         }
     } endRead{commit};
 
-    if (limit <= kNewestRowsFirst) {
-        auto newest = db.prepare(std::string("SELECT * FROM (") + kSelect +
-                                 " INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT ?3) WHERE " +
-                                 kSearchColumns + " LIMIT ?2");
-        newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst);
-        auto found = readRecords(newest, limit);
-        // The first `limit` matches in date order are all among these rows: the full answer.
-        if (static_cast<std::int64_t>(found.size()) == limit) {
-            return found;
-        }
-    }
     if (!indexIsCurrent(db)) {
         return plainQuery(db, search, limit);
+    }
+    if (limit <= kNewestRowsFirst) {
+        const std::int64_t candidates = countCandidates(db, *match, kNewestRowsFirst + 1);
+        // The index holds every row the LIKE test keeps: none offered, none found.
+        if (candidates == 0) {
+            return {};
+        }
+        if (candidates > kNewestRowsFirst) {
+            // The plain query over the newest rows (those dated at or after the thousandth newest);
+            // rows are read whole only when the searched columns match.
+            auto newest = db.prepare(std::string(kSelect) +
+                                     " INDEXED BY idx_shipments_created WHERE created_at >= (SELECT created_at FROM "
+                                     "shipments INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT 1 "
+                                     "OFFSET ?3) AND " +
+                                     kSearchColumns + " ORDER BY created_at DESC LIMIT ?2");
+            newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst - 1);
+            auto found = readRecords(newest, limit);
+            // The first `limit` matches in date order are all among these rows: the full answer.
+            if (static_cast<std::int64_t>(found.size()) == limit) {
+                return found;
+            }
+        }
     }
     auto statement =
         db.prepare(std::string(kSelect) +
@@ -242,9 +264,16 @@ bool indexIsCurrent(const Database& db)
 
 ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                          const platform::Clock& clock)
+    : ShipmentLog(paths, mainQueue, systemLog, clock, IndexCompletion{})
+{
+}
+
+ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
+                         const platform::Clock& clock, IndexCompletion completion)
     : m_mainQueue(mainQueue)
     , m_systemLog(systemLog)
     , m_clock(clock)
+    , m_completion(std::move(completion))
 {
     std::filesystem::path file;
     try {
@@ -268,7 +297,7 @@ ShipmentLog::~ShipmentLog()
         const std::lock_guard lock(m_indexerMutex);
         m_closing = true;
         if (m_indexerDb != nullptr) {
-            // The completion is one statement; stop it rather than wait for it (it rolls back).
+            // Stop the batch under way rather than wait for it (it rolls back; the ones before stay).
             sqlite3_interrupt(m_indexerDb->handle());
         }
     }
@@ -309,9 +338,7 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
             m_indexerDb = &db;
         }
         try {
-            Transaction transaction(db, Transaction::Kind::Immediate);
-            db.exec(kIndexNewRows);
-            transaction.commit();
+            indexInBatches(db);
         }
         catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
         }
@@ -319,6 +346,53 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
         m_indexerDb = nullptr;
     }
     catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+    }
+}
+
+void ShipmentLog::indexInBatches(Database& db)
+{
+    auto through = db.prepare("SELECT indexed_through FROM shipments_search_state");
+    auto batchEnd = db.prepare("SELECT max(id) FROM (SELECT id FROM shipments WHERE id > ?1 ORDER BY id LIMIT ?2)");
+    auto index = db.prepare("INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
+                            "SELECT id, recipient, tracking, description, reference FROM shipments "
+                            "WHERE id > ?1 AND id <= ?2");
+    auto advance = db.prepare("UPDATE shipments_search_state SET indexed_through = ?1");
+    for (;;) {
+        {
+            const std::lock_guard lock(m_indexerMutex);
+            if (m_closing) {
+                return;
+            }
+        }
+        Transaction transaction(db, Transaction::Kind::Immediate);
+        through.reset();
+        const std::optional<std::int64_t> from =
+            through.step() ? std::optional<std::int64_t>(through.columnInt64(0)) : std::nullopt;
+        through.reset();
+        if (!from) {
+            return;
+        }
+        batchEnd.reset();
+        batchEnd.bindInt64(1, *from).bindInt64(2, std::max<std::int64_t>(m_completion.batchRows, 1));
+        const std::optional<std::int64_t> last = batchEnd.step() && !batchEnd.isNull(0)
+                                                     ? std::optional<std::int64_t>(batchEnd.columnInt64(0))
+                                                     : std::nullopt;
+        batchEnd.reset();
+        // Nothing above the highest id indexed: the index is current.
+        if (!last) {
+            return;
+        }
+        const std::int64_t to = *last;
+        index.reset();
+        index.bindInt64(1, *from).bindInt64(2, to);
+        index.execute();
+        advance.reset();
+        advance.bindInt64(1, to);
+        advance.execute();
+        transaction.commit();
+        if (m_completion.afterBatch) {
+            m_completion.afterBatch(to);
+        }
     }
 }
 

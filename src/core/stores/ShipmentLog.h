@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,15 +35,27 @@ class Statement;
 // ("shipments_search", rowid = shipments.id) that only narrows the rows the LIKE test then
 // checks, so results are those of the plain LIKE query. "shipments_search_state" holds the
 // highest id indexed: every write indexes the rows above it when the index is current, and an
-// index found behind at open (a file written without it) is completed on a thread of its own;
-// until then searches use the plain query. The file is in WAL mode, so reads on the second,
-// read-only connection never hold up a write.
+// index found behind at open (a file written without it) is completed on a thread of its own,
+// a batch of rows a transaction, so that a write waits at most for one batch and a completion
+// cut short resumes at the next open; until it ends searches use the plain query. The file is in WAL mode, so reads on
+// the second, read-only connection never hold up a write.
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
 
+    // How an index found behind at open is completed.
+    struct IndexCompletion {
+        // Rows a transaction: about 50 ms of reading on a log of 3 KB labels.
+        std::int64_t batchRows = 2000;
+        // Called on the completion's thread after each batch is committed, with the highest id
+        // indexed; lets tests watch the batches.
+        std::function<void(std::int64_t)> afterBatch;
+    };
+
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                 const platform::Clock& clock);
+    ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
+                const platform::Clock& clock, IndexCompletion completion);
     ~ShipmentLog();
     ShipmentLog(const ShipmentLog&) = delete;
     ShipmentLog& operator=(const ShipmentLog&) = delete;
@@ -98,6 +111,7 @@ private:
     void openAndMigrate(const std::filesystem::path& file);
     void openSearch(const std::filesystem::path& file);
     void completeSearchIndex(const std::filesystem::path& file);
+    void indexInBatches(Database& db);
     void insertRow(Statement& statement, const ShipmentRecord& record);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
     void publish(std::uint64_t generation, std::vector<ShipmentRecord> found);
@@ -116,6 +130,7 @@ private:
     mutable std::mutex m_readerMutex;
     std::optional<Database> m_reader;
     // Completes the search index found behind at open; its connection can be interrupted.
+    IndexCompletion m_completion;
     std::thread m_indexer;
     std::mutex m_indexerMutex;
     Database* m_indexerDb = nullptr;

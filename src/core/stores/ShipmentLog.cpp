@@ -351,12 +351,27 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
 
 void ShipmentLog::indexInBatches(Database& db)
 {
+    // The index is derived from the table: a batch lost to a power cut is indexed again at the next
+    // open, so commits need not wait for the disk. Checkpoints run between batches, where they
+    // hold up no write of the log's, rather than inside a commit.
+    db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;");
     auto through = db.prepare("SELECT indexed_through FROM shipments_search_state");
-    auto batchEnd = db.prepare("SELECT max(id) FROM (SELECT id FROM shipments WHERE id > ?1 ORDER BY id LIMIT ?2)");
-    auto index = db.prepare("INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
-                            "SELECT id, recipient, tracking, description, reference FROM shipments "
-                            "WHERE id > ?1 AND id <= ?2");
+    auto batch = db.prepare("SELECT id, recipient, tracking, description, reference FROM shipments WHERE id > ?1 "
+                            "ORDER BY id LIMIT ?2");
+    auto index = db.prepare(
+        "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) VALUES (?, ?, ?, ?, ?)");
     auto advance = db.prepare("UPDATE shipments_search_state SET indexed_through = ?1");
+    const auto indexedThrough = [&through] {
+        through.reset();
+        const std::int64_t id = through.step() ? through.columnInt64(0) : 0;
+        through.reset();
+        return id;
+    };
+    struct Row {
+        std::int64_t id;
+        std::array<std::optional<std::string>, 4> texts;
+    };
+    std::vector<Row> rows;
     for (;;) {
         {
             const std::lock_guard lock(m_indexerMutex);
@@ -364,34 +379,62 @@ void ShipmentLog::indexInBatches(Database& db)
                 return;
             }
         }
-        Transaction transaction(db, Transaction::Kind::Immediate);
-        through.reset();
-        const std::optional<std::int64_t> from =
-            through.step() ? std::optional<std::int64_t>(through.columnInt64(0)) : std::nullopt;
-        through.reset();
-        if (!from) {
-            return;
+        // The batch is read without the write lock (rows and their searched columns never
+        // change), so a writer waits only while it is written, and gets in while the next is read.
+        rows.clear();
+        std::int64_t from = 0;
+        {
+            Transaction reading(db);
+            from = indexedThrough();
+            batch.reset();
+            batch.bindInt64(1, from).bindInt64(2, std::max<std::int64_t>(m_completion.batchRows, 1));
+            while (batch.step()) {
+                Row& row = rows.emplace_back();
+                row.id = batch.columnInt64(0);
+                for (int column = 0; column < 4; ++column) {
+                    if (!batch.isNull(column + 1)) {
+                        row.texts[column] = batch.columnText(column + 1);
+                    }
+                }
+            }
+            batch.reset();
+            reading.commit();
         }
-        batchEnd.reset();
-        batchEnd.bindInt64(1, *from).bindInt64(2, std::max<std::int64_t>(m_completion.batchRows, 1));
-        const std::optional<std::int64_t> last = batchEnd.step() && !batchEnd.isNull(0)
-                                                     ? std::optional<std::int64_t>(batchEnd.columnInt64(0))
-                                                     : std::nullopt;
-        batchEnd.reset();
         // Nothing above the highest id indexed: the index is current.
-        if (!last) {
+        if (rows.empty()) {
             return;
         }
-        const std::int64_t to = *last;
-        index.reset();
-        index.bindInt64(1, *from).bindInt64(2, to);
-        index.execute();
-        advance.reset();
-        advance.bindInt64(1, to);
-        advance.execute();
-        transaction.commit();
-        if (m_completion.afterBatch) {
-            m_completion.afterBatch(to);
+        bool written = false;
+        {
+            // The log's own writes queue here rather than poll for SQLite's lock, which a
+            // completion taking it again at once could keep from them for seconds.
+            const std::lock_guard turn(m_writeTurn);
+            Transaction writing(db, Transaction::Kind::Immediate);
+            // Unless another copy of the application indexed these rows meanwhile.
+            if (indexedThrough() == from) {
+                for (const Row& row : rows) {
+                    index.reset();
+                    index.bindInt64(1, row.id);
+                    for (int column = 0; column < 4; ++column) {
+                        if (row.texts[column]) {
+                            index.bindText(column + 2, *row.texts[column]);
+                        }
+                        else {
+                            index.bindNull(column + 2);
+                        }
+                    }
+                    index.execute();
+                }
+                advance.reset();
+                advance.bindInt64(1, rows.back().id);
+                advance.execute();
+                writing.commit();
+                written = true;
+            }
+        }
+        db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+        if (written && m_completion.afterBatch) {
+            m_completion.afterBatch(rows.back().id);
         }
     }
 }
@@ -579,6 +622,7 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
     }
     Database& db = database();
     {
+        const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
@@ -623,17 +667,23 @@ std::optional<std::string> ShipmentLog::customsPDF(std::int64_t id) const
 
 void ShipmentLog::storeCustomsPDF(std::int64_t id, std::string_view data)
 {
-    auto statement = database().prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
-    statement.bindBlob(1, std::string(data)).bindInt64(2, id);
-    statement.execute();
+    {
+        const std::lock_guard turn(m_writeTurn);
+        auto statement = database().prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
+        statement.bindBlob(1, std::string(data)).bindInt64(2, id);
+        statement.execute();
+    }
     reload("");
 }
 
 void ShipmentLog::updateStatus(std::int64_t id, std::string_view status)
 {
-    auto statement = database().prepare("UPDATE shipments SET status = ? WHERE id = ?");
-    statement.bindText(1, status).bindInt64(2, id);
-    statement.execute();
+    {
+        const std::lock_guard turn(m_writeTurn);
+        auto statement = database().prepare("UPDATE shipments SET status = ? WHERE id = ?");
+        statement.bindText(1, status).bindInt64(2, id);
+        statement.execute();
+    }
     reload("");
 }
 
@@ -667,6 +717,7 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
     const auto importTime = m_clock.now();
     EndiciaImportResult result;
     {
+        const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);

@@ -46,7 +46,7 @@ public:
     // How an index found behind at open is completed.
     struct IndexCompletion {
         // Rows a transaction: about 50 ms of reading on a log of 3 KB labels.
-        std::int64_t batchRows = 2000;
+        std::int64_t batchRows = 1000;
         // Called on the completion's thread after each batch is committed, with the highest id
         // indexed; lets tests watch the batches.
         std::function<void(std::int64_t)> afterBatch;
@@ -135,6 +135,8 @@ private:
     std::mutex m_indexerMutex;
     Database* m_indexerDb = nullptr;
     bool m_closing = false;
+    // Held by every write of the log and by the completion for each batch it writes.
+    std::mutex m_writeTurn;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

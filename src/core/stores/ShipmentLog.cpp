@@ -179,16 +179,18 @@ std::vector<ShipmentRecord> plainQuery(const Database& db, std::string_view sear
     return readRecords(statement, limit);
 }
 
-// How many rows the index may offer before a search reads the newest rows first: up to this many
-// candidates are read one by one, while a text in more rows likely fills the list from the newest.
+// How many of the newest rows a search tests before it turns to the index: a text most rows
+// contain fills the list from them at once, while its candidates in the index would be most rows.
 constexpr std::int64_t kNewestRowsFirst = 1000;
+// Up to this many candidates from the index are read by id at once; counting them costs little,
+// while testing the newest rows reads a page a row.
+constexpr std::int64_t kFewCandidates = 200;
 
-// The rows the index offers for a search, counted up to `cap`; newest ids first, where a text
-// that is new in the log is found at once.
+// The rows the index offers for a search, counted up to `cap`.
 std::int64_t countCandidates(const Database& db, const std::string& match, std::int64_t cap)
 {
-    auto statement = db.prepare("SELECT count(*) FROM (SELECT rowid FROM shipments_search WHERE shipments_search "
-                                "MATCH ?1 ORDER BY rowid DESC LIMIT ?2)");
+    auto statement = db.prepare(
+        "SELECT count(*) FROM (SELECT rowid FROM shipments_search WHERE shipments_search MATCH ?1 LIMIT ?2)");
     statement.bindText(1, match).bindInt64(2, cap);
     return statement.step() ? statement.columnInt64(0) : 0;
 }
@@ -225,12 +227,12 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         return plainQuery(db, search, limit);
     }
     if (limit <= kNewestRowsFirst) {
-        const std::int64_t candidates = countCandidates(db, *match, kNewestRowsFirst + 1);
+        const std::int64_t candidates = countCandidates(db, *match, kFewCandidates + 1);
         // The index holds every row the LIKE test keeps: none offered, none found.
         if (candidates == 0) {
             return {};
         }
-        if (candidates > kNewestRowsFirst) {
+        if (candidates > kFewCandidates) {
             // The plain query over the newest rows (those dated at or after the thousandth newest);
             // rows are read whole only when the searched columns match.
             auto newest = db.prepare(std::string(kSelect) +

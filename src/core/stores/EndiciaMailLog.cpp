@@ -142,8 +142,9 @@ std::optional<ShipmentRecord> EndiciaMailLog::parseLine(std::string_view line,
     if (raw.size() < kMinimumFields || raw[0] == kColumns[0]) {
         return std::nullopt;
     }
+    // Fields are trimmed views into the line; only the stored ones are copied.
     const auto field = [&raw](std::size_t i) {
-        return i < raw.size() ? text::trimmed(raw[i], text::TrimSet::Whitespace) : std::string();
+        return i < raw.size() ? text::trimmedView(raw[i], text::TrimSet::Whitespace) : std::string_view();
     };
 
     ShipmentRecord record;

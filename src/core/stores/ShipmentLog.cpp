@@ -724,7 +724,7 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
         std::size_t lineNumber = 0;
-        for (const std::string& line : text::splitLines(content)) {
+        for (const std::string_view line : text::splitLineViews(content)) {
             ++lineNumber;
             const auto record = EndiciaMailLog::parseLine(line, importTime);
             if (!record) {

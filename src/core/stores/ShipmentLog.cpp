@@ -353,10 +353,16 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
 
 void ShipmentLog::indexInBatches(Database& db)
 {
-    // The index is derived from the table: a batch lost to a power cut is indexed again at the next
-    // open, so commits need not wait for the disk. Checkpoints run between batches, where they
-    // hold up no write of the log's, rather than inside a commit.
-    db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;");
+    // In WAL mode a commit that skips the disk wait can only be lost, never half kept: the index is
+    // derived from the table, and a batch lost to a power cut is indexed again at the next open.
+    // Checkpoints run between batches, where they hold up no write of the log's, not inside a commit.
+    const bool wal = [&db] {
+        auto journal = db.prepare("PRAGMA journal_mode");
+        return journal.step() && journal.columnText(0) == "wal";
+    }();
+    if (wal) {
+        db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;");
+    }
     auto through = db.prepare("SELECT indexed_through FROM shipments_search_state");
     auto batch = db.prepare("SELECT id, recipient, tracking, description, reference FROM shipments WHERE id > ?1 "
                             "ORDER BY id LIMIT ?2");

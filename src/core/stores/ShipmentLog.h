@@ -37,15 +37,15 @@ class Statement;
 // highest id indexed: every write indexes the rows above it when the index is current, and an
 // index found behind at open (a file written without it) is completed on a thread of its own,
 // a batch of rows a transaction, so that a write waits at most for one batch and a completion
-// cut short resumes at the next open; until it ends searches use the plain query. The file is in WAL mode, so reads on
-// the second, read-only connection never hold up a write.
+// cut short resumes at the next open; until it ends searches use the plain query. The file is
+// in WAL mode, so reads on the second, read-only connection never hold up a write.
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
 
     // How an index found behind at open is completed.
     struct IndexCompletion {
-        // Rows a transaction: about 50 ms of reading on a log of 3 KB labels.
+        // Rows a transaction: 20-80 ms of writing, the longest a write of the log then waits.
         std::int64_t batchRows = 1000;
         // Called on the completion's thread after each batch is committed, with the highest id
         // indexed; lets tests watch the batches.

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "MailingLogFixture.h"
+#include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
@@ -132,6 +133,7 @@ void BM_CompleteSearchIndex(benchmark::State& state)
 {
     const platform::AppPaths paths = logPaths(state);
     double longestWrite = 0;
+    int failedWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptySearchIndex(paths.dataFile("mailing_log.sqlite"));
@@ -143,7 +145,13 @@ void BM_CompleteSearchIndex(benchmark::State& state)
             std::thread desk([&] {
                 for (int i = 0; !done; ++i) {
                     const auto start = std::chrono::steady_clock::now();
-                    log.insert(labelRecord(i), false);
+                    try {
+                        log.insert(labelRecord(i), false);
+                    }
+                    catch (const DatabaseError&) {
+                        // Still locked after the busy time-out: the label would not be recorded.
+                        ++failedWrites;
+                    }
                     const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
                     longestWrite = std::max(longestWrite, waited.count());
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -158,6 +166,7 @@ void BM_CompleteSearchIndex(benchmark::State& state)
         }
     }
     state.counters["longest_write_ms"] = longestWrite;
+    state.counters["failed_writes"] = failedWrites;
 }
 BENCHMARK(BM_CompleteSearchIndex)->Apply(onBothLogs)->Iterations(1);
 

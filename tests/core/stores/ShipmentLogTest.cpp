@@ -730,7 +730,8 @@ TEST_F(ShipmentLogSearchTest, Search_FileWrittenWithoutTheIndex_IsIndexedAfterOp
 TEST_F(ShipmentLogSearchTest, Search_ThousandsOfCandidates_EqualThePlainQuery)
 {
     open().reset();
-    addUnindexedRows(1500);
+    // Ten rows to a date: the thousandth newest row (id 506) shares its date with ids 501-510.
+    addUnindexedRows(1505);
     raw().exec("UPDATE shipments SET recipient = 'Old Main Lane' WHERE id IN (3, 4, 498, 499);"
                "UPDATE shipments SET recipient = 'New Main Lane' WHERE id = 1490;");
     auto log = open();

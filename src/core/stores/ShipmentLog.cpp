@@ -75,6 +75,10 @@ constexpr const char* kIndexNewRows =
     "WHERE id > (SELECT indexed_through FROM shipments_search_state);"
     "UPDATE shipments_search_state SET indexed_through = (SELECT coalesce(max(id), 0) FROM shipments);";
 
+// The completion checkpoints the write-ahead log once it holds this many pages: a batch writes
+// up to some 500 as the index merges its segments, and the log's own writes checkpoint at 1000.
+constexpr int kCheckpointPages = 400;
+
 constexpr const char* kIndexIsCurrent =
     "(SELECT indexed_through FROM shipments_search_state) >= (SELECT coalesce(max(id), 0) FROM shipments)";
 
@@ -355,14 +359,24 @@ void ShipmentLog::indexInBatches(Database& db)
 {
     // In WAL mode a commit that skips the disk wait can only be lost, never half kept: the index is
     // derived from the table, and a batch lost to a power cut is indexed again at the next open.
-    // Checkpoints run between batches, where they hold up no write of the log's, not inside a commit.
     const bool wal = [&db] {
         auto journal = db.prepare("PRAGMA journal_mode");
         return journal.step() && journal.columnText(0) == "wal";
     }();
     if (wal) {
-        db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;");
+        db.exec("PRAGMA synchronous = NORMAL;");
     }
+    // Checkpoints run between batches, where they hold up no write of the log's, rather than inside
+    // a commit; early enough that no write of the log's finds the log at SQLite's own threshold
+    // (1000 pages) and checkpoints in its place. The hook replaces this connection's own checkpoints.
+    int walPages = 0;
+    sqlite3_wal_hook(
+        db.handle(),
+        [](void* pages, sqlite3*, const char*, int count) {
+            *static_cast<int*>(pages) = count;
+            return SQLITE_OK;
+        },
+        &walPages);
     auto through = db.prepare("SELECT indexed_through FROM shipments_search_state");
     auto batch = db.prepare("SELECT id, recipient, tracking, description, reference FROM shipments WHERE id > ?1 "
                             "ORDER BY id LIMIT ?2");
@@ -440,7 +454,10 @@ void ShipmentLog::indexInBatches(Database& db)
                 written = true;
             }
         }
-        db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+        if (walPages >= kCheckpointPages) {
+            db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+            walPages = 0;
+        }
         if (written && m_completion.afterBatch) {
             m_completion.afterBatch(rows.back().id);
         }

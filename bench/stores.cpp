@@ -127,7 +127,7 @@ void emptySearchIndex(const fs::path& file)
 }
 
 // The search index of a log written without it: the completion the store starts at open, on
-// its own thread, while the store adds a label every few milliseconds as the desk buys them.
+// its own thread, while the store adds a label every 50 ms (a desk buys one every minute or so).
 // The longest of those writes is what a purchase could wait.
 void BM_CompleteSearchIndex(benchmark::State& state)
 {
@@ -154,7 +154,7 @@ void BM_CompleteSearchIndex(benchmark::State& state)
                     }
                     const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
                     longestWrite = std::max(longestWrite, waited.count());
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
             });
             log.waitForSearchIndex();

@@ -1,8 +1,10 @@
 #pragma once
 
-// The mailing log at the size a busy desk reaches: 100,000 labels of about 3 KB each, built
-// once per benchmark program in a temporary folder.
+// The mailing log at the size a busy desk reaches, 100,000 labels of about 3 KB each, and at
+// ten times that; each built once per benchmark program in a temporary folder.
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/platform/AppPaths.h"
@@ -19,6 +21,7 @@
 namespace postwick::bench {
 
 inline constexpr int kLogRows = 100'000;
+inline constexpr int kLargeLogRows = 1'000'000;
 inline constexpr std::size_t kLabelBytes = 3 * 1024;
 
 inline stores::ShipmentRecord labelRecord(int i)
@@ -38,12 +41,16 @@ inline stores::ShipmentRecord labelRecord(int i)
     return record;
 }
 
-// The 100,000-row mailing log, built once for all benchmarks that read it.
-inline const std::filesystem::path& fullLogFolder()
+// A mailing log of `rows` labels, built once for all benchmarks that read it. Its search index
+// is behind (the rows went in behind the store's back) until a store opened on it completes it.
+inline const std::filesystem::path& fullLogFolder(int rows = kLogRows)
 {
-    static test::TemporaryDirectory scratch;
-    static bool built = false;
-    if (!built) {
+    static std::map<int, std::unique_ptr<test::TemporaryDirectory>> built;
+    if (const auto found = built.find(rows); found != built.end()) {
+        return found->second->path();
+    }
+    auto& scratch = *built.emplace(rows, std::make_unique<test::TemporaryDirectory>()).first->second;
+    {
         platform::ManualExecutor mainQueue;
         platform::CapturingSystemLog systemLog;
         platform::FakeClock clock{text::fromUnixSeconds(1'700'000'000)};
@@ -57,7 +64,7 @@ inline const std::filesystem::path& fullLogFolder()
         auto insert = db.prepare("INSERT INTO shipments (created_at, carrier, service, postage, recipient, tracking, "
                                  "weight, weight_oz, description, reference, status, test_mode, zpl) "
                                  "VALUES (?, 'USPS', ?, ?, ?, ?, ?, ?, ?, ?, 'PRINTED', 0, ?)");
-        for (int i = 0; i < kLogRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const auto record = labelRecord(i);
             insert.reset();
             insert.bindDouble(1, text::toUnixSeconds(record.createdAt))
@@ -73,7 +80,6 @@ inline const std::filesystem::path& fullLogFolder()
             insert.execute();
         }
         transaction.commit();
-        built = true;
     }
     return scratch.path();
 }

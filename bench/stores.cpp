@@ -1,15 +1,25 @@
 // The local stores at the sizes a busy desk reaches: a mailing log of 100,000 labels of
-// about 3 KB each, a 50,000-line Endicia mail log, a 20,000-entry address import, a
-// 50,000-entry Endicia address file.
+// about 3 KB each (and one of 1,000,000), a 50,000-line Endicia mail log, a 20,000-entry
+// address import, a 50,000-entry Endicia address file. Beside the mailing log's operations, anchors run the same SQL
+// through SQLite's C API alone on the same file: the store should stay close to them.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
+#include <sqlite3.h>
 
 #include "MailingLogFixture.h"
+#include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
@@ -34,6 +44,9 @@ using bench::labelRecord;
 constexpr int kImportLines = 50'000;
 constexpr int kContacts = 20'000;
 constexpr int kAddressEntries = 50'000;
+constexpr const char* kManyHits = "Main St";
+constexpr const char* kNoHit = "no such recipient";
+constexpr const char* kTwoCharacters = "qz";
 
 struct Services {
     platform::ManualExecutor mainQueue;
@@ -41,31 +54,145 @@ struct Services {
     platform::FakeClock clock{text::fromUnixSeconds(1'700'000'000)};
 };
 
-// The search index of a log written without it (the rows above went in behind the store's
-// back): the completion the store starts at open, on its own thread.
-void BM_CompleteSearchIndex(benchmark::State& state)
+// The mailing-log benchmarks run on the log of a busy desk and on one ten times its size.
+void onBothLogs(benchmark::internal::Benchmark* family)
 {
-    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            stores::Database db(paths.dataFile("mailing_log.sqlite"));
-            db.exec("DELETE FROM shipments_search; UPDATE shipments_search_state SET indexed_through = 0;");
+    family->Arg(bench::kLogRows)->Arg(bench::kLargeLogRows)->Unit(benchmark::kMillisecond);
+}
+
+platform::AppPaths logPaths(benchmark::State& state)
+{
+    const fs::path& folder = fullLogFolder(static_cast<int>(state.range(0)));
+    return {folder, folder / "tmp"};
+}
+
+// The anchors: the same SQL on a connection of SQLite's C API alone, with its defaults.
+class RawConnection {
+public:
+    explicit RawConnection(const fs::path& file, int flags = SQLITE_OPEN_READWRITE)
+    {
+        if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
         }
-        Services services;
-        state.ResumeTiming();
-        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
-        log.waitForSearchIndex();
-        if (!log.searchIndexComplete()) {
-            state.SkipWithError("the index was not completed");
+        sqlite3_busy_timeout(m_db, 60'000);
+    }
+    ~RawConnection() { sqlite3_close(m_db); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
         }
     }
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+        return statement;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The list query's 25 columns, read as the store reads them; the rows stepped through.
+constexpr const char* kRawColumns =
+    "SELECT id, created_at, carrier, service, postage, recipient, services, tracking, tracking_url, weight, "
+    "weight_oz, description, reference, transaction_id, label_url, status, test_mode, zip11, declared_value, "
+    "group_code, email, balance, is_intl, customs_doc_url, (customs_pdf IS NOT NULL) AS has_customs FROM shipments";
+constexpr const char* kRawLike = "(recipient LIKE ?1 OR tracking LIKE ?1 OR description LIKE ?1 OR reference LIKE ?1)";
+
+std::size_t stepRows(sqlite3_stmt* statement)
+{
+    std::size_t rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < 25; ++column) {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            benchmark::DoNotOptimize(text);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    return rows;
 }
-BENCHMARK(BM_CompleteSearchIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The index emptied, as in a file written by a release without it.
+void emptySearchIndex(const fs::path& file)
+{
+    RawConnection db(file);
+    db.exec("INSERT INTO shipments_search (shipments_search) VALUES ('delete-all');"
+            "UPDATE shipments_search_state SET indexed_through = 0;");
+}
+
+// The search index of a log written without it: the completion the store starts at open, on
+// its own thread, while the store adds a label every 50 ms (a desk buys one every minute or so).
+// The longest of those writes is what a purchase could wait.
+void BM_CompleteSearchIndex(benchmark::State& state)
+{
+    const platform::AppPaths paths = logPaths(state);
+    double longestWrite = 0;
+    int failedWrites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptySearchIndex(paths.dataFile("mailing_log.sqlite"));
+        Services services;
+        state.ResumeTiming();
+        {
+            stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+            std::atomic<bool> done{false};
+            std::thread desk([&] {
+                for (int i = 0; !done; ++i) {
+                    const auto start = std::chrono::steady_clock::now();
+                    try {
+                        log.insert(labelRecord(i), false);
+                    }
+                    catch (const DatabaseError&) {
+                        // Still locked after the busy time-out: the label would not be recorded.
+                        ++failedWrites;
+                    }
+                    const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
+                    longestWrite = std::max(longestWrite, waited.count());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+            log.waitForSearchIndex();
+            done = true;
+            desk.join();
+            if (!log.searchIndexComplete()) {
+                state.SkipWithError("the index was not completed");
+            }
+        }
+    }
+    state.counters["longest_write_ms"] = longestWrite;
+    state.counters["failed_writes"] = failedWrites;
+}
+BENCHMARK(BM_CompleteSearchIndex)->Apply(onBothLogs)->Iterations(1);
+
+// Anchor: the whole index in one INSERT ... SELECT.
+void BM_RawIndexWholeLog(benchmark::State& state)
+{
+    const fs::path file = logPaths(state).dataFile("mailing_log.sqlite");
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptySearchIndex(file);
+        RawConnection db(file);
+        state.ResumeTiming();
+        db.exec("BEGIN IMMEDIATE;"
+                "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
+                "SELECT id, recipient, tracking, description, reference FROM shipments;"
+                "UPDATE shipments_search_state SET indexed_through = (SELECT max(id) FROM shipments);"
+                "COMMIT;");
+    }
+}
+BENCHMARK(BM_RawIndexWholeLog)->Apply(onBothLogs)->Iterations(1);
 
 void BM_OpenAndLoadNewest1000(benchmark::State& state)
 {
-    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    const platform::AppPaths paths = logPaths(state);
     for (auto _ : state) {
         Services services;
         stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
@@ -75,11 +202,11 @@ void BM_OpenAndLoadNewest1000(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OpenAndLoadNewest1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndLoadNewest1000)->Apply(onBothLogs);
 
 void searchBenchmark(benchmark::State& state, const std::string& search)
 {
-    const platform::AppPaths paths(fullLogFolder(), fullLogFolder() / "tmp");
+    const platform::AppPaths paths = logPaths(state);
     Services services;
     stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
     log.waitForSearchIndex();
@@ -92,50 +219,114 @@ void searchBenchmark(benchmark::State& state, const std::string& search)
     state.counters["rows"] = static_cast<double>(found);
 }
 
+// An anchor query on a read-only connection of its own, prepared for each search as the store does.
+void rawSearchBenchmark(benchmark::State& state, const std::string& sql, const std::string& search)
+{
+    RawConnection db(logPaths(state).dataFile("mailing_log.sqlite"), SQLITE_OPEN_READONLY);
+    const std::string pattern = "%" + search + "%";
+    const std::string match = "\"" + search + "\"";
+    std::size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = db.prepare(sql);
+        sqlite3_bind_text(statement, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_bind_parameter_count(statement) >= 2) {
+            sqlite3_bind_text(statement, 2, match.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        found = stepRows(statement);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+// The plain LIKE query over the newest rows: what a text most rows contain costs at least.
+const std::string kRawPlainSearch =
+    std::string(kRawColumns) + " WHERE " + kRawLike + " ORDER BY created_at DESC LIMIT 1000";
+// The index query: what a text no row contains costs at least.
+const std::string kRawIndexSearch = std::string(kRawColumns) +
+                                    " WHERE id IN (SELECT rowid FROM shipments_search WHERE shipments_search MATCH "
+                                    "?2) AND " +
+                                    kRawLike + " ORDER BY created_at DESC, id ASC LIMIT 1000";
+
 void BM_SearchMatchingMany(benchmark::State& state)
 {
-    searchBenchmark(state, "Main St");
+    searchBenchmark(state, kManyHits);
 }
-BENCHMARK(BM_SearchMatchingMany)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMatchingMany)->Apply(onBothLogs);
+
+void BM_RawPlainLikeMatchingMany(benchmark::State& state)
+{
+    rawSearchBenchmark(state, kRawPlainSearch, kManyHits);
+}
+BENCHMARK(BM_RawPlainLikeMatchingMany)->Apply(onBothLogs);
 
 void BM_SearchMatchingNone(benchmark::State& state)
 {
-    searchBenchmark(state, "no such recipient");
+    searchBenchmark(state, kNoHit);
 }
-BENCHMARK(BM_SearchMatchingNone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMatchingNone)->Apply(onBothLogs);
+
+void BM_RawIndexQueryMatchingNone(benchmark::State& state)
+{
+    rawSearchBenchmark(state, kRawIndexSearch, kNoHit);
+}
+BENCHMARK(BM_RawIndexQueryMatchingNone)->Apply(onBothLogs);
 
 // Too short for the index: the plain query reads every row.
 void BM_SearchTwoCharactersMatchingNone(benchmark::State& state)
 {
-    searchBenchmark(state, "qz");
+    searchBenchmark(state, kTwoCharacters);
 }
-BENCHMARK(BM_SearchTwoCharactersMatchingNone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoCharactersMatchingNone)->Apply(onBothLogs);
 
-void BM_ImportEndicia50000Lines(benchmark::State& state)
+void BM_RawPlainLikeTwoCharacters(benchmark::State& state)
 {
+    rawSearchBenchmark(state, kRawPlainSearch, kTwoCharacters);
+}
+BENCHMARK(BM_RawPlainLikeTwoCharacters)->Apply(onBothLogs);
+
+// The mail-log file of the import benchmarks and the records it holds.
+struct ImportFile {
     test::TemporaryDirectory scratch;
-    const fs::path file = scratch.path() / "maillog.csv";
+    fs::path file = scratch.path() / "maillog.csv";
+    std::vector<stores::ShipmentRecord> records;
+
+    ImportFile()
     {
         std::ofstream out(file, std::ios::binary);
         out << stores::EndiciaMailLog::header() << '\n';
         for (int i = 0; i < kImportLines; ++i) {
-            out << stores::EndiciaMailLog::line(labelRecord(i)) << '\n';
+            const std::string line = stores::EndiciaMailLog::line(labelRecord(i));
+            out << line << '\n';
+            records.push_back(*stores::EndiciaMailLog::parseLine(line, text::fromUnixSeconds(1'700'000'000)));
         }
     }
+};
+
+const ImportFile& importFile()
+{
+    static const ImportFile file;
+    return file;
+}
+
+// Each round imports into a new, empty log.
+template <typename Import>
+void importBenchmark(benchmark::State& state, Import import)
+{
+    const ImportFile& input = importFile();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path root = scratch.path() / ("round" + std::to_string(round++));
+        const fs::path root = input.scratch.path() / ("round" + std::to_string(round++));
         const platform::AppPaths paths(root, root / "tmp");
         auto services = std::make_unique<Services>();
         auto log =
             std::make_unique<stores::ShipmentLog>(paths, services->mainQueue, services->systemLog, services->clock);
         state.ResumeTiming();
 
-        const auto result = log->importEndiciaCSV(file);
+        const std::size_t added = import(*log, paths);
 
         state.PauseTiming();
-        if (result.added != kImportLines) {
+        if (added != kImportLines) {
             state.SkipWithError("not every line was imported");
         }
         log.reset();
@@ -143,6 +334,13 @@ void BM_ImportEndicia50000Lines(benchmark::State& state)
         fs::remove_all(root);
         state.ResumeTiming();
     }
+}
+
+void BM_ImportEndicia50000Lines(benchmark::State& state)
+{
+    importBenchmark(state, [](stores::ShipmentLog& log, const platform::AppPaths&) {
+        return log.importEndiciaCSV(importFile().file).added;
+    });
 }
 BENCHMARK(BM_ImportEndicia50000Lines)->Unit(benchmark::kMillisecond);
 
@@ -175,6 +373,70 @@ void BM_ReadEndiciaAddresses50000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadEndiciaAddresses50000)->Unit(benchmark::kMillisecond);
+
+// Anchor: the same rows, already parsed, as 50,000 INSERTs of one prepared statement in one
+// transaction on a second connection, and the index brought up to date as the import does.
+void BM_RawInsert50000Rows(benchmark::State& state)
+{
+    importBenchmark(state, [](stores::ShipmentLog&, const platform::AppPaths& paths) {
+        RawConnection db(paths.dataFile("mailing_log.sqlite"));
+        db.exec("BEGIN IMMEDIATE;");
+        sqlite3_stmt* insert = db.prepare(
+            "INSERT INTO shipments (created_at, carrier, service, postage, recipient, services, tracking, "
+            "tracking_url, weight, weight_oz, description, reference, transaction_id, label_url, status, "
+            "test_mode, zip11, declared_value, group_code, email, balance, zpl, is_intl, customs_doc_url, "
+            "customs_pdf) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        std::size_t added = 0;
+        using Record = stores::ShipmentRecord;
+        // The text parameters of the store's own INSERT, by position.
+        const std::array<std::pair<int, std::string Record::*>, 18> texts{{
+            {2, &Record::carrier},
+            {3, &Record::service},
+            {5, &Record::recipient},
+            {6, &Record::services},
+            {7, &Record::tracking},
+            {8, &Record::trackingURL},
+            {9, &Record::weight},
+            {11, &Record::descriptionText},
+            {12, &Record::reference},
+            {13, &Record::transactionID},
+            {14, &Record::labelURL},
+            {15, &Record::status},
+            {17, &Record::zip11},
+            {18, &Record::declaredValue},
+            {19, &Record::groupCode},
+            {20, &Record::email},
+            {21, &Record::balance},
+            {24, &Record::customsDocURL},
+        }};
+        for (const Record& record : importFile().records) {
+            sqlite3_reset(insert);
+            sqlite3_bind_double(insert, 1, text::toUnixSeconds(record.createdAt));
+            sqlite3_bind_double(insert, 4, record.postage);
+            sqlite3_bind_double(insert, 10, record.weightOz);
+            sqlite3_bind_int64(insert, 16, record.testMode ? 1 : 0);
+            sqlite3_bind_int64(insert, 23, record.isIntl ? 1 : 0);
+            // No label and no customs document, as the import stores.
+            sqlite3_bind_null(insert, 22);
+            sqlite3_bind_null(insert, 25);
+            for (const auto& [index, field] : texts) {
+                const std::string& value = record.*field;
+                sqlite3_bind_text(insert, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(insert) == SQLITE_DONE) {
+                ++added;
+            }
+        }
+        sqlite3_finalize(insert);
+        db.exec("INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
+                "SELECT id, recipient, tracking, description, reference FROM shipments "
+                "WHERE id > (SELECT indexed_through FROM shipments_search_state);"
+                "UPDATE shipments_search_state SET indexed_through = (SELECT coalesce(max(id), 0) FROM shipments);"
+                "COMMIT;");
+        return added;
+    });
+}
+BENCHMARK(BM_RawInsert50000Rows)->Unit(benchmark::kMillisecond);
 
 void BM_MergeContacts20000(benchmark::State& state)
 {

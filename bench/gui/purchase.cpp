@@ -1,7 +1,7 @@
 // Buy & Print from the press to the published mailing-log row: the purchase and the label
 // download from the carrier-API stand-in (no added latency, no status polls), a spooler that
-// accepts every job at once, the insert into a mailing log of 100,000 labels of 3 KB each and
-// the reload that publishes the newest 1000. Target: under 50 ms.
+// accepts every job at once, the insert into a mailing log of 100,000 labels of 3 KB each (and
+// of 1,000,000) and the reload that publishes the newest 1000. Target: under 50 ms.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -58,10 +58,11 @@ namespace {
 using namespace postwick;
 
 constexpr int kLogRows = 100'000;
+constexpr int kLargeLogRows = 1'000'000;
 constexpr std::size_t kLabelBytes = 3 * 1024;
 
 // Fills the log's file directly, in one transaction: only its size matters here.
-void fillLog(const platform::AppPaths& paths)
+void fillLog(const platform::AppPaths& paths, int rows)
 {
     stores::Database db(paths.dataFile("mailing_log.sqlite"));
     stores::Transaction transaction(db);
@@ -70,7 +71,7 @@ void fillLog(const platform::AppPaths& paths)
                              "VALUES (?, 'USPS', 'Priority Mail', 9.85, ?, ?, '1 lb 4.0 oz', 20, 'Coins', ?, "
                              "'PRINTED', 1, ?)");
     const std::string label(kLabelBytes, 'Z');
-    for (int i = 0; i < kLogRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         insert.reset();
         insert.bindDouble(1, 1'600'000'000.0 + 60.0 * i)
             .bindText(2, "CUSTOMER " + std::to_string(i) + ", 12 Main St, Springfield IL 62701")
@@ -103,12 +104,13 @@ struct Desk {
     gui::QtExecutor executor{QCoreApplication::instance()};
     test::ScriptedProcessRunner spooler;
     scale::FakeHidDeviceSource hidSource;
-    // The log's file holds its rows before the services open it.
+    // The number of labels the log holds before the services open it.
+    int rows;
     bool filled = [this] {
         {
             stores::ShipmentLog create(paths, executor, systemLog, clock);
         }
-        fillLog(paths);
+        fillLog(paths, rows);
         return true;
     }();
     gui::state::AppServiceSet services{
@@ -119,8 +121,12 @@ struct Desk {
     stores::ShipmentLog* log = &services.log();
     gui::state::AppState* state = &services.state();
 
-    Desk()
+    explicit Desk(int logRows)
+        : rows(logRows)
     {
+        // The rows above went in behind the log's back: its search index is completed first, as
+        // at the first start after an update, rather than alongside the purchases measured.
+        log->waitForSearchIndex();
         services.keys().set("shippo_test_00000000000000000000000000000000bench", "Bench");
         settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     }
@@ -128,7 +134,7 @@ struct Desk {
 
 void PressToPublishedRecord(benchmark::State& state)
 {
-    Desk desk;
+    Desk desk(static_cast<int>(state.range(0)));
     gui::newlabel::NewLabelModel model(*desk.state);
     if (!QTest::qWaitFor([&] { return desk.log->records().size() == 1000; })) {
         state.SkipWithError("the log did not load");
@@ -174,6 +180,11 @@ void PressToPublishedRecord(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(PressToPublishedRecord)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(PressToPublishedRecord)
+    ->Arg(kLogRows)
+    ->Arg(kLargeLogRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseRealTime();
 
 } // namespace

@@ -38,7 +38,10 @@ Database::Database(const std::filesystem::path& file, Access access)
         createPrivately(file);
     }
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // One thread at a time uses a connection, so SQLite need not lock it on every call (a list of
+    // a thousand rows makes some fifty thousand of them).
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (result != SQLITE_OK) {
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);

@@ -13,7 +13,6 @@ namespace postwick::stores {
 
 namespace {
 
-constexpr const char* kDatePattern = "MM/dd/yy hh:mm a";
 constexpr std::size_t kFieldCount = 17;
 constexpr std::size_t kMinimumFields = 12;
 
@@ -110,7 +109,7 @@ std::string EndiciaMailLog::line(const ShipmentRecord& record)
     const std::array<std::string, kFieldCount> values{
         blankStatus ? std::string() : record.status,
         "Stamp",
-        text::formatDate(record.createdAt, kDatePattern, text::DateLocale::Posix),
+        text::formatDate(record.createdAt, text::shortUsDateTimePattern, text::DateLocale::Posix),
         record.transactionID,
         record.recipient,
         record.zip11,
@@ -143,13 +142,14 @@ std::optional<ShipmentRecord> EndiciaMailLog::parseLine(std::string_view line,
     if (raw.size() < kMinimumFields || raw[0] == kColumns[0]) {
         return std::nullopt;
     }
+    // Fields are trimmed views into the line; only the stored ones are copied.
     const auto field = [&raw](std::size_t i) {
-        return i < raw.size() ? text::trimmed(raw[i], text::TrimSet::Whitespace) : std::string();
+        return i < raw.size() ? text::trimmedView(raw[i], text::TrimSet::Whitespace) : std::string_view();
     };
 
     ShipmentRecord record;
     record.status = field(0);
-    record.createdAt = text::parseDate(field(2), kDatePattern, text::DateLocale::Posix).value_or(importTime);
+    record.createdAt = text::parseShortUsDateTime(field(2)).value_or(importTime);
     record.transactionID = field(3);
     record.recipient = field(4);
     record.zip11 = field(5);

@@ -70,12 +70,17 @@ constexpr const char* kSearchSchema =
     "INSERT INTO shipments_search_state (indexed_through) "
     "SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM shipments_search_state);";
 
-// Indexes every row above the highest id indexed, in one statement (row by row costs 8 times more).
+// Indexes every row above the highest id indexed, in one statement (row by row costs 8 times more):
+// what a write adds while the index is current.
 constexpr const char* kIndexNewRows =
     "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
     "SELECT id, recipient, tracking, description, reference FROM shipments "
     "WHERE id > (SELECT indexed_through FROM shipments_search_state);"
     "UPDATE shipments_search_state SET indexed_through = (SELECT coalesce(max(id), 0) FROM shipments);";
+
+// The completion checkpoints the write-ahead log once it holds this many pages: a batch writes
+// up to some 500 as the index merges its segments, and the log's own writes checkpoint at 1000.
+constexpr int kCheckpointPages = 400;
 
 constexpr const char* kIndexIsCurrent =
     "(SELECT indexed_through FROM shipments_search_state) >= (SELECT coalesce(max(id), 0) FROM shipments)";
@@ -187,9 +192,21 @@ std::vector<ShipmentRecord> plainQuery(const Database& db, std::string_view sear
     return readRecords(statement, limit);
 }
 
-// How many of the newest rows a search reads before it turns to the index: a text most rows
+// How many of the newest rows a search tests before it turns to the index: a text most rows
 // contain fills the list from them at once, while its candidates in the index would be most rows.
 constexpr std::int64_t kNewestRowsFirst = 1000;
+// Up to this many candidates from the index are read by id at once; counting them costs little,
+// while testing the newest rows reads a page a row.
+constexpr std::int64_t kFewCandidates = 200;
+
+// The rows the index offers for a search, counted up to `cap`.
+std::int64_t countCandidates(const Database& db, const std::string& match, std::int64_t cap)
+{
+    auto statement = db.prepare(
+        "SELECT count(*) FROM (SELECT rowid FROM shipments_search WHERE shipments_search MATCH ?1 LIMIT ?2)");
+    statement.bindText(1, match).bindInt64(2, cap);
+    return statement.step() ? statement.columnInt64(0) : 0;
+}
 
 // The same rows as plainQuery, through the index when it can narrow the search.
 std::vector<ShipmentRecord> query(const Database& db, std::string_view search, std::int64_t limit, bool indexed)
@@ -199,7 +216,7 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         return plainQuery(db, search, limit);
     }
     const std::string pattern = "%" + std::string(search) + "%";
-    // One read transaction, so the check that the index is current holds for the query after it.
+    // One read transaction, so the check that the index is current holds for the queries after it.
     std::optional<Statement> commit;
     if (!db.inTransaction()) {
         db.prepare("BEGIN").execute();
@@ -219,19 +236,30 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
         }
     } endRead{commit};
 
-    if (limit <= kNewestRowsFirst) {
-        auto newest = db.prepare(std::string("SELECT * FROM (") + kSelect +
-                                 " INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT ?3) WHERE " +
-                                 kSearchColumns + " LIMIT ?2");
-        newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst);
-        auto found = readRecords(newest, limit);
-        // The first `limit` matches in date order are all among these rows: the full answer.
-        if (static_cast<std::int64_t>(found.size()) == limit) {
-            return found;
-        }
-    }
     if (!indexIsCurrent(db)) {
         return plainQuery(db, search, limit);
+    }
+    if (limit <= kNewestRowsFirst) {
+        const std::int64_t candidates = countCandidates(db, *match, kFewCandidates + 1);
+        // The index holds every row the LIKE test keeps: none offered, none found.
+        if (candidates == 0) {
+            return {};
+        }
+        if (candidates > kFewCandidates) {
+            // The plain query over the newest rows (those dated at or after the thousandth newest);
+            // rows are read whole only when the searched columns match.
+            auto newest = db.prepare(std::string(kSelect) +
+                                     " INDEXED BY idx_shipments_created WHERE created_at >= (SELECT created_at FROM "
+                                     "shipments INDEXED BY idx_shipments_created ORDER BY created_at DESC LIMIT 1 "
+                                     "OFFSET ?3) AND " +
+                                     kSearchColumns + " ORDER BY created_at DESC LIMIT ?2");
+            newest.bindText(1, pattern).bindInt64(2, limit).bindInt64(3, kNewestRowsFirst - 1);
+            auto found = readRecords(newest, limit);
+            // The first `limit` matches in date order are all among these rows: the full answer.
+            if (static_cast<std::int64_t>(found.size()) == limit) {
+                return found;
+            }
+        }
     }
     auto statement =
         db.prepare(std::string(kSelect) +
@@ -251,9 +279,16 @@ bool indexIsCurrent(const Database& db)
 
 ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                          const platform::Clock& clock)
+    : ShipmentLog(paths, mainQueue, systemLog, clock, IndexCompletion{})
+{
+}
+
+ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
+                         const platform::Clock& clock, IndexCompletion completion)
     : m_mainQueue(mainQueue)
     , m_systemLog(systemLog)
     , m_clock(clock)
+    , m_completion(std::move(completion))
 {
     std::filesystem::path file;
     try {
@@ -278,7 +313,7 @@ ShipmentLog::~ShipmentLog()
         const std::lock_guard lock(m_indexerMutex);
         m_closing = true;
         if (m_indexerDb != nullptr) {
-            // The completion is one statement; stop it rather than wait for it (it rolls back).
+            // Stop the batch under way rather than wait for it (it rolls back; the ones before stay).
             sqlite3_interrupt(m_indexerDb->handle());
         }
     }
@@ -319,9 +354,7 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
             m_indexerDb = &db;
         }
         try {
-            Transaction transaction(db, Transaction::Kind::Immediate);
-            db.exec(kIndexNewRows);
-            transaction.commit();
+            indexInBatches(db);
         }
         catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
         }
@@ -329,6 +362,115 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
         m_indexerDb = nullptr;
     }
     catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+    }
+}
+
+void ShipmentLog::indexInBatches(Database& db)
+{
+    // In WAL mode a commit that skips the disk wait can only be lost, never half kept: the index is
+    // derived from the table, and a batch lost to a power cut is indexed again at the next open.
+    const bool wal = [&db] {
+        auto journal = db.prepare("PRAGMA journal_mode");
+        return journal.step() && journal.columnText(0) == "wal";
+    }();
+    if (wal) {
+        db.exec("PRAGMA synchronous = NORMAL;");
+    }
+    // Checkpoints run between batches, where they hold up no write of the log's, rather than inside
+    // a commit; early enough that no write of the log's finds the log at SQLite's own threshold
+    // (1000 pages) and checkpoints in its place. The hook replaces this connection's own checkpoints.
+    int walPages = 0;
+    sqlite3_wal_hook(
+        db.handle(),
+        [](void* pages, sqlite3*, const char*, int count) {
+            *static_cast<int*>(pages) = count;
+            return SQLITE_OK;
+        },
+        &walPages);
+    auto through = db.prepare("SELECT indexed_through FROM shipments_search_state");
+    auto batch = db.prepare("SELECT id, recipient, tracking, description, reference FROM shipments WHERE id > ?1 "
+                            "ORDER BY id LIMIT ?2");
+    auto index = db.prepare(
+        "INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) VALUES (?, ?, ?, ?, ?)");
+    auto advance = db.prepare("UPDATE shipments_search_state SET indexed_through = ?1");
+    const auto indexedThrough = [&through] {
+        through.reset();
+        const std::int64_t id = through.step() ? through.columnInt64(0) : 0;
+        through.reset();
+        return id;
+    };
+    struct Row {
+        std::int64_t id;
+        std::array<std::optional<std::string>, 4> texts;
+    };
+    std::vector<Row> rows;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_indexerMutex);
+            if (m_closing) {
+                return;
+            }
+        }
+        // The batch is read without the write lock (rows and their searched columns never
+        // change), so a writer waits only while it is written, and gets in while the next is read.
+        rows.clear();
+        std::int64_t from = 0;
+        {
+            Transaction reading(db);
+            from = indexedThrough();
+            batch.reset();
+            batch.bindInt64(1, from).bindInt64(2, std::max<std::int64_t>(m_completion.batchRows, 1));
+            while (batch.step()) {
+                Row& row = rows.emplace_back();
+                row.id = batch.columnInt64(0);
+                for (int column = 0; column < 4; ++column) {
+                    if (!batch.isNull(column + 1)) {
+                        row.texts[column] = batch.columnText(column + 1);
+                    }
+                }
+            }
+            batch.reset();
+            reading.commit();
+        }
+        // Nothing above the highest id indexed: the index is current.
+        if (rows.empty()) {
+            return;
+        }
+        bool written = false;
+        {
+            // The log's own writes queue here rather than poll for SQLite's lock, which a
+            // completion taking it again at once could keep from them for seconds.
+            const std::lock_guard turn(m_writeTurn);
+            Transaction writing(db, Transaction::Kind::Immediate);
+            // Unless another copy of the application indexed these rows meanwhile.
+            if (indexedThrough() == from) {
+                for (const Row& row : rows) {
+                    index.reset();
+                    index.bindInt64(1, row.id);
+                    for (int column = 0; column < 4; ++column) {
+                        if (row.texts[column]) {
+                            index.bindText(column + 2, *row.texts[column]);
+                        }
+                        else {
+                            index.bindNull(column + 2);
+                        }
+                    }
+                    index.execute();
+                }
+                advance.reset();
+                advance.bindInt64(1, rows.back().id);
+                advance.execute();
+                writing.commit();
+                written = true;
+            }
+        }
+        if (walPages >= kCheckpointPages) {
+            db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+            walPages = 0;
+        }
+        if (written && m_completion.afterBatch) {
+            m_completion.afterBatch(rows.back().id);
+        }
     }
 }
 
@@ -515,6 +657,7 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
     }
     Database& db = database();
     {
+        const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
@@ -559,17 +702,23 @@ std::optional<std::string> ShipmentLog::customsPDF(std::int64_t id) const
 
 void ShipmentLog::storeCustomsPDF(std::int64_t id, std::string_view data)
 {
-    auto statement = database().prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
-    statement.bindBlob(1, std::string(data)).bindInt64(2, id);
-    statement.execute();
+    {
+        const std::lock_guard turn(m_writeTurn);
+        auto statement = database().prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
+        statement.bindBlob(1, std::string(data)).bindInt64(2, id);
+        statement.execute();
+    }
     reload("");
 }
 
 void ShipmentLog::updateStatus(std::int64_t id, std::string_view status)
 {
-    auto statement = database().prepare("UPDATE shipments SET status = ? WHERE id = ?");
-    statement.bindText(1, status).bindInt64(2, id);
-    statement.execute();
+    {
+        const std::lock_guard turn(m_writeTurn);
+        auto statement = database().prepare("UPDATE shipments SET status = ? WHERE id = ?");
+        statement.bindText(1, status).bindInt64(2, id);
+        statement.execute();
+    }
     reload("");
 }
 
@@ -637,12 +786,13 @@ EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& fi
     const auto importTime = m_clock.now();
     EndiciaImportResult result;
     {
+        const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
-        const std::vector<std::string> lines = text::splitLines(content);
+        const std::vector<std::string_view> lines = text::splitLineViews(content);
         std::size_t lineNumber = 0;
-        for (const std::string& line : lines) {
+        for (const std::string_view line : lines) {
             ++lineNumber;
             // Stopping throws, and the transaction rolls back: all lines or none.
             if (cancel != nullptr) {

@@ -37,17 +37,29 @@ class Statement;
 // ("shipments_search", rowid = shipments.id) that only narrows the rows the LIKE test then
 // checks, so results are those of the plain LIKE query. "shipments_search_state" holds the
 // highest id indexed: every write indexes the rows above it when the index is current, and an
-// index found behind at open (a file written without it) is completed on a thread of its own;
-// until then searches use the plain query. The file is in WAL mode, so reads on the second,
-// read-only connection never hold up a write.
+// index found behind at open (a file written without it) is completed on a thread of its own,
+// a batch of rows a transaction, so that a write waits at most for one batch and a completion
+// cut short resumes at the next open; until it ends searches use the plain query. The file is
+// in WAL mode, so reads on the second, read-only connection never hold up a write.
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
     // Told now and then, on the working thread, how much of a long import or export is done (0 to 1).
     using Progress = std::function<void(double)>;
 
+    // How an index found behind at open is completed.
+    struct IndexCompletion {
+        // Rows a transaction: 20-80 ms of writing, the longest a write of the log then waits.
+        std::int64_t batchRows = 1000;
+        // Called on the completion's thread after each batch is committed, with the highest id
+        // indexed; lets tests watch the batches.
+        std::function<void(std::int64_t)> afterBatch;
+    };
+
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
                 const platform::Clock& clock);
+    ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
+                const platform::Clock& clock, IndexCompletion completion);
     ~ShipmentLog();
     ShipmentLog(const ShipmentLog&) = delete;
     ShipmentLog& operator=(const ShipmentLog&) = delete;
@@ -109,6 +121,7 @@ private:
     void openAndMigrate(const std::filesystem::path& file);
     void openSearch(const std::filesystem::path& file);
     void completeSearchIndex(const std::filesystem::path& file);
+    void indexInBatches(Database& db);
     void insertRow(Statement& statement, const ShipmentRecord& record);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
     void publish(std::uint64_t generation, std::vector<ShipmentRecord> found);
@@ -128,10 +141,13 @@ private:
     mutable std::mutex m_readerMutex;
     std::optional<Database> m_reader;
     // Completes the search index found behind at open; its connection can be interrupted.
+    IndexCompletion m_completion;
     std::thread m_indexer;
     std::mutex m_indexerMutex;
     Database* m_indexerDb = nullptr;
     bool m_closing = false;
+    // Held by every write of the log and by the completion for each batch it writes.
+    std::mutex m_writeTurn;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -137,7 +137,13 @@ bool isLineBreak(char32_t c) noexcept
 
 std::vector<std::string> splitLines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> views = splitLineViews(text);
+    return {views.begin(), views.end()};
+}
+
+std::vector<std::string_view> splitLineViews(std::string_view text)
+{
+    std::vector<std::string_view> lines;
     std::size_t begin = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (const std::size_t length = lineBreakLength(text, i)) {
@@ -214,7 +220,11 @@ bool isPunctuation(char32_t c)
 
 bool isWhitespace(char32_t c) noexcept
 {
-    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    // The only space separator in ASCII is the space; ICU answers the rest (trimming asks twice a field).
+    if (c < 0x80) {
+        return c == U' ' || c == U'\t';
+    }
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isValidUtf8(std::string_view bytes) noexcept

@@ -25,6 +25,8 @@ void forEachCharacter(std::string_view text, const std::function<void(std::strin
 [[nodiscard]] bool isLineBreak(char32_t c) noexcept;
 // Splits at every line break (CR LF counts once); empty pieces are kept.
 [[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
+// The same pieces as views into `text`.
+[[nodiscard]] std::vector<std::string_view> splitLineViews(std::string_view text);
 // Replaces every line break (CR LF as one) with the replacement.
 [[nodiscard]] std::string replaceLineBreaks(std::string_view text, std::string_view replacement);
 

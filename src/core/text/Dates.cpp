@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -153,6 +155,95 @@ icu::SimpleDateFormat& dateFormat(std::string_view pattern, DateLocale locale, b
         format->setTimeZone(*icu::TimeZone::getGMT());
     }
     return *cache.emplace(std::move(key), std::move(format)).first->second;
+}
+
+// What the direct reading of shortUsDateTimePattern needs from the formatter ICU would use:
+// its time zone and the hundred years its two-digit years fall in.
+struct ShortUsDateTimeReader {
+    std::unique_ptr<icu::BasicTimeZone> zone;
+    UDate centuryStart = 0;
+    int centuryStartYear = 0;
+};
+
+const ShortUsDateTimeReader& shortUsDateTimeReader()
+{
+    thread_local const ShortUsDateTimeReader reader = [] {
+        ShortUsDateTimeReader made;
+        const icu::SimpleDateFormat& format = dateFormat(shortUsDateTimePattern, DateLocale::Posix, false);
+        UErrorCode status = U_ZERO_ERROR;
+        made.centuryStart = format.get2DigitYearStart(status);
+        std::unique_ptr<icu::Calendar> calendar(format.getCalendar()->clone());
+        calendar->setTime(made.centuryStart, status);
+        made.centuryStartYear = calendar->get(UCAL_YEAR, status);
+        // Without these the direct reading is off and ICU reads every date.
+        if (U_SUCCESS(status)) {
+            made.zone.reset(dynamic_cast<icu::BasicTimeZone*>(format.getTimeZone().clone()));
+        }
+        return made;
+    }();
+    return reader;
+}
+
+// The instant of an unambiguous date in the short US form; nothing where ICU must decide
+// (another form, a value out of range, a year next to the century's turn, a local time that a
+// clock change skips or repeats).
+std::optional<UDate> readShortUsDateTime(std::string_view text)
+{
+    if (text.size() != 17 || text[2] != '/' || text[5] != '/' || text[8] != ' ' || text[11] != ':' || text[14] != ' ' ||
+        (text[15] != 'A' && text[15] != 'P') || text[16] != 'M') {
+        return std::nullopt;
+    }
+    std::size_t pos = 0;
+    const auto month = digits(text, pos, 2);
+    pos = 3;
+    const auto day = digits(text, pos, 2);
+    pos = 6;
+    const auto twoDigitYear = digits(text, pos, 2);
+    pos = 9;
+    const auto hour = digits(text, pos, 2);
+    pos = 12;
+    const auto minute = digits(text, pos, 2);
+    if (!month || !day || !twoDigitYear || !hour || !minute || *hour < 1 || *hour > 12 || *minute > 59) {
+        return std::nullopt;
+    }
+    const ShortUsDateTimeReader& reader = shortUsDateTimeReader();
+    if (!reader.zone) {
+        return std::nullopt;
+    }
+    // The year ICU gives two digits: within the hundred years from the century start, where the
+    // start's own two digits (and, for safety, those beside them) depend on the rest of the date.
+    const int pivot = reader.centuryStartYear % 100;
+    if (std::abs(*twoDigitYear - pivot) <= 1 || std::abs(*twoDigitYear - pivot) == 99) {
+        return std::nullopt;
+    }
+    const int year = reader.centuryStartYear / 100 * 100 + *twoDigitYear + (*twoDigitYear < pivot ? 100 : 0);
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(*month)},
+                              std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    const int hour24 = *hour % 12 + (text[15] == 'P' ? 12 : 0);
+    const UDate wall = static_cast<UDate>(sys_days(date).time_since_epoch().count()) * 86'400'000.0 +
+                       static_cast<UDate>((hour24 * 60 + *minute) * 60'000);
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t rawEarlier = 0;
+    std::int32_t dstEarlier = 0;
+    std::int32_t rawLater = 0;
+    std::int32_t dstLater = 0;
+    reader.zone->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, rawEarlier, dstEarlier, status);
+    reader.zone->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_LATTER, rawLater, dstLater, status);
+    const std::int32_t offset = rawEarlier + dstEarlier;
+    if (U_FAILURE(status) || offset != rawLater + dstLater) {
+        return std::nullopt;
+    }
+    const UDate instant = wall - offset;
+    std::int32_t raw = 0;
+    std::int32_t dst = 0;
+    reader.zone->getOffset(instant, false, raw, dst, status);
+    if (U_FAILURE(status) || raw + dst != offset || !(instant >= earliestPlausible && instant < latestPlausible)) {
+        return std::nullopt;
+    }
+    return instant;
 }
 
 } // namespace
@@ -307,6 +398,14 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
         return std::nullopt;
     }
     return fromUdate(parsed);
+}
+
+std::optional<TimePoint> parseShortUsDateTime(std::string_view text)
+{
+    if (const auto instant = readShortUsDateTime(text)) {
+        return fromUdate(*instant);
+    }
+    return parseDate(text, shortUsDateTimePattern);
 }
 
 } // namespace postwick::text

@@ -37,4 +37,11 @@ enum class DateLocale { Posix, Current };
 [[nodiscard]] std::optional<TimePoint> parseDate(std::string_view text, std::string_view pattern,
                                                  DateLocale locale = DateLocale::Posix, bool utc = false);
 
+// Two-digit month, day and year, 12-hour clock: "03/07/24 10:04 AM".
+inline constexpr std::string_view shortUsDateTimePattern = "MM/dd/yy hh:mm a";
+// parseDate(text, shortUsDateTimePattern) with the same results: text in exactly the form that
+// formatDate writes is read directly, since ICU's parser costs microseconds a call and a large
+// import reads one date a line; anything else, and any time a clock change makes doubtful, goes to ICU.
+[[nodiscard]] std::optional<TimePoint> parseShortUsDateTime(std::string_view text);
+
 } // namespace postwick::text

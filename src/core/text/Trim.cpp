@@ -12,7 +12,7 @@ namespace postwick::text {
 namespace {
 
 template <typename InSet>
-std::string trimmedBy(std::string_view text, InSet&& inSet)
+std::string_view trimmedBy(std::string_view text, InSet&& inSet)
 {
     // ICU's backward step works on int32_t offsets.
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -39,12 +39,17 @@ std::string trimmedBy(std::string_view text, InSet&& inSet)
         }
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 } // namespace
 
 std::string trimmed(std::string_view text, TrimSet set)
+{
+    return std::string(trimmedView(text, set));
+}
+
+std::string_view trimmedView(std::string_view text, TrimSet set)
 {
     switch (set) {
     case TrimSet::Whitespace:
@@ -56,12 +61,12 @@ std::string trimmed(std::string_view text, TrimSet set)
     case TrimSet::Punctuation:
         return trimmedBy(text, [](char32_t c) { return isPunctuation(c); });
     }
-    return std::string(text);
+    return text;
 }
 
 std::string trimmed(std::string_view text, std::u32string_view characters)
 {
-    return trimmedBy(text, [&](char32_t c) { return characters.find(c) != std::u32string_view::npos; });
+    return std::string(trimmedBy(text, [&](char32_t c) { return characters.find(c) != std::u32string_view::npos; }));
 }
 
 } // namespace postwick::text

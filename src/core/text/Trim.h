@@ -13,6 +13,8 @@ enum class TrimSet {
 };
 
 [[nodiscard]] std::string trimmed(std::string_view text, TrimSet set = TrimSet::WhitespaceAndNewlines);
+// The same text without the copy: a view into `text`.
+[[nodiscard]] std::string_view trimmedView(std::string_view text, TrimSet set = TrimSet::WhitespaceAndNewlines);
 // Trims an explicit set of code points (e.g. U" ,").
 [[nodiscard]] std::string trimmed(std::string_view text, std::u32string_view characters);
 

@@ -1,6 +1,7 @@
 #include "core/stores/ShipmentLog.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -587,6 +588,66 @@ protected:
         EXPECT_EQ(plainIds("MAIN", 1000).size(), 3U);
         EXPECT_THAT(plainIds("\xC3\x89", 1000), ElementsAre(4));
     }
+
+    // Rows added behind the log's back (as a release without the index did), not indexed:
+    // recipient "Customer <n>, Main St" and description "Lane", ten rows to a date.
+    void addUnindexedRows(int count)
+    {
+        auto db = raw();
+        Transaction transaction(db);
+        auto insert = db.prepare("INSERT INTO shipments (created_at, recipient, tracking, description, reference) "
+                                 "VALUES (?, ?, ?, 'Lane', ?)");
+        for (int i = 0; i < count; ++i) {
+            insert.reset();
+            insert.bindDouble(1, 1000.0 + i / 10)
+                .bindText(2, "Customer " + std::to_string(i) + ", Main St")
+                .bindText(3, "9400" + std::to_string(i))
+                .bindText(4, "INV-" + std::to_string(i));
+            insert.execute();
+        }
+        transaction.commit();
+    }
+
+    // Every trigram the index holds, where (row, column, position): the same list as an index
+    // built afresh from the table, or the index lost or repeated rows.
+    void expectIndexEqualsARebuild()
+    {
+        auto db = raw();
+        db.exec("CREATE VIRTUAL TABLE temp.rebuilt USING fts5(recipient, tracking, description, reference, "
+                "content='', tokenize='trigram');"
+                "INSERT INTO temp.rebuilt (rowid, recipient, tracking, description, reference) "
+                "SELECT id, recipient, tracking, description, reference FROM shipments;"
+                "CREATE VIRTUAL TABLE temp.kept_terms USING fts5vocab(main, shipments_search, instance);"
+                "CREATE VIRTUAL TABLE temp.rebuilt_terms USING fts5vocab(temp, rebuilt, instance);");
+        const auto terms = [&db](const std::string& table) {
+            auto statement = db.prepare("SELECT term, doc, col, offset FROM temp." + table + " ORDER BY 1, 2, 3, 4");
+            std::vector<std::string> result;
+            while (statement.step()) {
+                result.push_back(statement.columnText(0) + "|" + std::to_string(statement.columnInt64(1)) + "|" +
+                                 statement.columnText(2) + "|" + std::to_string(statement.columnInt64(3)));
+            }
+            return result;
+        };
+        const auto rebuilt = terms("rebuilt_terms");
+        ASSERT_FALSE(rebuilt.empty());
+        EXPECT_EQ(terms("kept_terms"), rebuilt);
+    }
+
+    std::unique_ptr<ShipmentLog> openCompletingInBatches(std::int64_t batchRows, std::vector<std::int64_t>& batchEnds,
+                                                         std::function<void()> betweenBatches = {})
+    {
+        ShipmentLog::IndexCompletion completion;
+        completion.batchRows = batchRows;
+        completion.afterBatch = [&batchEnds, betweenBatches](std::int64_t indexedThrough) {
+            batchEnds.push_back(indexedThrough);
+            if (betweenBatches) {
+                betweenBatches();
+            }
+        };
+        auto log = std::make_unique<ShipmentLog>(m_paths, m_mainQueue, m_systemLog, m_clock, std::move(completion));
+        m_mainQueue.runAll();
+        return log;
+    }
 };
 
 TEST_F(ShipmentLogSearchTest, Search_RowsFromInsert_EqualThePlainQuery)
@@ -661,6 +722,87 @@ TEST_F(ShipmentLogSearchTest, Search_FileWrittenWithoutTheIndex_IsIndexedAfterOp
     EXPECT_TRUE(log->searchIndexComplete());
     EXPECT_EQ(ids(log->search("late main", 1000)), plainIds("late main", 1000));
     EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+}
+
+// More rows than the index offers one by one: a text in most rows, one whose index candidates
+// mostly fail the LIKE test (the index matches "Main" and "Lane" in different columns, LIKE wants
+// both in one), and dates shared across the boundary of the newest thousand rows.
+TEST_F(ShipmentLogSearchTest, Search_ThousandsOfCandidates_EqualThePlainQuery)
+{
+    open().reset();
+    // Ten rows to a date: the thousandth newest row (id 506) shares its date with ids 501-510.
+    addUnindexedRows(1505);
+    raw().exec("UPDATE shipments SET recipient = 'Old Main Lane' WHERE id IN (3, 4, 498, 499);"
+               "UPDATE shipments SET recipient = 'New Main Lane' WHERE id = 1490;");
+    auto log = open();
+    log->waitForSearchIndex();
+    ASSERT_TRUE(log->searchIndexComplete());
+    for (const std::string search : {"Main", "main st", "Main%Lane", "Old Main", "Customer 1", "Lane", "no such"}) {
+        for (const std::int64_t limit : {1, 3, 5, 1000, 1200}) {
+            SCOPED_TRACE("search \"" + search + "\" limit " + std::to_string(limit));
+            const auto expected = plainIds(search, limit);
+            EXPECT_EQ(ids(log->search(search, limit)), expected);
+            EXPECT_EQ(ids(log->rows(search, limit)), expected);
+        }
+    }
+    EXPECT_EQ(plainIds("Main%Lane", 1000).size(), 5U);
+    EXPECT_EQ(plainIds("Main", 1000).size(), 1000U);
+}
+
+// A file written without the index is indexed a batch a transaction: between two batches a
+// writer on another connection gets in at once (no busy wait at all), and its rows are indexed too.
+TEST_F(ShipmentLogSearchTest, CompleteIndex_OlderFile_CommitsEveryBatchAndLetsWritersIn)
+{
+    open().reset();
+    addUnindexedRows(95);
+    auto writer = raw();
+    writer.exec("PRAGMA busy_timeout = 0;");
+    std::vector<std::int64_t> batchEnds;
+    int writes = 0;
+    auto log = openCompletingInBatches(10, batchEnds, [&] {
+        if (writes < 2) {
+            EXPECT_NO_THROW(writer.exec("INSERT INTO shipments (created_at, recipient) VALUES (5000, 'Main Writer');"));
+            ++writes;
+        }
+    });
+    log->waitForSearchIndex();
+
+    ASSERT_EQ(writes, 2);
+    EXPECT_THAT(batchEnds, ElementsAre(10, 20, 30, 40, 50, 60, 70, 80, 90, 97));
+    EXPECT_TRUE(log->searchIndexComplete());
+    expectIndexEqualsARebuild();
+    EXPECT_EQ(ids(log->search("main writer", 1000)), plainIds("main writer", 1000));
+}
+
+// A completion cut short (the log closed mid-way) leaves whole batches behind it: the next
+// open goes on from the highest id indexed, and ends with the index a rebuild would give.
+TEST_F(ShipmentLogSearchTest, CompleteIndex_CutShort_ResumesWhereItStopped)
+{
+    open().reset();
+    addUnindexedRows(95);
+    raw().exec("INSERT INTO shipments_search (rowid, recipient, tracking, description, reference) "
+               "SELECT id, recipient, tracking, description, reference FROM shipments WHERE id <= 30;"
+               "UPDATE shipments_search_state SET indexed_through = 30;");
+    std::vector<std::int64_t> batchEnds;
+    auto log = openCompletingInBatches(10, batchEnds);
+    log->waitForSearchIndex();
+
+    EXPECT_THAT(batchEnds, ElementsAre(40, 50, 60, 70, 80, 90, 95));
+    EXPECT_TRUE(log->searchIndexComplete());
+    expectIndexEqualsARebuild();
+}
+
+// Closed while it completes, wherever that falls: the next open still ends with a whole index.
+TEST_F(ShipmentLogSearchTest, CompleteIndex_LogClosedMeanwhile_NextOpenCompletesIt)
+{
+    open().reset();
+    addUnindexedRows(400);
+    std::vector<std::int64_t> batchEnds;
+    openCompletingInBatches(7, batchEnds).reset();
+    auto log = open();
+    log->waitForSearchIndex();
+    EXPECT_TRUE(log->searchIndexComplete());
+    expectIndexEqualsARebuild();
 }
 
 TEST_F(ShipmentLogSearchTest, Write_WhileASearchHoldsARead_SucceedsAndFilesStayPrivate)

@@ -89,7 +89,8 @@ TEST(Characters, Classes_UnicodeCategories_AreRecognised)
     for (char32_t c : {U' ', U'\t', U'\u00A0', U'\u3000', U'\u2009'}) {
         EXPECT_TRUE(isWhitespace(c)) << static_cast<unsigned>(c);
     }
-    for (char32_t c : {U'\n', U'\u2028', U'\u200B', U'x'}) {
+    // Controls are no space separators, even those that look like space.
+    for (char32_t c : {U'\n', U'\u2028', U'\u200B', U'x', U'\0', U'\v', U'\f', U'\x1F', U'\x7F', U'\x85'}) {
         EXPECT_FALSE(isWhitespace(c)) << static_cast<unsigned>(c);
     }
     for (char32_t c : {U'a', U'\u00E9', U'\u6771', U'5', U'\u0663', U'\u00BD'}) {

@@ -1,7 +1,10 @@
 #include "core/text/Dates.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,79 @@ TEST(Dates, ParseDate_Table_StrictWholeText)
     for (const auto& c : cases) {
         EXPECT_EQ(parseDate(c.text, c.pattern, DateLocale::Posix, c.utc), c.expected) << c.text;
     }
+}
+
+// The direct reading must give exactly what ICU gives, in the form it reads itself and in
+// every form it leaves to ICU. TZ=America/New_York: 2024-03-10 skips 02:00-03:00, 2024-11-03
+// repeats 01:00-02:00.
+TEST(Dates, ParseShortUsDateTime_Table_SameAsParseDate)
+{
+    std::vector<std::string> texts{
+        "03/07/24 10:04 AM",
+        "07/04/24 11:30 PM",
+        "12/31/99 11:59 PM",
+        "01/01/00 12:00 AM",
+        "06/15/45 12:00 PM",
+        "01/01/70 12:00 AM",
+        "02/29/24 08:00 AM",
+        "02/29/23 08:00 AM",
+        "02/30/24 08:00 AM",
+        "04/31/24 08:00 AM",
+        "00/10/24 10:00 AM",
+        "13/10/24 10:00 AM",
+        "03/00/24 10:00 AM",
+        "03/32/24 10:00 AM",
+        "03/10/24 00:30 AM",
+        "03/10/24 13:30 PM",
+        "03/10/24 10:60 AM",
+        "03/10/24 12:59 AM",
+        // The clock changes: the last minute before, the skipped and repeated hours, the first minute after.
+        "03/10/24 01:59 AM",
+        "03/10/24 02:00 AM",
+        "03/10/24 02:30 AM",
+        "03/10/24 03:00 AM",
+        "11/03/24 12:59 AM",
+        "11/03/24 01:00 AM",
+        "11/03/24 01:30 AM",
+        "11/03/24 01:59 AM",
+        "11/03/24 02:00 AM",
+        // Other forms ICU reads or refuses.
+        "3/7/24 10:04 AM",
+        "03/07/2024 10:04 AM",
+        "03/07/24 10:04 am",
+        "03/07/24 10:04 A",
+        "03/07/24 10:04 PM ",
+        " 03/07/24 10:04 PM",
+        "03/07/24  10:04 PM",
+        "03/07/24 10:04",
+        "03-07-24 10:04 AM",
+        "03/07/24 1:04 PM",
+        "0a/07/24 10:04 AM",
+        "03/07/24 10:04 XM",
+        "03/07/24 10:04 â¯PM",
+        "",
+        "03/07/24 10:04 AMx",
+    };
+    // Two-digit years belong to the hundred years from 80 years ago: the years around that turn.
+    const int centuryStart = static_cast<int>(
+        std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())).year() -
+        std::chrono::years(80));
+    for (int offset = -2; offset <= 2; ++offset) {
+        const int yy = ((centuryStart + offset) % 100 + 100) % 100;
+        char year[3];
+        std::snprintf(year, sizeof year, "%02d", yy);
+        for (const char* monthDay : {"01/01/", "06/30/", "12/31/"}) {
+            texts.push_back(std::string(monthDay) + year + " 09:15 AM");
+        }
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(parseShortUsDateTime(text), parseDate(text, shortUsDateTimePattern)) << '"' << text << '"';
+    }
+    // Not a vacuous comparison: readable, unreadable and repeated-hour dates are among them.
+    EXPECT_EQ(parseShortUsDateTime("03/07/24 10:04 AM"), utc("2024-03-07T15:04:00Z"));
+    EXPECT_EQ(parseShortUsDateTime("11/03/24 01:30 AM"), utc("2024-11-03T06:30:00Z"));
+    EXPECT_EQ(parseShortUsDateTime("07/04/24 11:30 PM"), utc("2024-07-05T03:30:00Z"));
+    EXPECT_EQ(parseShortUsDateTime("02/30/24 08:00 AM"), std::nullopt);
 }
 
 // The ends of the range and the instants beside them: every conversion stays defined.

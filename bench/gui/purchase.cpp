@@ -114,10 +114,26 @@ struct Desk {
         return true;
     }();
     gui::state::AppServiceSet services{
-        gui::state::AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, spooler,
-                             hidSource, desktop.services(), transport, transport, clock, dir / "web",
+        gui::state::AppSeams{config,
+                             paths,
+                             settings,
+                             secrets,
+                             prompter,
+                             clock,
+                             sleeper,
+                             systemLog,
+                             executor,
+                             spooler,
+                             hidSource,
+                             desktop.services(),
+                             transport,
+                             transport,
+                             clock,
+                             dir / "web",
                              std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
-                             desktop.scheduler, dir / "contacts_cache.json"}};
+                             desktop.scheduler,
+                             dir / "contacts_cache.json",
+                             desktop.scheduler}};
     stores::ShipmentLog* log = &services.log();
     gui::state::AppState* state = &services.state();
 

@@ -37,12 +37,27 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
     m_hidSource = std::make_unique<scale::HidapiDeviceSource>();
     m_contactSource = std::make_shared<contacts::VCardFolderSource>(m_settings, m_paths.dataRoot() / "contacts");
     m_services = std::make_unique<gui::state::AppServiceSet>(
-        gui::state::AppSeams{config, m_paths, m_settings, m_secretStore, m_prompter, m_clock, m_sleeper, m_systemLog,
-                             m_executor, m_processRunner, *m_hidSource,
+        gui::state::AppSeams{config,
+                             m_paths,
+                             m_settings,
+                             m_secretStore,
+                             m_prompter,
+                             m_clock,
+                             m_sleeper,
+                             m_systemLog,
+                             m_executor,
+                             m_processRunner,
+                             *m_hidSource,
                              gui::DesktopServices{m_executor, m_scheduler, m_fileOpener, m_fileDialogs, m_clipboard,
                                                   m_urlOpener, m_pdfPrinter},
-                             m_transport, m_transport, m_clock, m_paths.dataFolder(), m_contactSource, m_scheduler,
-                             m_paths.dataRoot() / "Postwick" / "contacts_cache.json"});
+                             m_transport,
+                             m_transport,
+                             m_clock,
+                             m_paths.dataFolder(),
+                             m_contactSource,
+                             m_scheduler,
+                             m_paths.dataRoot() / "Postwick" / "contacts_cache.json",
+                             m_scheduler});
     m_services->auth().setProbeConnectTo(options.portalProbeConnectTo);
     // The scale listens from the start, so a parcel already on it shows when New Label opens.
     m_services->scale().start();

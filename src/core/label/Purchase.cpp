@@ -153,9 +153,10 @@ std::string Purchase::invoiceDownloadFailedNote(std::string_view description)
     return " (FedEx commercial invoice download failed: " + std::string(description) + ")";
 }
 
-std::string Purchase::notSavedNote(std::string_view description)
+std::string Purchase::notSavedNote(const NotSaved& notSaved)
 {
-    return " (not saved in My Mailing Log: " + std::string(description) + ")";
+    const std::string kept = notSaved.kept ? " — kept, and added to My Mailing Log as soon as the log is free" : "";
+    return " (not saved in My Mailing Log: " + notSaved.description + kept + ")";
 }
 
 Purchase::Outcome Purchase::successBanner(std::string_view notes)
@@ -163,10 +164,10 @@ Purchase::Outcome Purchase::successBanner(std::string_view notes)
     return {"Success!" + std::string(notes), notes.empty()};
 }
 
-Purchase::Outcome Purchase::recordedBanner(std::string_view failure, const std::optional<std::string>& insertFailure)
+Purchase::Outcome Purchase::recordedBanner(std::string_view failure, const std::optional<NotSaved>& notSaved)
 {
-    if (insertFailure) {
-        return {std::string(failure) + notSavedNote(*insertFailure), false};
+    if (notSaved) {
+        return {std::string(failure) + notSavedNote(*notSaved), false};
     }
     return {std::string(failure) + " — the label is recorded in My Mailing Log; reprint or refund it there.", false};
 }

@@ -62,15 +62,18 @@ struct Purchase final {
         " (FedEx commercial invoice print cancelled — it's needed in the doc pouch)";
     [[nodiscard]] static std::string invoiceDownloadFailedNote(std::string_view description);
     static constexpr std::string_view invoiceNotDrawnNote = " (commercial invoice could not be drawn)";
-    // The insert of the row failed with this description.
-    [[nodiscard]] static std::string notSavedNote(std::string_view description);
+    // Why the row is not in the mailing log, and whether it is kept to be added when the log is free.
+    struct NotSaved {
+        std::string description;
+        bool kept = false;
+    };
+    [[nodiscard]] static std::string notSavedNote(const NotSaved& notSaved);
 
     // "Success!" and the notes; green only without notes.
     [[nodiscard]] static Outcome successBanner(std::string_view notes);
     // A bought label that could not be printed: the failure, then where the label is now, or
     // the insert's note when the row could not be written.
-    [[nodiscard]] static Outcome recordedBanner(std::string_view failure,
-                                                const std::optional<std::string>& insertFailure);
+    [[nodiscard]] static Outcome recordedBanner(std::string_view failure, const std::optional<NotSaved>& notSaved);
 
     static constexpr std::string_view noLabelUrl = "Purchase succeeded but no label URL was returned.";
     static constexpr std::string_view invoiceNotDrawn = "The commercial invoice could not be drawn.";

@@ -15,8 +15,6 @@ namespace postwick::stores {
 
 namespace {
 
-constexpr int kBusyTimeoutMilliseconds = 5000;
-
 // SQLite creates a missing file with the umask's mode; ours must start private.
 void createPrivately(const std::filesystem::path& file)
 {
@@ -52,7 +50,7 @@ Database::Database(const std::filesystem::path& file, Access access)
     sqlite3_extended_result_codes(m_db, 1);
     // Another process (a second window, a backup tool) may hold the file's lock for a moment:
     // wait for it rather than fail a write such as the record of a label already paid for.
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMilliseconds);
+    setBusyTimeout(defaultBusyTimeout);
     try {
         // Opening is lazy: read the schema now so that a file that is no database fails here.
         exec("SELECT count(*) FROM sqlite_schema;");
@@ -62,6 +60,11 @@ Database::Database(const std::filesystem::path& file, Access access)
         m_db = nullptr;
         throw;
     }
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds wait) noexcept
+{
+    sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
 }
 
 Database::~Database()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,8 @@ class Statement;
 class Database final {
 public:
     enum class Access { ReadWrite, ReadOnly };
+    // How long a statement waits for another connection's lock unless told otherwise.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
 
     // Opens the file, creating it 0600 when missing, and checks that it is a database.
     // ReadOnly opens an existing file only and refuses every write.
@@ -31,6 +34,9 @@ public:
     // Runs a script of fixed statements (no outside values: those go through prepare()).
     void exec(const std::string& sql);
     [[nodiscard]] Statement prepare(std::string_view sql) const;
+
+    // Changes how long the next statements wait for another connection's lock.
+    void setBusyTimeout(std::chrono::milliseconds wait) noexcept;
 
     [[nodiscard]] std::int64_t lastInsertRowId() const noexcept;
     // True while a transaction is open (SQLite may end one itself after an I/O error).

@@ -651,6 +651,26 @@ void ShipmentLog::insertRow(Statement& statement, const ShipmentRecord& record)
 
 void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
 {
+    store(record, reloadAfter, false);
+}
+
+bool ShipmentLog::insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait)
+{
+    Database& db = database();
+    db.setBusyTimeout(busyWait);
+    try {
+        const bool stored = store(record, true, true);
+        db.setBusyTimeout(Database::defaultBusyTimeout);
+        return stored;
+    }
+    catch (...) {
+        db.setBusyTimeout(Database::defaultBusyTimeout);
+        throw;
+    }
+}
+
+bool ShipmentLog::store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged)
+{
     // An undated record would be stored as 1970 and never appear among the newest rows.
     if (record.createdAt == std::chrono::system_clock::time_point{}) {
         throw DatabaseError("The mailing-log record has no date, so it was not saved.");
@@ -659,6 +679,13 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
     {
         const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
+        if (unlessLogged && !record.transactionID.empty()) {
+            auto logged = db.prepare("SELECT 1 FROM shipments WHERE transaction_id = ? LIMIT 1");
+            logged.bindText(1, record.transactionID);
+            if (logged.step()) {
+                return false;
+            }
+        }
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
         insertRow(statement, record);
@@ -671,6 +698,7 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
     if (reloadAfter) {
         reload("");
     }
+    return true;
 }
 
 std::optional<std::string> ShipmentLog::blob(const char* sql, std::int64_t id) const

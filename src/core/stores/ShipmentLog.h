@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,10 @@ public:
     // Adds a row (the record's id and hasCustomsPDF are ignored), then reloads when asked.
     // A record dated at the epoch (never given a date) is refused with DatabaseError.
     void insert(const ShipmentRecord& record, bool reloadAfter);
+    // The insert of a row kept aside while the log could not take it, then a reload: nothing
+    // (false) when a row with its transaction id is there already. Another connection's lock is
+    // waited for at most `busyWait`, so that a retry never holds up the main thread for long.
+    bool insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait);
     // The stored label or customs document; nothing for an unknown id, NULL or zero bytes.
     [[nodiscard]] std::optional<std::string> zpl(std::int64_t id) const;
     [[nodiscard]] std::optional<std::string> customsPDF(std::int64_t id) const;
@@ -123,6 +128,7 @@ private:
     void completeSearchIndex(const std::filesystem::path& file);
     void indexInBatches(Database& db);
     void insertRow(Statement& statement, const ShipmentRecord& record);
+    bool store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
     void publish(std::uint64_t generation, std::vector<ShipmentRecord> found);
 

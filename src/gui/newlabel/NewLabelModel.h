@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include "core/label/PullDownMenu.h"
+#include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
 #include "core/label/RatingForm.h"
 #include "core/label/SectionTexts.h"
@@ -338,8 +339,8 @@ private:
 
     // Purchase steps.
     [[nodiscard]] label::PurchaseSnapshot purchaseSnapshot(const shipping::ShippoRate& rate) const;
-    // Writes the row; the failure's description when it could not be written (logged).
-    [[nodiscard]] std::optional<std::string> insertRecord(const stores::ShipmentRecord& record);
+    // Writes the row; why it could not be written (logged), and whether it is kept for a later try.
+    [[nodiscard]] std::optional<label::Purchase::NotSaved> insertRecord(const stores::ShipmentRecord& record);
     // A bought label that cannot be printed now: recorded without its bytes, its rate taken away.
     void recordUnprintedLabel(const label::PurchaseSnapshot& order, const shipping::ShippoTransaction& transaction,
                               const std::exception& failure);

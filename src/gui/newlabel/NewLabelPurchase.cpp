@@ -16,6 +16,7 @@
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 #include "core/stores/ErrorLog.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/Background.h"
 #include "gui/common/DesktopServices.h"
@@ -103,7 +104,7 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
     return order;
 }
 
-std::optional<std::string> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
+std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
 {
     try {
         m_state.log().insert(record, true);
@@ -111,14 +112,24 @@ std::optional<std::string> NewLabelModel::insertRecord(const stores::ShipmentRec
     }
     catch (const std::exception& error) {
         m_state.errorLog().record("Buy & Print", error, true);
-        return std::string(error.what());
+        label::Purchase::NotSaved notSaved{error.what(), false};
+        // The label is paid for: its row waits for the log (another connection may hold it for a
+        // long while) rather than being lost.
+        try {
+            m_state.pendingLabels().keep(record);
+            notSaved.kept = true;
+        }
+        catch (const std::exception& keepError) {
+            m_state.errorLog().record("Buy & Print", keepError, true);
+        }
+        return notSaved;
     }
 }
 
 void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
                                          const shipping::ShippoTransaction& transaction, const std::exception& failure)
 {
-    const std::optional<std::string> insertFailure =
+    const std::optional<label::Purchase::NotSaved> insertFailure =
         insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
     // That rate is bought: pressing Buy again would pay for a second label.
     std::vector<shipping::ShippoRate> rest;
@@ -268,7 +279,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             m_state.errorLog().record("FedEx Commercial Invoice", error, false);
         }
     }
-    const std::optional<std::string> insertFailure =
+    const std::optional<label::Purchase::NotSaved> insertFailure =
         insertRecord(label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock()));
 
     std::string notes;

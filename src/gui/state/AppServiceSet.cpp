@@ -10,6 +10,7 @@
 #include "core/stores/BoxStore.h"
 #include "core/stores/ErrorLog.h"
 #include "core/stores/LocalAddressStore.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "core/stores/SenderStore.h"
 #include "core/stores/ShipmentLog.h"
 #include "gui/portal/QuillonAuth.h"
@@ -31,6 +32,9 @@ AppServiceSet::AppServiceSet(const AppSeams& seams)
                                                         seams.clock);
     m_scale = std::make_unique<scale::USBScale>(seams.executor, seams.systemLog, seams.hidSource);
     m_log = std::make_unique<stores::ShipmentLog>(seams.paths, seams.executor, seams.systemLog, seams.clock);
+    // Rows kept by an earlier run go into the log now, or on a retry when it is busy.
+    m_pendingLabels =
+        std::make_unique<stores::PendingLabelRetry>(*m_log, seams.paths, seams.executor, seams.logRetryScheduler);
     m_senders = std::make_unique<stores::SenderStore>(seams.paths, seams.settings, seams.config);
     m_boxes = std::make_unique<stores::BoxStore>(seams.paths.dataFile(stores::BoxStore::fileName));
     m_addressBook = std::make_unique<stores::LocalAddressStore>(seams.paths, seams.executor, seams.systemLog);
@@ -41,8 +45,8 @@ AppServiceSet::AppServiceSet(const AppSeams& seams)
                                                                           *m_errorLog, seams.contactsCacheFile);
     m_state = std::make_unique<AppState>(AppServices{seams.config, seams.settings, seams.prompter, seams.clock,
                                                      *m_errorLog, *m_keychain, *m_keys, *m_auth, *m_shippo, *m_scale,
-                                                     *m_log, *m_senders, *m_boxes, *m_addressBook, *m_labelPrinter,
-                                                     *m_appleContacts, seams.desktop, seams.paths});
+                                                     *m_log, *m_pendingLabels, *m_senders, *m_boxes, *m_addressBook,
+                                                     *m_labelPrinter, *m_appleContacts, seams.desktop, seams.paths});
 }
 
 AppServiceSet::~AppServiceSet()

@@ -35,6 +35,7 @@ namespace postwick::stores {
 class BoxStore;
 class ErrorLog;
 class LocalAddressStore;
+class PendingLabelRetry;
 class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
@@ -81,6 +82,8 @@ struct AppSeams {
     // The contacts provider's limits run on this scheduler.
     platform::OneShotScheduler& contactsScheduler;
     std::filesystem::path contactsCacheFile;
+    // The retries of mailing-log rows kept aside while the log was busy run on this scheduler.
+    platform::OneShotScheduler& logRetryScheduler;
     printing::SpoolerTimeLimits spoolerLimits{};
 };
 
@@ -101,6 +104,7 @@ public:
     [[nodiscard]] shipping::ShippoClient& shippo() const noexcept { return *m_shippo; }
     [[nodiscard]] scale::USBScale& scale() const noexcept { return *m_scale; }
     [[nodiscard]] stores::ShipmentLog& log() const noexcept { return *m_log; }
+    [[nodiscard]] stores::PendingLabelRetry& pendingLabels() const noexcept { return *m_pendingLabels; }
     [[nodiscard]] stores::SenderStore& senders() const noexcept { return *m_senders; }
     [[nodiscard]] stores::BoxStore& boxes() const noexcept { return *m_boxes; }
     [[nodiscard]] stores::LocalAddressStore& addressBook() const noexcept { return *m_addressBook; }
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<shipping::ShippoClient> m_shippo;
     std::unique_ptr<scale::USBScale> m_scale;
     std::unique_ptr<stores::ShipmentLog> m_log;
+    std::unique_ptr<stores::PendingLabelRetry> m_pendingLabels;
     std::unique_ptr<stores::SenderStore> m_senders;
     std::unique_ptr<stores::BoxStore> m_boxes;
     std::unique_ptr<stores::LocalAddressStore> m_addressBook;

@@ -24,6 +24,7 @@ namespace postwick::stores {
 class BoxStore;
 class ErrorLog;
 class LocalAddressStore;
+class PendingLabelRetry;
 class SenderStore;
 class ShipmentLog;
 } // namespace postwick::stores
@@ -56,6 +57,8 @@ struct AppServices {
     shipping::ShippoClient& shippo;
     gui::scale::USBScale& scale;
     stores::ShipmentLog& log;
+    // Where a bought label's row waits when the log cannot take it.
+    stores::PendingLabelRetry& pendingLabels;
     stores::SenderStore& senders;
     stores::BoxStore& boxes;
     stores::LocalAddressStore& addressBook;

@@ -99,6 +99,7 @@ public:
     [[nodiscard]] gui::scale::USBScale& scale() const noexcept { return m_services.scale; }
     [[nodiscard]] shipping::ShippoClient& shippo() const noexcept { return m_services.shippo; }
     [[nodiscard]] stores::ShipmentLog& log() const noexcept { return m_services.log; }
+    [[nodiscard]] stores::PendingLabelRetry& pendingLabels() const noexcept { return m_services.pendingLabels; }
     [[nodiscard]] stores::SenderStore& senders() const noexcept { return m_services.senders; }
     [[nodiscard]] stores::BoxStore& boxes() const noexcept { return m_services.boxes; }
     [[nodiscard]] stores::LocalAddressStore& addressBook() const noexcept { return m_services.addressBook; }

@@ -267,7 +267,12 @@ TEST(PurchaseTest, Notes_EveryRowWithItsBanner)
         {Purchase::invoiceDownloadFailedNote("Shippo HTTP 404: gone"),
          "Success! (FedEx commercial invoice download failed: Shippo HTTP 404: gone)", false},
         {std::string(Purchase::invoiceNotDrawnNote), "Success! (commercial invoice could not be drawn)", false},
-        {Purchase::notSavedNote("disk I/O error"), "Success! (not saved in My Mailing Log: disk I/O error)", false},
+        {Purchase::notSavedNote({"disk I/O error", false}), "Success! (not saved in My Mailing Log: disk I/O error)",
+         false},
+        {Purchase::notSavedNote({"database is locked", true}),
+         "Success! (not saved in My Mailing Log: database is locked — kept, and added to My Mailing Log as soon as "
+         "the log is free)",
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Purchase::successBanner(c.notes), (Purchase::Outcome{c.banner, c.ok}));
@@ -276,6 +281,10 @@ TEST(PurchaseTest, Notes_EveryRowWithItsBanner)
     EXPECT_EQ(Purchase::recordedBanner("Bad label URL", std::nullopt),
               (Purchase::Outcome{"Bad label URL — the label is recorded in My Mailing Log; reprint or refund it there.",
                                  false}));
-    EXPECT_EQ(Purchase::recordedBanner("Bad label URL", "disk I/O error"),
+    EXPECT_EQ(Purchase::recordedBanner("Bad label URL", Purchase::NotSaved{"disk I/O error", false}),
               (Purchase::Outcome{"Bad label URL (not saved in My Mailing Log: disk I/O error)", false}));
+    EXPECT_EQ(Purchase::recordedBanner("Bad label URL", Purchase::NotSaved{"database is locked", true}),
+              (Purchase::Outcome{"Bad label URL (not saved in My Mailing Log: database is locked — kept, and added to "
+                                 "My Mailing Log as soon as the log is free)",
+                                 false}));
 }

@@ -17,10 +17,26 @@
 namespace postwick::gui::addressbook::testing {
 
 PaneFixture::PaneFixture()
-    : services(std::make_unique<state::AppServiceSet>(
-          state::AppSeams{config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, runner,
-                          hidSource, desktop.services(), transport, transport, clock, dir / "web", source,
-                          contactsTimer, paths.dataFolder() / "contacts_cache.json"}))
+    : services(std::make_unique<state::AppServiceSet>(state::AppSeams{config,
+                                                                      paths,
+                                                                      settings,
+                                                                      secrets,
+                                                                      prompter,
+                                                                      clock,
+                                                                      sleeper,
+                                                                      systemLog,
+                                                                      executor,
+                                                                      runner,
+                                                                      hidSource,
+                                                                      desktop.services(),
+                                                                      transport,
+                                                                      transport,
+                                                                      clock,
+                                                                      dir / "web",
+                                                                      source,
+                                                                      contactsTimer,
+                                                                      paths.dataFolder() / "contacts_cache.json",
+                                                                      contactsTimer}))
     , errorLog(services->errorLog())
     , keychain(services->keychain())
     , keys(services->keys())

@@ -25,7 +25,11 @@
 #include <QTimer>
 
 #include "NewLabelFixture.h"
+#include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/stores/Database.h"
+#include "core/stores/PendingLabelJournal.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "gui/common/Updater.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/newlabel/NewLabelView.h"
@@ -626,9 +630,11 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
     run(model->buyAndPrint());
     ASSERT_TRUE(model->banner());
     EXPECT_THAT(model->banner()->text, StartsWith("Success! (not saved in My Mailing Log: "));
-    EXPECT_THAT(model->banner()->text, HasSubstr("the disk is full"));
+    EXPECT_THAT(model->banner()->text, HasSubstr("the disk is full — kept"));
     EXPECT_FALSE(model->banner()->ok);
     EXPECT_EQ(lastErrorContext(), "Buy & Print");
+    // Kept for a retry: nothing said to be saved is lost.
+    EXPECT_FALSE(state->pendingLabels().journal().empty());
 
     carrierControl("POST", "/__control/scenario", {{"purchase", "no_label_url"}});
     domesticRated();
@@ -636,6 +642,125 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
     ASSERT_TRUE(model->banner());
     EXPECT_THAT(model->banner()->text, StartsWith("Purchase succeeded but no label URL was returned. (not saved in "
                                                   "My Mailing Log: "));
+}
+
+// The kept rows' files in the data folder.
+std::vector<fs::path> keptFiles(const stores::PendingLabelJournal& journal)
+{
+    std::vector<fs::path> found;
+    if (fs::exists(journal.folder())) {
+        for (const auto& entry : fs::directory_iterator(journal.folder())) {
+            if (entry.path().extension() == ".json") {
+                found.push_back(entry.path());
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_RowKeptThenStoredOnceWhenFree)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelModel& page = window.page()->model();
+    page.setShipDate(std::chrono::system_clock::now());
+    page.setZebraQueue(zebraQueue);
+    completeForm(page);
+    run(page.fetchRates(false));
+    ASSERT_TRUE(page.selectedRateID());
+
+    // Another connection holds the log's write lock for longer than an insert waits (as the
+    // completion of a large old log's search index does).
+    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
+    other.exec("BEGIN IMMEDIATE;");
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.banner(); }));
+
+    EXPECT_THAT(page.banner()->text, StartsWith("Success! (not saved in My Mailing Log: database is locked — kept, "
+                                                "and added to My Mailing Log as soon as the log is free)"));
+    EXPECT_FALSE(page.banner()->ok);
+    EXPECT_TRUE(rows().empty());
+    const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
+    const std::vector<fs::path> kept = keptFiles(journal);
+    ASSERT_EQ(kept.size(), 1u);
+    const nlohmann::json keptRow = nlohmann::json::parse(platform::AppPaths::readFile(kept.front()).value_or(""));
+    const std::string transactionID = keptRow.value("transaction_id", "");
+    EXPECT_FALSE(transactionID.empty());
+    // Still held at the first retry: the row stays kept, and the window went on meanwhile.
+    logRetries.advance(stores::PendingLabelRetry::firstDelay);
+    ASSERT_TRUE(waitUntil([&] { return logRetries.pending() == 1; }));
+    EXPECT_TRUE(rows().empty());
+    other.exec("COMMIT;");
+    logRetries.advance(stores::PendingLabelRetry::longestDelay);
+
+    ASSERT_TRUE(waitUntil([&] { return !rows().empty(); }));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().transactionID, transactionID);
+    EXPECT_EQ(stored.front().recipient, "ANN LEE, " + recipient().oneLine());
+    const std::optional<std::string> label = log->zpl(stored.front().id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_TRUE(keptFiles(journal).empty());
+    EXPECT_EQ(logRetries.pending(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+}
+
+// A data folder left by a run that kept two rows: one the log never took, and one it took just
+// before that run ended, its file not yet removed.
+struct EarlierRunData {
+    test::TemporaryDirectory home;
+    stores::ShipmentRecord notTaken = earlierRow("9a1b2c3d", "^XA^FDkept^FS^XZ");
+    stores::ShipmentRecord alreadyTaken = earlierRow("4e5f6a7b", "^XA^FDtaken^FS^XZ");
+
+    EarlierRunData()
+    {
+        const platform::AppPaths paths(home.path(), home.path() / "tmp");
+        platform::ManualExecutor mainQueue;
+        platform::CapturingSystemLog systemLog;
+        const platform::FakeClock clock(notTaken.createdAt);
+        stores::ShipmentLog log(paths, mainQueue, systemLog, clock);
+        log.insert(alreadyTaken, false);
+        stores::PendingLabelJournal journal(paths);
+        journal.keep(notTaken);
+        journal.keep(alreadyTaken);
+    }
+
+    static stores::ShipmentRecord earlierRow(std::string transactionID, std::string label)
+    {
+        stores::ShipmentRecord row;
+        row.createdAt = std::chrono::sys_days{std::chrono::year{2026} / 6 / 14};
+        row.recipient = "BO PARK, 9 Elm St, Portland OR 97201";
+        row.transactionID = std::move(transactionID);
+        row.zpl = std::move(label);
+        return row;
+    }
+};
+
+class BuyAndPrintRestartTest : protected EarlierRunData, public BuyAndPrintTest {
+protected:
+    BuyAndPrintRestartTest()
+        : BuyAndPrintTest({}, home.path())
+    {
+    }
+};
+
+TEST_F(BuyAndPrintRestartTest, Start_RowsKeptByAnEarlierRun_EachStoredOnce)
+{
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 2u);
+    std::vector<std::string> transactions;
+    for (const auto& row : stored) {
+        transactions.push_back(row.transactionID);
+    }
+    EXPECT_THAT(transactions, ::testing::UnorderedElementsAre(notTaken.transactionID, alreadyTaken.transactionID));
+    const auto kept = std::find_if(stored.begin(), stored.end(),
+                                   [&](const auto& row) { return row.transactionID == notTaken.transactionID; });
+    EXPECT_EQ(log->zpl(kept->id), notTaken.zpl);
+    EXPECT_TRUE(keptFiles(state->pendingLabels().journal()).empty());
+    EXPECT_EQ(logRetries.pending(), 0u);
 }
 
 TEST_F(BuyAndPrintTest, Gate_EditsWhileBuying_TheLabelFollowsThePress)

@@ -194,8 +194,9 @@ TEST_F(AppStateTest, SignIn_PortalSilent_VpnMessageWithinItsLimitKeychainUntouch
     const std::string port = std::to_string(silent.portalPort);
     silentAuth.setProbeConnectTo({silent.portalHost + ":" + port + ":127.0.0.1:" + port});
     state::AppState silentState(state::AppServices{silent, settings, prompter, clock, *errorLog, keychain, keys,
-                                                   silentAuth, *shippo, *scale, *log, *senders, *boxes, *addressBook,
-                                                   labelPrinter, *appleContacts, desktop.services(), paths});
+                                                   silentAuth, *shippo, *scale, *log, services->pendingLabels(),
+                                                   *senders, *boxes, *addressBook, labelPrinter, *appleContacts,
+                                                   desktop.services(), paths});
     state::AppState::Timings timings;
     timings.reachTimeout = 400ms;
     silentState.setTimings(timings);
@@ -307,8 +308,9 @@ TEST_F(AppStateTest, AttemptAutoLogin_IncompleteSavedCredentials_NoAttempt)
     };
     for (const Case& c : cases) {
         state::AppState fresh(state::AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                 *shippo, *scale, *log, *senders, *boxes, *addressBook, labelPrinter,
-                                                 *appleContacts, desktop.services(), paths});
+                                                 *shippo, *scale, *log, services->pendingLabels(), *senders, *boxes,
+                                                 *addressBook, labelPrinter, *appleContacts, desktop.services(),
+                                                 paths});
         settings.setValue("quillon.remember", c.remember);
         keychain.set(c.user.value_or(""), UserAccount);
         keychain.set(c.password.value_or(""), PasswordAccount);

@@ -94,6 +94,7 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
                    std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
                    desktop.scheduler,
                    paths.dataRoot() / "Postwick" / "contacts_cache.json",
+                   logRetries,
                    spoolerLimits}))
     , errorLog(&services->errorLog())
     , keychain(services->keychain())

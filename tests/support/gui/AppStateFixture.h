@@ -25,6 +25,7 @@
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/DeploymentConfig.h"
 #include "core/platform/FakeTime.h"
+#include "core/platform/ManualOneShotScheduler.h"
 #include "core/platform/MemorySecretStore.h"
 #include "core/platform/MemorySettings.h"
 #include "core/platform/PosixProcessRunner.h"
@@ -132,6 +133,8 @@ protected:
     QtExecutor executor;
     platform::PosixProcessRunner runner;
     postwick::scale::FakeHidDeviceSource hidSource;
+    // The mailing log's retries move only when a test advances them.
+    platform::ManualOneShotScheduler logRetries;
     // The application's services over the seams above, built in the application's own order.
     std::unique_ptr<AppServiceSet> services;
     stores::ErrorLog* errorLog;

@@ -55,12 +55,27 @@ struct ShellServices {
     // The spooler's tools as a script: no printers unless a test says otherwise.
     ScriptedProcessRunner processRunner;
     // The application's services over the stand-ins above, built in the application's own order.
-    std::unique_ptr<gui::state::AppServiceSet> services =
-        std::make_unique<gui::state::AppServiceSet>(gui::state::AppSeams{
-            config, paths, settings, secrets, prompter, clock, sleeper, systemLog, executor, processRunner, hidSource,
-            desktop.services(), transport, transport, clock, paths.dataFolder() / "portal",
-            std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"), desktop.scheduler,
-            folder / "data" / "Postwick" / "contacts_cache.json"});
+    std::unique_ptr<gui::state::AppServiceSet> services = std::make_unique<gui::state::AppServiceSet>(
+        gui::state::AppSeams{config,
+                             paths,
+                             settings,
+                             secrets,
+                             prompter,
+                             clock,
+                             sleeper,
+                             systemLog,
+                             executor,
+                             processRunner,
+                             hidSource,
+                             desktop.services(),
+                             transport,
+                             transport,
+                             clock,
+                             paths.dataFolder() / "portal",
+                             std::make_shared<contacts::VCardFolderSource>(settings, folder / "contacts"),
+                             desktop.scheduler,
+                             folder / "data" / "Postwick" / "contacts_cache.json",
+                             desktop.scheduler});
     stores::ErrorLog& errorLog = services->errorLog();
     shipping::Keychain& keychain = services->keychain();
     shipping::ShippoKeys& keys = services->keys();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "core/stores/ShipmentRecord.h"
+
+namespace postwick::platform {
+class AppPaths;
+}
+
+namespace postwick::stores {
+
+class ShipmentLog;
+
+// The rows of bought labels that the mailing log could not take when they were bought (another
+// connection held it, a write was refused): one JSON file per transaction in "pending_labels"
+// in the data folder, kept until the row is in the log. Main thread only.
+class PendingLabelJournal final {
+public:
+    static constexpr const char* folderName = "pending_labels";
+
+    explicit PendingLabelJournal(const platform::AppPaths& paths);
+
+    [[nodiscard]] const std::filesystem::path& folder() const noexcept { return m_folder; }
+    // The file that keeps the row of this transaction.
+    [[nodiscard]] std::filesystem::path fileOf(const ShipmentRecord& record) const;
+
+    // Writes the row, label and customs bytes included, atomically and 0600; the row of the
+    // same transaction is replaced. Throws SystemError.
+    void keep(const ShipmentRecord& record);
+    [[nodiscard]] bool empty() const;
+    // Stores every kept row, oldest first, removing its file only once the row is in the log
+    // (stored now, or already there under its transaction id). Stops at the first row the log
+    // does not take and throws its error. A file that does not decode is moved aside.
+    void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait);
+
+private:
+    [[nodiscard]] std::vector<std::filesystem::path> files() const;
+
+    std::filesystem::path m_folder;
+};
+
+} // namespace postwick::stores

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointer>
 
@@ -30,10 +32,30 @@ PrintersModel::PrintersModel(const printing::LabelPrinter& printer, platform::Se
 {
 }
 
-void PrintersModel::refreshPrinters()
+QCoro::Task<> PrintersModel::refreshPrinters()
 {
-    m_queues = qtList(m_printer.queues());
-    m_zebras = qtList(m_printer.zebraQueues());
+    const QPointer<PrintersModel> self(this);
+    const std::uint64_t generation = ++m_refreshGeneration;
+    // lpstat may wait out its limit: the listings run on a worker, and the printer belongs to
+    // the application, so the worker may outlive this page.
+    const printing::LabelPrinter* printer = &m_printer;
+    auto list = [printer] {
+        std::vector<std::string> queues = printer->queues();
+        return std::make_pair(std::move(queues), printer->zebraQueues());
+    };
+    std::pair<std::vector<std::string>, std::vector<std::string>> listing;
+    try {
+        listing = co_await inBackground(list);
+    }
+    catch (const std::exception&) {
+        // A listing that could not be made tells nothing, as an empty one.
+    }
+    // A later refresh has the newer answer.
+    if (!self || generation != m_refreshGeneration) {
+        co_return;
+    }
+    m_queues = qtList(listing.first);
+    m_zebras = qtList(listing.second);
     const QString stored = zebraQueue();
     if (!m_queues.isEmpty() && !m_queues.contains(stored)) {
         const QString replacement = m_zebras.isEmpty() ? QString() : m_zebras.front();

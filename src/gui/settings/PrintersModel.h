@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -23,8 +24,8 @@ namespace postwick::gui::settings {
 // The printers section: the spooler's queues as last listed, the stored Zebra and document
 // queues, the rotation switch and the test print. The spooler is asked only by
 // refreshPrinters(); the stored queues change only by a refresh or a user's choice.
-// Main thread only (the spooler's listings run synchronously, each bounded by LabelPrinter;
-// the test print runs on a worker).
+// Main thread only (the spooler's listings and the test print run on a worker, each tool
+// bounded by LabelPrinter).
 class PrintersModel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrintersModel)
@@ -42,7 +43,7 @@ public:
     // Lists the queues again and keeps the stored Zebra queue while the spooler lists it;
     // otherwise takes the first Zebra queue (or none). An empty listing (no scheduler, no
     // tool, no queues) tells nothing about the stored queue and leaves it.
-    void refreshPrinters();
+    QCoro::Task<> refreshPrinters();
 
     [[nodiscard]] const QStringList& queues() const noexcept { return m_queues; }
     [[nodiscard]] const QStringList& zebras() const noexcept { return m_zebras; }
@@ -89,6 +90,7 @@ private:
     bool m_showAllPrinters = false;
     QString m_printTestStatus;
     bool m_printingTest = false;
+    std::uint64_t m_refreshGeneration = 0;
 };
 
 } // namespace postwick::gui::settings

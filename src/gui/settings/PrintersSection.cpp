@@ -101,7 +101,7 @@ PrintersSection::PrintersSection(PrintersModel& model, QWidget* parent)
         textLabel(QStringLiteral("Labels stream to the Zebra as raw ZPL — no driver rendering, same as Endicia."),
                   Theme::caption(), Theme::secondaryText(), this));
 
-    connect(refreshButton, &QPushButton::clicked, this, [this] { m_model.refreshPrinters(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { (void)m_model.refreshPrinters(); });
     connect(m_printTest, &QPushButton::clicked, this, [this] { (void)m_model.printTest(); });
     connect(m_showAll, &QCheckBox::clicked, this, [this](bool on) { m_model.setShowAllPrinters(on); });
     connect(m_rotate, &QCheckBox::clicked, this, [this](bool on) { m_model.setRotate180(on); });

@@ -84,7 +84,7 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::onShown()
 {
-    m_printers->refreshPrinters();
+    (void)m_printers->refreshPrinters();
     m_keys->refreshKeys();
 }
 

@@ -159,7 +159,7 @@ TEST_F(PrintersModelTest, Refresh_StoredZebraQueueByListing)
         if (c.before) {
             settings.setValue("printer.zebraQueue", *c.before);
         }
-        model.refreshPrinters();
+        QCoro::waitFor(model.refreshPrinters());
         EXPECT_EQ(stored(), c.after);
         EXPECT_EQ(titles(model.zebraEntries()), c.entries);
         EXPECT_EQ(model.canPrintTest(), !c.after.empty());
@@ -173,7 +173,7 @@ TEST_F(PrintersModelTest, Refresh_SchedulerUnreachableOrToolHung_StoredQueueKept
 {
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     spooler.lpstatStarts = false;
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_THAT(model.queues(), IsEmpty());
     EXPECT_EQ(stored(), "Zebra_ZD420");
     EXPECT_EQ(titles(model.documentEntries()), std::vector<QString>{"— open PDFs in Preview —"});
@@ -183,7 +183,7 @@ TEST_F(PrintersModelTest, OneZebra_AutoDetectedUntilShowAllBringsThePicker)
 {
     spooler.queues = {laser, zd420};
     PrintersSection section(model);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_TRUE(model.autoDetected());
     EXPECT_TRUE(find<QWidget>(section, "zebraDetectedWidget")->isVisibleTo(&section));
     EXPECT_FALSE(find<QComboBox>(section, "zebraQueueComboBox")->isVisibleTo(&section));
@@ -202,7 +202,7 @@ TEST_F(PrintersModelTest, OneZebra_AutoDetectedUntilShowAllBringsThePicker)
     Q_EMIT picker->activated(1);
     EXPECT_EQ(stored(), "Office_Laser");
     find<QCheckBox>(section, "showAllPrintersCheckBox")->click();
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_EQ(stored(), "Office_Laser");
     EXPECT_EQ(picker->currentText(), QStringLiteral("Office_Laser"));
 }
@@ -217,10 +217,10 @@ TEST_F(PrintersModelTest, PickerRefills_NeverWriteAQueue)
     const auto observer = settings.addObserver([&](const std::string& key) {
         writes += key == "printer.zebraQueue" || key == "printer.documentQueue" ? 1 : 0;
     });
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     model.setShowAllPrinters(true);
     model.setShowAllPrinters(false);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     settings.removeObserver(observer);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(find<QComboBox>(section, "documentQueueComboBox")->currentText(), QStringLiteral("Office_Laser"));
@@ -230,7 +230,7 @@ TEST_F(PrintersModelTest, DocumentPicker_PreviewFirstThenQueuesMissingOneMarked)
 {
     spooler.queues = {zd420, laser};
     settings.setValue("printer.documentQueue", std::string("Old_Laser"));
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_EQ(titles(model.documentEntries()), (std::vector<QString>{"— open PDFs in Preview —", "Zebra_ZD420",
                                                                      "Office_Laser", "Old_Laser (not found)"}));
     EXPECT_EQ(settings.stringValue("printer.documentQueue"), "Old_Laser");
@@ -241,7 +241,7 @@ TEST_F(PrintersModelTest, DocumentPicker_PreviewFirstThenQueuesMissingOneMarked)
 TEST_F(PrintersModelTest, NoPrinters_PrintTestDisabledOnlyNoZebraEntry)
 {
     PrintersSection section(model);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_FALSE(find<QPushButton>(section, "printTestPushButton")->isEnabled());
     auto* picker = find<QComboBox>(section, "zebraQueueComboBox");
     ASSERT_EQ(picker->count(), 1);
@@ -272,7 +272,7 @@ TEST_F(PrintersModelTest, PrintTest_OutcomeTextsAndColours)
     };
     spooler.queues = {zd420};
     PrintersSection section(model);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     auto* status = find<QLabel>(section, "printTestStatusLabel");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,7 +285,7 @@ TEST_F(PrintersModelTest, PrintTest_OutcomeTextsAndColours)
         EXPECT_EQ(status->textFormat(), Qt::PlainText);
         EXPECT_EQ(status->palette().color(QPalette::WindowText), c.colour);
         // Refresh leaves the status alone.
-        model.refreshPrinters();
+        QCoro::waitFor(model.refreshPrinters());
         EXPECT_EQ(status->text(), c.text);
     }
 }
@@ -293,7 +293,7 @@ TEST_F(PrintersModelTest, PrintTest_OutcomeTextsAndColours)
 TEST_F(PrintersModelTest, PrintTest_SendsTheTestLabelRotatedOrNot)
 {
     spooler.queues = {zd420};
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_TRUE(model.rotate180());
     QCoro::waitFor(model.printTest());
     model.setRotate180(false);

@@ -46,7 +46,7 @@ protected:
 TEST_F(PrintersSpoolerTest, RealListing_SelectThenTheZebraQueues)
 {
     PrintersSection section(model);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     auto* picker = section.findChild<QComboBox*>(QStringLiteral("zebraQueueComboBox"));
     QStringList entries;
     for (int i = 0; i < picker->count(); ++i) {
@@ -62,7 +62,7 @@ TEST_F(PrintersSpoolerTest, RealListing_SelectThenTheZebraQueues)
 TEST_F(PrintersSpoolerTest, PrintTest_TheTestLabelArrivesRotatedOrAsWritten)
 {
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     const std::string label(printing::LabelPrinter::testZPL());
     const auto jobs = test::spooledJobsFolder("zebra");
     // Each job is found by its bytes: the unturned one first, so the turned job of another
@@ -83,7 +83,7 @@ TEST_F(PrintersSpoolerTest, NobodyServesTheSocket_StoredQueueKeptNotFoundPrintTe
     const test::ScopedEnvironment server("CUPS_SERVER", (folder / "nobody.sock").c_str());
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     PrintersSection section(model);
-    model.refreshPrinters();
+    QCoro::waitFor(model.refreshPrinters());
     EXPECT_EQ(settings.stringValue("printer.zebraQueue"), "Zebra_ZD420");
     auto* picker = section.findChild<QComboBox*>(QStringLiteral("zebraQueueComboBox"));
     EXPECT_EQ(picker->currentText(), QStringLiteral("Zebra_ZD420 (not found)"));
@@ -112,6 +112,25 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->text(),
               QStringLiteral("lpr did not finish within 0.3 s"));
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PrintersSpoolerTest, Refresh_SchedulerNeverAnswers_WindowStaysLiveAndTheStoredQueueStays)
+{
+    const test::SilentListener scheduler;
+    const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    PrintersModel slowModel{slowPrinter, settings};
+    settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10ms);
+
+    QCoro::waitFor(slowModel.refreshPrinters());
+    // Both listings waited out lpstat's limit while the timer kept firing.
+    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(slowModel.queues().isEmpty());
+    EXPECT_EQ(slowModel.zebraQueue(), QStringLiteral("Zebra_ZD420"));
 }
 
 TEST_F(PrintersSpoolerTest, PrintTest_PageGoneWhileLprWaits_EndsWithoutIt)

@@ -113,8 +113,11 @@ protected:
 TEST_F(SettingsPageTest, EachSignIn_ListsPrintersOnceThenReadsKeys_TabsAskNothing)
 {
     auto content = signIn();
+    // The listing runs on a worker; the detected Zebra queue is stored once it answers,
+    // whatever tab is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lpstatRuns().size() == 2U; }));
     EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v"}));
-    // The detected Zebra queue is stored before New Label can print, whatever tab is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services.settings.stringValue("printer.zebraQueue").has_value(); }));
     EXPECT_EQ(services.settings.stringValue("printer.zebraQueue"), "Zebra_ZD420");
     EXPECT_EQ(page(*content).keys().tokenStatus(), KeysModel::noKeyStatus);
     for (MainTab tab : {MainTab::Settings, MainTab::MailingLog, MainTab::Settings, MainTab::NewLabel}) {
@@ -125,6 +128,7 @@ TEST_F(SettingsPageTest, EachSignIn_ListsPrintersOnceThenReadsKeys_TabsAskNothin
 
     content.reset();
     content = signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lpstatRuns().size() == 4U; }));
     EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v", "-e", "-v"}));
 }
 

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/text/Base64.h"
 #include "core/updates/UpdateSignature.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,7 @@ std::string publicKeyOf(EVP_PKEY* key)
         fail("cannot read the public key");
     }
     raw.resize(length);
-    return UpdateSignature::toBase64(raw);
+    return postwick::text::toBase64(raw);
 }
 
 int keygen(const fs::path& file)

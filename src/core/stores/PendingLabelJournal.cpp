@@ -12,7 +12,7 @@
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/stores/ShipmentLog.h"
-#include "core/updates/UpdateSignature.h"
+#include "core/text/Base64.h"
 
 namespace postwick::stores {
 
@@ -31,7 +31,7 @@ nlohmann::json bytesToJson(const std::optional<std::string>& bytes)
     if (!bytes) {
         return nullptr;
     }
-    return updates::UpdateSignature::toBase64(*bytes);
+    return text::toBase64(*bytes);
 }
 
 std::optional<std::string> bytesFromJson(const nlohmann::json& value)
@@ -43,7 +43,7 @@ std::optional<std::string> bytesFromJson(const nlohmann::json& value)
     if (text.empty()) {
         return std::string();
     }
-    std::optional<std::string> bytes = updates::UpdateSignature::fromBase64(text);
+    std::optional<std::string> bytes = text::fromBase64(text);
     if (!bytes) {
         throw DecodingError("A kept label's bytes are not base64.");
     }

@@ -21,11 +21,6 @@ public:
     // Throws SystemError when the file cannot be read.
     [[nodiscard]] static bool verifyFile(const std::filesystem::path& file, std::string_view signature,
                                          std::string_view publicKeyBase64);
-
-    // Base64 without line breaks, with padding.
-    [[nodiscard]] static std::string toBase64(std::string_view bytes);
-    // Strict base64 (padding required); nothing for anything else.
-    [[nodiscard]] static std::optional<std::string> fromBase64(std::string_view text);
 };
 
 } // namespace postwick::updates

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "core/text/Base64.h"
 #include "core/updates/DownloadProgress.h"
 #include "core/updates/UpdateDownloader.h"
 #include "core/updates/UpdateFeed.h"
@@ -85,12 +86,12 @@ TEST(DownloadProgressTest, IsTheShareOfTheExpectedSize)
 
 TEST(UpdateSignatureTest, AcceptsOnlyA32ByteKeyInBase64)
 {
-    const std::string key32 = UpdateSignature::toBase64(std::string(32, 'k'));
+    const std::string key32 = text::toBase64(std::string(32, 'k'));
     EXPECT_TRUE(UpdateSignature::isPublicKey(key32));
     EXPECT_FALSE(UpdateSignature::isPublicKey(""));
     EXPECT_FALSE(UpdateSignature::isPublicKey("REPLACE-WITH-THE-RELEASE-KEY"));
-    EXPECT_FALSE(UpdateSignature::isPublicKey(UpdateSignature::toBase64(std::string(31, 'k'))));
-    EXPECT_FALSE(UpdateSignature::isPublicKey(UpdateSignature::toBase64(std::string(33, 'k'))));
+    EXPECT_FALSE(UpdateSignature::isPublicKey(text::toBase64(std::string(31, 'k'))));
+    EXPECT_FALSE(UpdateSignature::isPublicKey(text::toBase64(std::string(33, 'k'))));
     EXPECT_FALSE(UpdateSignature::isPublicKey(key32.substr(0, 43) + "*"));
     EXPECT_FALSE(UpdateSignature::isPublicKey(" " + key32));
 }

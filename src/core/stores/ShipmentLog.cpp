@@ -814,7 +814,8 @@ EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& fi
     const auto importTime = m_clock.now();
     EndiciaImportResult result;
     {
-        const std::lock_guard turn(m_writeTurn);
+        // Not the log's write turn: this runs on a worker for seconds, and a write of the main
+        // thread meanwhile must end at its busy time-out rather than wait for the whole import.
         Transaction transaction(db, Transaction::Kind::Immediate);
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);

@@ -1,7 +1,11 @@
 #include "core/stores/EndiciaMailLog.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -315,6 +319,37 @@ TEST_F(EndiciaImportTest, StoreAndExport_ReportProgress_AndACancelMidwayStoresAn
     platform::CancellationToken stopExport;
     stopExport.cancel();
     EXPECT_THROW((void)log->exportEndiciaCSV({}, &stopExport), CancelledError);
+}
+
+TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileEndsAtItsBusyTimeOut)
+{
+    auto log = open();
+    std::string content;
+    for (int i = 0; i < 2500; ++i) {
+        content += (i == 0 ? "" : "\n") + lineWith("1", "2");
+    }
+    const auto file = write(content);
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    // The import holds its transaction open at its first progress report.
+    std::thread worker([&] {
+        (void)log->storeEndiciaCSV(file, [&](double) {
+            if (std::exchange(first, false)) {
+                reached.set_value();
+                (void)released.wait_for(std::chrono::seconds(5));
+            }
+        });
+    });
+    reached.get_future().wait();
+    ShipmentRecord record;
+    record.createdAt = kImportTime;
+    record.carrier = "USPS";
+    record.transactionID = "bought-meanwhile";
+    EXPECT_THROW((void)log->insertUnlessLogged(record, std::chrono::milliseconds(100)), DatabaseError);
+    release.set_value();
+    worker.join();
 }
 
 } // namespace

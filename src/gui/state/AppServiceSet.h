@@ -5,18 +5,15 @@
 
 #include "core/printing/LabelPrinter.h"
 #include "gui/common/DesktopServices.h"
+#include "gui/state/AppServices.h"
 
+// Beyond the services AppServices names: the seams they are built on.
 namespace postwick::platform {
-class AppPaths;
-class Clock;
-class DeploymentConfig;
 class Executor;
 class HttpTransport;
 class OneShotScheduler;
 class ProcessRunner;
-class Prompter;
 class SecretStore;
-class Settings;
 class Sleeper;
 class SystemLog;
 } // namespace postwick::platform
@@ -25,32 +22,8 @@ namespace postwick::scale {
 class HidDeviceSource;
 }
 
-namespace postwick::shipping {
-class Keychain;
-class ShippoClient;
-class ShippoKeys;
-} // namespace postwick::shipping
-
-namespace postwick::stores {
-class BoxStore;
-class ErrorLog;
-class LocalAddressStore;
-class PendingLabelRetry;
-class SenderStore;
-class ShipmentLog;
-} // namespace postwick::stores
-
 namespace postwick::contacts {
 class ContactSource;
-class ContactsAddressProvider;
-} // namespace postwick::contacts
-
-namespace postwick::gui::portal {
-class QuillonAuth;
-}
-
-namespace postwick::gui::scale {
-class USBScale;
 }
 
 namespace postwick::gui::state {

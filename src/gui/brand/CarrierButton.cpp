@@ -63,13 +63,15 @@ void CarrierButton::paintEvent(QPaintEvent* /*event*/)
         QFont font = Theme::sized(11, QFont::Black);
         painter.setFont(font);
         const QFontMetricsF metrics(font);
-        QRectF box(0, 0, metrics.horizontalAdvance(*m_badge) + 10, metrics.height() + 2);
+        // A long support name ends in an ellipsis inside the tile rather than cut at both sides.
+        const QString text = metrics.elidedText(*m_badge, Qt::ElideRight, tile.width() - 20);
+        QRectF box(0, 0, metrics.horizontalAdvance(text) + 10, metrics.height() + 2);
         box.moveCenter(tile.center());
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 140));
         painter.drawRoundedRect(box, 4, 4);
         painter.setPen(Theme::orange());
-        painter.drawText(box, Qt::AlignCenter, *m_badge);
+        painter.drawText(box, Qt::AlignCenter, text);
     }
     painter.restore();
 

@@ -13,8 +13,8 @@
 #include "core/contacts/AddressLoadTimeout.h"
 #include "core/contacts/OutcomeGate.h"
 #include "core/contacts/ResumeOnce.h"
-#include "core/contacts/WorkOutcome.h"
 #include "core/platform/OneShotScheduler.h"
+#include "core/platform/WorkOutcome.h"
 
 namespace postwick::contacts {
 
@@ -27,10 +27,11 @@ namespace postwick::contacts {
 // shared_ptrs only.
 template <typename Work, typename Result = std::invoke_result_t<Work&>>
 void blockingWork(platform::OneShotScheduler& scheduler, const OutcomeGate& gate,
-                  std::chrono::steady_clock::duration timeout, Work work, std::function<void(WorkOutcome<Result>)> done)
+                  std::chrono::steady_clock::duration timeout, Work work,
+                  std::function<void(platform::WorkOutcome<Result>)> done)
 {
     static_assert(!std::is_void_v<Result> && !std::is_reference_v<Result>, "blocking work returns a value");
-    using Outcome = WorkOutcome<Result>;
+    using Outcome = platform::WorkOutcome<Result>;
     auto once = std::make_shared<ResumeOnce>();
     auto finish = std::make_shared<std::function<void(Outcome)>>(std::move(done));
     const auto deliver = [gate, finish](Outcome outcome) {

@@ -175,7 +175,8 @@ void ContactsAddressProvider::requestAccess(std::function<void(AccessOutcome gra
 {
     auto work = [source = m_source] { return source->authorizationStatus(); };
     blockingWork(m_scheduler, m_gate, m_limits.allContacts, std::move(work),
-                 std::function<void(WorkOutcome<int>)>([this, done = std::move(done)](WorkOutcome<int> outcome) {
+                 std::function<void(platform::WorkOutcome<int>)>([this, done = std::move(done)](
+                                                                     platform::WorkOutcome<int> outcome) {
                      if (!outcome.hasValue()) {
                          done(AccessOutcome(outcome.error()));
                          return;
@@ -251,7 +252,7 @@ void ContactsAddressProvider::diagnostics(std::function<void(std::string report)
     run->done = std::move(done);
     auto work = [source = m_source] { return source->authorizationStatus(); };
     blockingWork(m_scheduler, m_gate, m_limits.authorization, std::move(work),
-                 std::function<void(WorkOutcome<int>)>([this, run](WorkOutcome<int> outcome) {
+                 std::function<void(platform::WorkOutcome<int>)>([this, run](platform::WorkOutcome<int> outcome) {
                      const std::string status =
                          outcome.hasValue() ? std::to_string(outcome.take()) : failureText(outcome.error());
                      run->lines.push_back("Auth status: " + status + " (3 = full access)");
@@ -273,19 +274,20 @@ void ContactsAddressProvider::runProbe(const std::shared_ptr<DiagnosticsRun>& ru
     const Probe& probe = kProbes[index];
     const auto started = m_clock.now();
     auto work = [source = m_source, probeWork = probe.work] { return probeWork(*source); };
-    blockingWork(
-        m_scheduler, m_gate, m_limits.*probe.limit, std::move(work),
-        std::function<void(WorkOutcome<std::string>)>([this, run, index, started](WorkOutcome<std::string> outcome) {
-            const Probe& finished = kProbes[index];
-            const std::string took = " — " + seconds(m_clock.now() - started) + "s";
-            if (outcome.hasValue()) {
-                run->lines.push_back("PASS " + std::string(finished.name) + ": " + outcome.take() + took);
-            }
-            else {
-                run->lines.push_back("FAIL " + std::string(finished.name) + ": " + failureText(outcome.error()) + took);
-            }
-            runProbe(run, index + 1);
-        }));
+    blockingWork(m_scheduler, m_gate, m_limits.*probe.limit, std::move(work),
+                 std::function<void(platform::WorkOutcome<std::string>)>(
+                     [this, run, index, started](platform::WorkOutcome<std::string> outcome) {
+                         const Probe& finished = kProbes[index];
+                         const std::string took = " — " + seconds(m_clock.now() - started) + "s";
+                         if (outcome.hasValue()) {
+                             run->lines.push_back("PASS " + std::string(finished.name) + ": " + outcome.take() + took);
+                         }
+                         else {
+                             run->lines.push_back("FAIL " + std::string(finished.name) + ": " +
+                                                  failureText(outcome.error()) + took);
+                         }
+                         runProbe(run, index + 1);
+                     }));
 }
 
 } // namespace postwick::contacts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/contacts/OutcomeGate.h"
+#include "core/contacts/SourceContact.h"
 #include "core/stores/AddressProvider.h"
 
 namespace postwick::platform {
@@ -71,7 +72,8 @@ public:
     // Sorted by name (case ignored, stable); AddressLoadTimeout after the limit, the read's
     // own error otherwise. The progress callback is the one set when the read starts.
     void allContacts(std::function<void(ContactsOutcome)> done) override;
-    [[nodiscard]] std::vector<stores::PostalContact> postalContacts(const SourceContact& contact) const override;
+    // The entries of one contact card, one per postal address.
+    [[nodiscard]] std::vector<stores::PostalContact> postalContacts(const SourceContact& contact) const;
     // Six lines: the authorisation and one timed probe per contacts layer, each read in the
     // background behind its own limit, one after the other. Also recorded in the error log
     // ("Contacts Diagnostics").

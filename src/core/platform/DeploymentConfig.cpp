@@ -10,9 +10,9 @@
 #include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/ConfigError.h"
+#include "core/platform/UpdatePublicKey.h"
 #include "core/platform/UrlRules.h"
 #include "core/text/Case.h"
-#include "core/updates/UpdateSignature.h"
 
 namespace postwick::platform {
 
@@ -296,7 +296,7 @@ std::vector<std::string> DeploymentConfig::problems() const
         found.push_back("\"updateFeedUrl\" (" + updateFeedUrl +
                         ") must be an https address (plain http only for this computer).");
     }
-    if (!updatePublicKey.empty() && !updates::UpdateSignature::isPublicKey(updatePublicKey)) {
+    if (!updatePublicKey.empty() && !UpdatePublicKey::decode(updatePublicKey)) {
         found.push_back("\"updatePublicKey\" must be an Ed25519 public key in base64 (32 bytes).");
     }
     if (!isHostName(portalHost)) {

@@ -1,6 +1,6 @@
 #include "core/portal/CityState.h"
 
-#include "core/portal/StateAbbreviations.h"
+#include "core/shipping/StateAbbreviations.h"
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
 #include "core/text/Trim.h"
@@ -16,7 +16,7 @@ CityState CityState::split(std::string_view text)
     CityState result{text::trimmed(text.substr(0, comma), text::TrimSet::BlanksAndTabs),
                      text::trimmed(text.substr(comma + 1), text::TrimSet::BlanksAndTabs)};
     if (text::characterCount(result.state) >= 3) {
-        const auto& table = stateAbbreviations();
+        const auto& table = shipping::stateAbbreviations();
         if (auto it = table.find(text::lower(result.state)); it != table.end()) {
             result.state = it->second;
         }

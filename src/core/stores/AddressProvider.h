@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/contacts/SourceContact.h"
-#include "core/contacts/WorkOutcome.h"
+#include "core/platform/WorkOutcome.h"
 #include "core/stores/PostalContact.h"
 
 namespace postwick::stores {
@@ -14,8 +13,8 @@ namespace postwick::stores {
 // callback is called once, later, on the main queue; callers use the concrete types.
 class AddressProvider {
 public:
-    using ContactsOutcome = contacts::WorkOutcome<std::vector<PostalContact>>;
-    using AccessOutcome = contacts::WorkOutcome<bool>;
+    using ContactsOutcome = platform::WorkOutcome<std::vector<PostalContact>>;
+    using AccessOutcome = platform::WorkOutcome<bool>;
 
     virtual ~AddressProvider() = default;
     // The name shown for the source.
@@ -25,8 +24,6 @@ public:
     virtual void requestAccess(std::function<void(AccessOutcome granted)> done) = 0;
     // Every entry, sorted by name.
     virtual void allContacts(std::function<void(ContactsOutcome)> done) = 0;
-    // The entries of one contact card, one per postal address.
-    [[nodiscard]] virtual std::vector<PostalContact> postalContacts(const contacts::SourceContact& contact) const = 0;
     // A short report of what the source can read, for staff to copy.
     virtual void diagnostics(std::function<void(std::string report)> done) = 0;
 };

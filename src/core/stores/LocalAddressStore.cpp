@@ -14,11 +14,10 @@
 #include <unicode/uchar.h>
 
 #include "core/Error.h"
-#include "core/contacts/ContactConversion.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Executor.h"
 #include "core/platform/SystemLog.h"
-#include "core/portal/StateAbbreviations.h"
+#include "core/shipping/StateAbbreviations.h"
 #include "core/stores/PropertyListGuard.h"
 #include "core/stores/Statement.h"
 #include "core/stores/Transaction.h"
@@ -123,7 +122,7 @@ const std::unordered_map<std::string, std::string>& stateCodesByWords()
 {
     static const std::unordered_map<std::string, std::string> table = [] {
         std::unordered_map<std::string, std::string> byWords;
-        for (const auto& [name, code] : portal::stateAbbreviations()) {
+        for (const auto& [name, code] : shipping::stateAbbreviations()) {
             byWords.emplace(joined(words(name), " "), code);
         }
         return byWords;
@@ -297,11 +296,6 @@ void LocalAddressStore::allContacts(std::function<void(ContactsOutcome)> done)
             done(ContactsOutcome(rows("")));
         }
     });
-}
-
-std::vector<PostalContact> LocalAddressStore::postalContacts(const contacts::SourceContact& contact) const
-{
-    return contacts::toPostalContacts(contact);
 }
 
 void LocalAddressStore::diagnostics(std::function<void(std::string report)> done)

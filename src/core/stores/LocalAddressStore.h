@@ -37,7 +37,6 @@ public:
     void requestAccess(std::function<void(AccessOutcome granted)> done) override;
     // Every stored entry, as rows("") lists them.
     void allContacts(std::function<void(ContactsOutcome)> done) override;
-    [[nodiscard]] std::vector<PostalContact> postalContacts(const contacts::SourceContact& contact) const override;
     // One line: the number of stored entries.
     void diagnostics(std::function<void(std::string report)> done) override;
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "core/Error.h"
-#include "core/text/Base64.h"
 
 namespace postwick::updates {
 
@@ -71,11 +70,7 @@ private:
 
 std::optional<std::string> UpdateSignature::decodePublicKey(std::string_view base64)
 {
-    auto bytes = text::fromBase64(base64);
-    if (!bytes || bytes->size() != publicKeySize) {
-        return std::nullopt;
-    }
-    return bytes;
+    return platform::UpdatePublicKey::decode(base64);
 }
 
 bool UpdateSignature::verifyFile(const std::filesystem::path& file, std::string_view signature,

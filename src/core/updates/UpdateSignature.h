@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/UpdatePublicKey.h"
+
 namespace postwick::updates {
 
 // Ed25519 signatures over whole files, as `postwick-sign` makes them.
 class UpdateSignature final {
 public:
     static constexpr std::size_t signatureSize = 64;
-    static constexpr std::size_t publicKeySize = 32;
+    static constexpr std::size_t publicKeySize = platform::UpdatePublicKey::size;
 
     // The raw 32 key bytes of a base64 text, or nothing when it is not an Ed25519 public key.
     [[nodiscard]] static std::optional<std::string> decodePublicKey(std::string_view base64);

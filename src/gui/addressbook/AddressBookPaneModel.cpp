@@ -371,7 +371,7 @@ QCoro::Task<> AddressBookPaneModel::importVCard(QWidget* dialogParent)
 
     contacts::ContactsAddressProvider& provider = state.appleContacts();
     const std::filesystem::path file = chosen->toStdString();
-    auto read = [&provider, file](std::function<void(contacts::WorkOutcome<Contacts>)> done) {
+    auto read = [&provider, file](std::function<void(platform::WorkOutcome<Contacts>)> done) {
         provider.vcardFileContacts(file, std::move(done));
     };
     std::optional<Contacts> contacts;
@@ -393,7 +393,7 @@ QCoro::Task<> AddressBookPaneModel::importAppleContacts()
     setImporting(true);
     setStatus(text(PaneTexts::askingAccess));
 
-    auto ask = [&provider](std::function<void(contacts::WorkOutcome<bool>)> done) {
+    auto ask = [&provider](std::function<void(platform::WorkOutcome<bool>)> done) {
         provider.requestAccess(std::move(done));
     };
     std::optional<bool> granted;
@@ -425,7 +425,7 @@ QCoro::Task<> AddressBookPaneModel::importAppleContacts()
         self->setStatus(text(PaneTexts::readingContacts));
     }
 
-    auto read = [&provider](std::function<void(contacts::WorkOutcome<Contacts>)> done) {
+    auto read = [&provider](std::function<void(platform::WorkOutcome<Contacts>)> done) {
         provider.allContacts(std::move(done));
     };
     std::optional<Contacts> contacts;

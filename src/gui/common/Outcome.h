@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/contacts/BlockingWork.h"
-#include "core/contacts/WorkOutcome.h"
+#include "core/platform/WorkOutcome.h"
 
 namespace postwick::gui {
 
@@ -22,7 +22,7 @@ class OutcomeAwaitable final {
 public:
     explicit OutcomeAwaitable(Start start)
         : m_start(std::move(start))
-        , m_outcome(std::make_shared<std::optional<contacts::WorkOutcome<T>>>())
+        , m_outcome(std::make_shared<std::optional<platform::WorkOutcome<T>>>())
     {
     }
 
@@ -30,8 +30,8 @@ public:
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        m_start(std::function<void(contacts::WorkOutcome<T>)>(
-            [outcome = m_outcome, awaiting](contacts::WorkOutcome<T> delivered) {
+        m_start(std::function<void(platform::WorkOutcome<T>)>(
+            [outcome = m_outcome, awaiting](platform::WorkOutcome<T> delivered) {
                 outcome->emplace(std::move(delivered));
                 awaiting.resume();
             }));
@@ -41,7 +41,7 @@ public:
 
 private:
     Start m_start;
-    std::shared_ptr<std::optional<contacts::WorkOutcome<T>>> m_outcome;
+    std::shared_ptr<std::optional<platform::WorkOutcome<T>>> m_outcome;
 };
 
 template <typename Callable>
@@ -58,7 +58,7 @@ constexpr void requireNamedCallable()
 } // namespace detail
 
 // co_await awaitOutcome<T>(start): start(done) begins a core operation that calls done once,
-// on the main queue, with a contacts::WorkOutcome<T>; the coroutine resumes there with the
+// on the main queue, with a platform::WorkOutcome<T>; the coroutine resumes there with the
 // value, or with the operation's own exception (type and text). A capturing callable must be
 // named first, as with inBackground.
 template <typename T, typename Start>
@@ -78,7 +78,7 @@ template <typename Work>
     detail::requireNamedCallable<Work>();
     using Result = std::invoke_result_t<std::decay_t<Work>&>;
     auto start = [&scheduler, gate, limit, work = std::decay_t<Work>(std::forward<Work>(work))](
-                     std::function<void(contacts::WorkOutcome<Result>)> done) mutable {
+                     std::function<void(platform::WorkOutcome<Result>)> done) mutable {
         contacts::blockingWork(scheduler, gate, limit, std::move(work), std::move(done));
     };
     return detail::OutcomeAwaitable<Result, decltype(start)>(std::move(start));

@@ -5,9 +5,9 @@
 
 #include "core/contacts/ContactsAddressProvider.h"
 #include "core/contacts/VCardFolderSource.h"
-#include "core/contacts/WorkOutcome.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Settings.h"
+#include "core/platform/WorkOutcome.h"
 #include "gui/common/Outcome.h"
 
 namespace postwick::gui::settings {
@@ -24,9 +24,9 @@ QCoro::Task<QString> AppContactsDiagnostics::run()
     // The page (and this object with it) may be gone when the report arrives: nothing of
     // this object is touched after the first suspension.
     auto* provider = &m_provider;
-    auto start = [provider](std::function<void(contacts::WorkOutcome<std::string>)> done) {
+    auto start = [provider](std::function<void(platform::WorkOutcome<std::string>)> done) {
         provider->diagnostics([done = std::move(done)](std::string report) {
-            done(contacts::WorkOutcome<std::string>(std::move(report)));
+            done(platform::WorkOutcome<std::string>(std::move(report)));
         });
     };
     const std::string report = co_await awaitOutcome<std::string>(start);

@@ -32,9 +32,9 @@ struct Finished {
 class BlockingWorkTest : public ::testing::Test {
 protected:
     template <typename T>
-    std::function<void(WorkOutcome<T>)> into(std::optional<WorkOutcome<T>>& slot)
+    std::function<void(platform::WorkOutcome<T>)> into(std::optional<platform::WorkOutcome<T>>& slot)
     {
-        return [&slot, this](WorkOutcome<T> outcome) {
+        return [&slot, this](platform::WorkOutcome<T> outcome) {
             ++delivered;
             slot.emplace(std::move(outcome));
         };
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(BlockingWorkTest, WorkReturns_ValueDelivered_LaterTimeOutChangesNothing)
 {
-    std::optional<WorkOutcome<int>> outcome;
+    std::optional<platform::WorkOutcome<int>> outcome;
     blockingWork(
         scheduler, gate, 5s, [] { return 42; }, into(outcome));
     ASSERT_TRUE(mainQueue.runNext());
@@ -62,7 +62,7 @@ TEST_F(BlockingWorkTest, WorkReturns_ValueDelivered_LaterTimeOutChangesNothing)
 
 TEST_F(BlockingWorkTest, WorkThrows_SameTypeAndText)
 {
-    std::optional<WorkOutcome<std::string>> outcome;
+    std::optional<platform::WorkOutcome<std::string>> outcome;
     blockingWork(
         scheduler, gate, 5s, []() -> std::string { throw DatabaseError("disk I/O error"); }, into(outcome));
     ASSERT_TRUE(mainQueue.runNext());
@@ -87,7 +87,7 @@ TEST_F(BlockingWorkTest, WorkOutlivesLimit_TimeOutThenLateValueDroppedWhileItsSi
     const auto hold = std::make_shared<test::Hold>();
     auto finished = std::make_shared<Finished>();
     auto done = finished->promise.get_future();
-    std::optional<WorkOutcome<int>> outcome;
+    std::optional<platform::WorkOutcome<int>> outcome;
     blockingWork(
         scheduler, gate, 170s,
         [hold, file, finished = std::move(finished)] {
@@ -116,7 +116,7 @@ TEST_F(BlockingWorkTest, OwnerGone_LateOutcomeRunsNothing)
     const auto hold = std::make_shared<test::Hold>();
     auto finished = std::make_shared<Finished>();
     auto done = finished->promise.get_future();
-    std::optional<WorkOutcome<int>> outcome;
+    std::optional<platform::WorkOutcome<int>> outcome;
     blockingWork(
         scheduler, gate, 5s,
         [hold, finished = std::move(finished)] {
@@ -135,8 +135,8 @@ TEST_F(BlockingWorkTest, OwnerGone_LateOutcomeRunsNothing)
 TEST_F(BlockingWorkTest, TwoCalls_EachGetsItsOwnOutcome)
 {
     const auto slow = std::make_shared<test::Hold>();
-    std::optional<WorkOutcome<int>> first;
-    std::optional<WorkOutcome<int>> second;
+    std::optional<platform::WorkOutcome<int>> first;
+    std::optional<platform::WorkOutcome<int>> second;
     blockingWork(
         scheduler, gate, 10s,
         [slow] {
@@ -170,7 +170,7 @@ TEST(BlockingWorkRaceTest, ZeroLimitOnTheRealTimer_ExactlyOneOutcomeEachTime)
         int outcomes = 0;
         blockingWork(
             scheduler, gate, 0s, [finished = std::move(finished)] { return 1; },
-            std::function<void(WorkOutcome<int>)>([&](WorkOutcome<int> outcome) {
+            std::function<void(platform::WorkOutcome<int>)>([&](platform::WorkOutcome<int> outcome) {
                 ++outcomes;
                 (outcome.hasValue() ? values : timeouts) += 1;
             }));

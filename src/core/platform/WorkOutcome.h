@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace postwick::contacts {
+namespace postwick::platform {
 
 // How a piece of asynchronous work ended: its value or the exception it threw.
 template <typename T>
@@ -38,4 +38,4 @@ private:
     std::variant<T, std::exception_ptr> m_state;
 };
 
-} // namespace postwick::contacts
+} // namespace postwick::platform

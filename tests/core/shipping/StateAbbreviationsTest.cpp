@@ -1,10 +1,10 @@
-#include "core/portal/StateAbbreviations.h"
+#include "core/shipping/StateAbbreviations.h"
 
 #include <set>
 
 #include <gtest/gtest.h>
 
-namespace postwick::portal {
+namespace postwick::shipping {
 namespace {
 
 TEST(StateAbbreviationsTest, Table_HasFiftySixDistinctUpperCaseCodes)
@@ -45,4 +45,4 @@ TEST(StateAbbreviationsTest, Lookup_NamesThatNeedCare_GiveTheirCodes)
 }
 
 } // namespace
-} // namespace postwick::portal
+} // namespace postwick::shipping

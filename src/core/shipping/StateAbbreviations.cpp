@@ -1,6 +1,6 @@
-#include "core/portal/StateAbbreviations.h"
+#include "core/shipping/StateAbbreviations.h"
 
-namespace postwick::portal {
+namespace postwick::shipping {
 
 const std::unordered_map<std::string, std::string>& stateAbbreviations()
 {
@@ -65,4 +65,4 @@ const std::unordered_map<std::string, std::string>& stateAbbreviations()
     return table;
 }
 
-} // namespace postwick::portal
+} // namespace postwick::shipping

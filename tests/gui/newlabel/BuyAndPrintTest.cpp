@@ -110,6 +110,8 @@ protected:
         void signIn()
         {
             EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
+            EXPECT_EQ(m_test.state->flow(), state::AppFlow::Main)
+                << m_test.state->loginError().value_or(QString()).toStdString();
             m_page = nullptr;
             EXPECT_TRUE(m_test.waitUntil([&] {
                 m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +28,7 @@
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
 #include "gui/state/MainTab.h"
+#include "support/gui/EventWaits.h"
 #include "support/gui/ShellServices.h"
 
 namespace postwick::gui::settings {
@@ -115,9 +115,9 @@ TEST_F(SettingsPageTest, EachSignIn_ListsPrintersOnceThenReadsKeys_TabsAskNothin
     auto content = signIn();
     // The listing runs on a worker; the detected Zebra queue is stored once it answers,
     // whatever tab is shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lpstatRuns().size() == 2U; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return lpstatRuns().size() == 2U; }));
     EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services.settings.stringValue("printer.zebraQueue").has_value(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return services.settings.stringValue("printer.zebraQueue").has_value(); }));
     EXPECT_EQ(services.settings.stringValue("printer.zebraQueue"), "Zebra_ZD420");
     EXPECT_EQ(page(*content).keys().tokenStatus(), KeysModel::noKeyStatus);
     for (MainTab tab : {MainTab::Settings, MainTab::MailingLog, MainTab::Settings, MainTab::NewLabel}) {
@@ -128,19 +128,24 @@ TEST_F(SettingsPageTest, EachSignIn_ListsPrintersOnceThenReadsKeys_TabsAskNothin
 
     content.reset();
     content = signIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lpstatRuns().size() == 4U; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return lpstatRuns().size() == 4U; }));
     EXPECT_EQ(lpstatRuns(), (std::vector<std::string>{"-e", "-v", "-e", "-v"}));
 }
 
 TEST_F(SettingsPageTest, SignOut_TypedTokenTestStatusAndReportGone)
 {
     auto content = signIn();
+    services.state->setTab(MainTab::Settings);
     SettingsView& first = page(*content);
     first.findChild<QLineEdit*>(QStringLiteral("newKeyTokenLineEdit"))->setText(QStringLiteral("shippo_live_half"));
-    QCoro::waitFor(first.printers().printTest());
-    ASSERT_FALSE(first.printers().printTestStatus().isEmpty());
+    // Print Test is live once the worker's listing has picked the Zebra queue.
+    auto* printTest = first.findChild<QPushButton*>(QStringLiteral("printTestPushButton"));
+    ASSERT_TRUE(test::waitForEvent([&] { return printTest->isEnabled(); }));
+    QTest::mouseClick(printTest, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForEvent([&] { return !first.printers().printTestStatus().isEmpty(); }));
+    EXPECT_FALSE(first.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->isHidden());
     first.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"))->click();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitForEvent(
         [&] { return !first.findChild<QPushButton*>(QStringLiteral("runDiagnosticsPushButton"))->isHidden(); }));
 
     content.reset();
@@ -158,7 +163,7 @@ TEST_F(SettingsPageTest, KeyChange_HeaderStateFollows)
     SettingsView& settings = page(*content);
     ASSERT_TRUE(settings.keys().addKey(QStringLiteral("Desk live"),
                                        QStringLiteral("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return services.state->keyMode() == state::KeyMode::Live; }));
+    EXPECT_TRUE(test::waitForEvent([&] { return services.state->keyMode() == state::KeyMode::Live; }));
     EXPECT_EQ(services.state->activeKeyName(), QStringLiteral("Desk live"));
 }
 
@@ -220,7 +225,7 @@ TEST_F(SettingsPageTest, Diagnostics_ReadsTheChosenFolderAndLogsOneEntry)
               QString::fromStdString(cards.string()));
     run->click();
     EXPECT_EQ(report->text(), DiagnosticsModel::runningText);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run->isHidden(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return !run->isHidden(); }));
 
     const std::string text = report->text().toStdString();
     EXPECT_NE(text.find("Auth status: 3"), std::string::npos) << text;
@@ -228,7 +233,7 @@ TEST_F(SettingsPageTest, Diagnostics_ReadsTheChosenFolderAndLogsOneEntry)
     EXPECT_NE(text.find("PASS CN unified fetch, first 1000: 3 contacts"), std::string::npos) << text;
     EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
     // The log takes the entry on the main queue.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return diagnosticsEntries() > 0; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return diagnosticsEntries() > 0; }));
     QApplication::processEvents();
     ASSERT_EQ(diagnosticsEntries(), 1U);
     EXPECT_EQ(logged.front().detail, text);

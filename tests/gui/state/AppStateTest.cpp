@@ -154,23 +154,26 @@ TEST_F(AppStateTest, SignIn_Failures_MessageOnTheSignInScreenOnly)
         const char* variant;
         QString password;
         QString message;
+        // The sign-in page's limit is meant to run out: the stand-in's slow page takes 8 s.
+        bool pageTimesOut;
     };
     const Case cases[] = {
         {"slow page", "slow", Password,
-         "Quillon is responding slowly — the login page didn't load after 40 seconds. Try again in a moment."},
+         "Quillon is responding slowly — the login page didn't load after 40 seconds. Try again in a moment.", true},
         {"no password field", "no-password", Password,
-         "Quillon is responding slowly — the login page didn't load after 40 seconds. Try again in a moment."},
-        {"no form", "no-form", Password, "Could not find the login form (no-form)."},
-        {"no user field", "no-user", Password, "Could not find the login form (no-user-field)."},
-        {"wrong password", "", QStringLiteral("wrong"), "Login failed — check the email and password."},
+         "Quillon is responding slowly — the login page didn't load after 40 seconds. Try again in a moment.", true},
+        {"no form", "no-form", Password, "Could not find the login form (no-form).", false},
+        {"no user field", "no-user", Password, "Could not find the login form (no-user-field).", false},
+        {"wrong password", "", QStringLiteral("wrong"), "Login failed — check the email and password.", false},
     };
-    state::AppState::Timings timings;
-    // The stand-in's slow page takes 8 s.
-    timings.loginPageTimeout = 4s;
-    timings.signedInTimeout = 2s;
-    timings.pollInterval = 50ms;
-    state->setTimings(timings);
     for (const Case& c : cases) {
+        // Only the limit a case means to run out is short; every page that should load has time to.
+        state::AppState::Timings timings = patientTimings();
+        if (c.pageTimesOut) {
+            timings.loginPageTimeout = 4s;
+        }
+        timings.signedInTimeout = refusedSignInLimit;
+        state->setTimings(timings);
         portalVariant(c.variant);
         // The probes would answer from the page still shown until the new one is in.
         blankPage();
@@ -222,7 +225,7 @@ TEST_F(AppStateTest, SignIn_WrongPasswordWithSavedCredentials_DeletesThem)
     keychain.set(User.toStdString(), UserAccount);
     keychain.set(Password.toStdString(), PasswordAccount);
     settings.setValue("quillon.remember", true);
-    ASSERT_TRUE(signInAndWait(User, QStringLiteral("wrong"), true));
+    ASSERT_TRUE(signInRefusedAndWait(User, QStringLiteral("wrong"), true));
     EXPECT_EQ(state->loginError(), "Login failed — check the email and password.");
     ASSERT_TRUE(waitUntil([&] { return !secret(PasswordAccount); }));
     EXPECT_EQ(secret(UserAccount), std::nullopt);
@@ -231,15 +234,10 @@ TEST_F(AppStateTest, SignIn_WrongPasswordWithSavedCredentials_DeletesThem)
 
 TEST_F(AppStateTest, SignIn_RetryRightAfterAFailure_NewPageFilledNotTheErrorPage)
 {
-    ASSERT_TRUE(signInAndWait(User, QStringLiteral("wrong"), false));
+    ASSERT_TRUE(signInRefusedAndWait(User, QStringLiteral("wrong"), false));
     ASSERT_EQ(state->loginError(), "Login failed — check the email and password.");
     // The error page on screen carries a form too; a slow sign-in page keeps it there while the
     // retry waits. The form must be filled on the page asked for, not on the one being left.
-    state::AppState::Timings timings;
-    timings.loginPageTimeout = 30s;
-    timings.signedInTimeout = 30s;
-    timings.pollInterval = 50ms;
-    state->setTimings(timings);
     portalVariant("slow");
     ASSERT_TRUE(signInAndWait(User, Password, false));
     EXPECT_EQ(state->loginError(), std::nullopt);
@@ -252,7 +250,7 @@ TEST_F(AppStateTest, SignIn_StillSignedInBrowser_TypedPasswordChecked)
     ASSERT_EQ(state->flow(), state::AppFlow::Main);
     // The portal would send a signed-in browser past its form; the old session must not count.
     blankPage();
-    ASSERT_TRUE(signInAndWait(User, QStringLiteral("wrong"), false));
+    ASSERT_TRUE(signInRefusedAndWait(User, QStringLiteral("wrong"), false));
     EXPECT_EQ(state->loginError(), "Login failed — check the email and password.");
 }
 
@@ -278,9 +276,8 @@ TEST_F(AppStateTest, AttemptAutoLogin_SavedPasswordRefused_CredentialsGoneNoSeco
     keychain.set(User.toStdString(), UserAccount);
     keychain.set("an old password", PasswordAccount);
     settings.setValue("quillon.remember", true);
-    state::AppState::Timings timings;
-    timings.signedInTimeout = 2s;
-    timings.pollInterval = 50ms;
+    state::AppState::Timings timings = patientTimings();
+    timings.signedInTimeout = refusedSignInLimit;
     state->setTimings(timings);
     QSignalSpy busy(state, &state::AppState::loginBusyChanged);
     QCoro::waitFor(state->attemptAutoLogin());

@@ -10,6 +10,7 @@
 
 #include "core/portal/QuillonInvoice.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/EventWaits.h"
 
 namespace postwick::gui::state::testing {
 namespace {
@@ -27,16 +28,6 @@ class ScanRoadTest : public AppStateFixture {
 protected:
     ScanRoadTest()
     {
-        state::AppState::Timings timings;
-        timings.reachTimeout = 2s;
-        timings.loginPageTimeout = 10s;
-        timings.signedInTimeout = 10s;
-        timings.pollInterval = 50ms;
-        timings.invoiceReachTimeout = 1500ms;
-        timings.invoicePageTimeout = 3s;
-        timings.customerPageTimeout = 1500ms;
-        state->setTimings(timings);
-
         auto* layout = new QVBoxLayout(&window);
         field = new QLineEdit;
         weight = new QDoubleSpinBox;
@@ -53,6 +44,17 @@ protected:
     }
 
     void signIn() { ASSERT_TRUE(signInAndWait(User, Password, false) && state->flow() == state::AppFlow::Main); }
+
+    // The look-up's limits that a case means to run out; the others stay patient.
+    void shortLimits(std::chrono::milliseconds reach, std::chrono::milliseconds invoicePage,
+                     std::chrono::milliseconds customerPage)
+    {
+        state::AppState::Timings timings = patientTimings();
+        timings.invoiceReachTimeout = reach;
+        timings.invoicePageTimeout = invoicePage;
+        timings.customerPageTimeout = customerPage;
+        state->setTimings(timings);
+    }
 
     // Types the text as a scanner does: every key at once after the one before, then Return.
     void scan(const QString& text, QWidget* focus)
@@ -188,23 +190,36 @@ TEST_F(ScanRoadTest, Failures_StatusErrorEntryAndNothingElseChanged)
         std::string invoice;
         std::function<void()> arrange;
         QString status;
-        std::chrono::milliseconds within;
+    };
+    const auto patient = patientTimings();
+    const auto portalAt = [&](const std::string& target) {
+        auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + target});
     };
     const Case cases[] = {
         {"unreachable", "12345",
-         [&] { auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + silentPort}); },
-         QStringLiteral("Can't reach quillon — connect to the VPN and try again."), 4s},
-        {"time-out", "33333", [&] { auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port}); },
+         [&] {
+             portalAt(silentPort);
+             shortLimits(1500ms, patient.invoicePageTimeout, patient.customerPageTimeout);
+         },
+         QStringLiteral("Can't reach quillon — connect to the VPN and try again.")},
+        {"time-out", "33333",
+         [&] {
+             portalAt(port);
+             shortLimits(patient.invoiceReachTimeout, 3s, patient.customerPageTimeout);
+         },
          QStringLiteral("Quillon is responding slowly — invoice 33333 didn't load after 3 seconds. Try again in a "
-                        "moment."),
-         6s},
-        {"sign-in form at the invoice address", "77777", [] {},
-         QStringLiteral("The quillon session has expired — sign out of Postwick and sign back in."), 1s},
+                        "moment.")},
+        {"sign-in form at the invoice address", "77777", [&] { state->setTimings(patient); },
+         QStringLiteral("The quillon session has expired — sign out of Postwick and sign back in.")},
         {"no buyer", "22222", [] {},
-         QStringLiteral("Invoice 22222 loaded but no buyer details were found on the page."), 2s},
+         QStringLiteral("Invoice 22222 loaded but no buyer details were found on the page.")},
         {"expired session", "12345", [&] { portalControl("/__control/expire-sessions"); },
-         QStringLiteral("The quillon session has expired — sign out of Postwick and sign back in."), 1s},
+         QStringLiteral("The quillon session has expired — sign out of Postwick and sign back in.")},
     };
+    // Each failure is told as soon as it is seen, or when the one limit its case shortened runs
+    // out: well before any of the patient limits would.
+    const auto promptly = 15s;
+    ASSERT_LT(promptly, patient.invoicePageTimeout);
     std::size_t entries = errorEntries();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +228,7 @@ TEST_F(ScanRoadTest, Failures_StatusErrorEntryAndNothingElseChanged)
         const std::size_t alerts = prompter.alerts().size();
         const auto took = scanAndWait(linkTo(c.invoice));
         EXPECT_EQ(state->scanStatus(), c.status);
-        EXPECT_LT(took, c.within);
+        EXPECT_LT(took, promptly);
         ASSERT_TRUE(waitUntil([&] { return errorEntries() == entries + 1; }));
         entries += 1;
         EXPECT_EQ(errorLog->entries().front().context, "Quillon Invoice " + c.invoice);
@@ -231,6 +246,8 @@ TEST_F(ScanRoadTest, Failures_StatusErrorEntryAndNothingElseChanged)
 
 TEST_F(ScanRoadTest, CustomerPageWithoutCompanyField_EmptyCompanyAfterItsLimit)
 {
+    const auto patient = patientTimings();
+    shortLimits(patient.invoiceReachTimeout, patient.invoicePageTimeout, 1500ms);
     signIn();
     const auto took = lookUpAndWait(QStringLiteral("88888"));
     EXPECT_EQ(state->scanStatus(), QStringLiteral("Invoice 88888: Test Buyer 88888 — label filled."));
@@ -250,6 +267,9 @@ TEST_F(ScanRoadTest, SignedOutOrBusy_ScansSendNothing)
     EXPECT_EQ(state->scanStatus(), QString());
     EXPECT_FALSE(state->scanBusy());
 
+    // The look-up below ends when its page limit runs out.
+    const auto patient = patientTimings();
+    shortLimits(patient.invoiceReachTimeout, 3s, patient.customerPageTimeout);
     signIn();
     // A look-up that waits for a page that never finishes; scans meanwhile are dropped.
     state->handleInvoiceScan(QStringLiteral("33333"));
@@ -270,8 +290,7 @@ TEST_F(ScanRoadTest, SignedOutOrBusy_ScansSendNothing)
 TEST_F(ScanRoadTest, SignOutDuringFetch_StopsSilently)
 {
     // Long enough that the look-up is surely still waiting when Sign Out comes.
-    state::AppState::Timings timings;
-    timings.pollInterval = 50ms;
+    state::AppState::Timings timings = patientTimings();
     timings.invoicePageTimeout = 60s;
     state->setTimings(timings);
     signIn();
@@ -281,7 +300,7 @@ TEST_F(ScanRoadTest, SignOutDuringFetch_StopsSilently)
     QSignalSpy ended(state, &state::AppState::scanTaskEnded);
     ASSERT_TRUE(state->scanBusy()) << state->scanStatus().toStdString();
     state->signOut();
-    ASSERT_TRUE(ended.count() > 0 || ended.wait(5'000));
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(static_cast<int>(test::eventWaitLimit.count())));
     EXPECT_FALSE(state->scanBusy());
     EXPECT_EQ(state->scanStatus(), QString());
     EXPECT_FALSE(state->scannedInvoice());

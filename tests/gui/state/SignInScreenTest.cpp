@@ -59,7 +59,7 @@ protected:
 TEST_F(SignInScreenTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirstEmptyField)
 {
     showRoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
     type(QStringLiteral("clerk"));
     EXPECT_EQ(field("emailLineEdit")->text(), "clerk");
 
@@ -72,7 +72,7 @@ TEST_F(SignInScreenTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirs
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(signInAndWait(User, Password, false) && state->flow() == AppFlow::Main);
         brand::HeaderButton* signOut = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             signOut = window.findChild<brand::HeaderButton*>(QStringLiteral("signOutHeaderButton"));
             return signOut != nullptr && signOut->isVisible();
         }));
@@ -80,7 +80,7 @@ TEST_F(SignInScreenTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirs
             settings.setValue(signin::LoginView::emailKey, std::string());
         }
         QTest::mouseClick(signOut, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+        ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
         type(QStringLiteral("pw"));
         EXPECT_EQ(field(c.typedInto)->text(), "pw");
     }
@@ -91,13 +91,15 @@ TEST_F(SignInScreenTest, FailedAutomaticSignIn_UnticksRememberMe_NextSignInSaves
     keychain.set(User.toStdString(), "quillon.username");
     keychain.set("an old password", "quillon.password");
     settings.setValue(signin::LoginView::rememberKey, true);
-    state::AppState::Timings timings;
-    timings.signedInTimeout = 2s;
-    timings.pollInterval = 50ms;
+    // The saved password is refused: only the signed-in limit ends the automatic attempt.
+    state::AppState::Timings timings = patientTimings();
+    timings.signedInTimeout = refusedSignInLimit;
     state->setTimings(timings);
     showRoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->loginError().has_value(); }, 30'000));
+    ASSERT_TRUE(waitForSignIn([&] { return state->loginError().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return !secret("quillon.password"); }));
+    // The clerk's own sign-in is meant to succeed, however long the portal takes.
+    state->setTimings(patientTimings());
     auto* remember = window.findChild<QCheckBox*>(QStringLiteral("rememberCheckBox"));
     EXPECT_FALSE(remember->isChecked());
 
@@ -105,7 +107,7 @@ TEST_F(SignInScreenTest, FailedAutomaticSignIn_UnticksRememberMe_NextSignInSaves
     password->clear();
     QTest::keyClicks(password, Password);
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == AppFlow::Main; }, 30'000));
+    ASSERT_TRUE(waitForSignIn([&] { return state->flow() == AppFlow::Main; }));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(secret("quillon.password"), std::nullopt);

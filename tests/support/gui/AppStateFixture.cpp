@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "support/gui/EventWaits.h"
+
 namespace postwick::gui::state::testing {
 
 using namespace std::chrono_literals;
@@ -113,14 +115,18 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
     , m_portal("127.0.0.1", sandbox.port("portal"))
 {
     m_portal.enable_server_certificate_verification(false);
+    // The control requests meet a sandbox as busy as the machine: httplib's 5 s read limit
+    // would fail a sound test.
+    const auto patient = [](auto& client) {
+        client.set_connection_timeout(test::eventWaitLimit);
+        client.set_read_timeout(test::eventWaitLimit);
+        client.set_write_timeout(test::eventWaitLimit);
+    };
+    patient(m_carrier);
+    patient(m_portal);
     const std::string port = std::to_string(config.portalPort);
     auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
-    AppState::Timings timings;
-    timings.reachTimeout = 2s;
-    timings.loginPageTimeout = 10s;
-    timings.signedInTimeout = 10s;
-    timings.pollInterval = 50ms;
-    state->setTimings(timings);
+    state->setTimings(patientTimings());
     prompter.answerWith(0);
 }
 
@@ -216,7 +222,22 @@ stores::ShipmentRecord AppStateFixture::label(platform::TimePoint createdAt, boo
 
 bool AppStateFixture::waitUntil(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 10'000);
+    return test::waitForEvent(condition);
+}
+
+AppState::Timings AppStateFixture::patientTimings()
+{
+    // The portal's reachability probe is a TLS handshake with the stand-in, which a sanitizer
+    // build under load can take seconds over; page loads wait for a renderer of their own.
+    AppState::Timings timings;
+    timings.reachTimeout = 30s;
+    timings.loginPageTimeout = 30s;
+    timings.signedInTimeout = 30s;
+    timings.pollInterval = 50ms;
+    timings.invoiceReachTimeout = 30s;
+    timings.invoicePageTimeout = 30s;
+    timings.customerPageTimeout = 30s;
+    return timings;
 }
 
 bool AppStateFixture::signInAndWait(const QString& user, const QString& password, bool remember)
@@ -227,7 +248,24 @@ bool AppStateFixture::signInAndWait(const QString& user, const QString& password
         done = true;
     };
     (void)run();
-    return QTest::qWaitFor([&] { return done; }, 60'000);
+    return waitForSignIn([&] { return done; });
+}
+
+bool AppStateFixture::waitForSignIn(const std::function<bool()>& condition)
+{
+    const AppState::Timings timings = patientTimings();
+    const auto limit = timings.reachTimeout + timings.loginPageTimeout + timings.signedInTimeout;
+    return QTest::qWaitFor(condition, static_cast<int>(limit.count()));
+}
+
+bool AppStateFixture::signInRefusedAndWait(const QString& user, const QString& password, bool remember)
+{
+    AppState::Timings timings = patientTimings();
+    timings.signedInTimeout = refusedSignInLimit;
+    state->setTimings(timings);
+    const bool ended = signInAndWait(user, password, remember);
+    state->setTimings(patientTimings());
+    return ended;
 }
 
 void AppStateFixture::blankPage()
@@ -235,7 +273,7 @@ void AppStateFixture::blankPage()
     QWebEnginePage* page = auth->webView().page();
     QSignalSpy finished(page, &QWebEnginePage::loadFinished);
     page->load(QUrl(QStringLiteral("about:blank")));
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.wait(static_cast<int>(test::eventWaitLimit.count())));
 }
 
 std::optional<std::string> AppStateFixture::secret(const std::string& account) const

@@ -2,9 +2,11 @@
 
 // The application state over real stores in a temporary folder, the carrier-API stand-in and
 // the portal stand-in of a sandbox of the test's own. The state's clock is a fake one; the
-// portal waits run on the real clock with short limits.
+// portal waits run on the real clock, with limits that a loaded machine does not run out
+// unless a test shortens one it means to run out.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -102,13 +104,24 @@ protected:
     [[nodiscard]] static stores::ShipmentRecord label(platform::TimePoint createdAt, bool testMode,
                                                       std::string transactionID);
 
-    // Runs the event loop until the condition holds (10 s at most).
+    // Runs the event loop until the condition holds (test::eventWaitLimit at most).
     [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition);
+    // The state's limits in these tests: none that a sign-in or look-up meant to succeed could
+    // run out on a busy machine. A test that means a limit to run out shortens that one only.
+    [[nodiscard]] static AppState::Timings patientTimings();
     // The built-in configuration pointed at the sandbox's stand-ins.
     [[nodiscard]] static platform::DeploymentConfig sandboxConfig(const test::SandboxProcess& sandbox,
                                                                   const test::TemporaryDirectory& dir);
+    // Runs the event loop until the condition holds, for a sign-in's outcome: the wait outlasts
+    // the limits of all of a sign-in's steps.
+    [[nodiscard]] static bool waitForSignIn(const std::function<bool()>& condition);
     // Signs in and waits for the outcome; false when it did not end.
     [[nodiscard]] bool signInAndWait(const QString& user, const QString& password, bool remember);
+    // Signs in with a password the portal refuses and waits for the outcome. The portal shows
+    // its form again, so only the signed-in limit ends the attempt: it is short for this one.
+    [[nodiscard]] bool signInRefusedAndWait(const QString& user, const QString& password, bool remember);
+    // A signed-in page wait meant to run out: a refused password ends no sooner.
+    static constexpr std::chrono::milliseconds refusedSignInLimit{2000};
     [[nodiscard]] std::optional<std::string> secret(const std::string& account) const;
     // Shows a blank page in the portal view and waits until it is in.
     void blankPage();

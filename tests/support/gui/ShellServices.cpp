@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include "support/gui/EventWaits.h"
 
 namespace postwick::test {
 
@@ -14,7 +14,7 @@ void ShellServices::useKey(const std::string& token, const std::string& name)
     settings.setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), name);
     const auto expected =
         shipping::ShippoKeys::isTestToken(token) ? gui::state::KeyMode::Test : gui::state::KeyMode::Live;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitForEvent(
         [&] { return state->keyMode() == expected && state->activeKeyName() == QString::fromStdString(name); }));
 }
 

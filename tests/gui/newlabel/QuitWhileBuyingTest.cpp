@@ -1,7 +1,8 @@
 // Quitting while a label is being bought: a child copy of this program buys through the main
 // window against its own carrier stand-in, which holds the purchase; the child is told to quit
-// (Ctrl+Q, the window's close button, SIGTERM) and the stand-in lets the purchase go only once
-// the child shows that it waits. The parent reads the mailing log the child leaves behind.
+// (Ctrl+Q, also after Sign Out handed the purchase over; the close button; SIGTERM) and the
+// stand-in lets the purchase go only once the child shows that it waits. The parent reads the
+// mailing log the child leaves behind.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -78,9 +80,13 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
+    // A child shares the machine with its parent's web engine and stand-ins: generous limits.
+    state::AppState::Timings timings;
+    timings.pollInterval = 50ms;
+    state->setTimings(timings);
     ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+    ASSERT_EQ(state->flow(), state::AppFlow::Main) << state->loginError().value_or(QString()).toStdString();
     NewLabelView* page = nullptr;
-    // Generous: a child shares the machine with the parent's web engine and stand-ins.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QWidget* content = window.rootView().content();
@@ -115,7 +121,16 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
         release();
     });
     watch.start(10);
-    if (way == "shortcut") {
+    if (way == "signout then shortcut") {
+        // The clerk signs out first: the page hands its purchase over and goes.
+        const QPointer<NewLabelView> gone(page);
+        auto* signOut = window.rootView().content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+        ASSERT_NE(signOut, nullptr);
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 60000));
+        ASSERT_EQ(state->purchasesInFlight().recipients(), QStringList{QStringLiteral("Ann Lee")});
+    }
+    if (way == "shortcut" || way == "signout then shortcut") {
         QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });
     }
     else if (way == "close") {
@@ -169,6 +184,11 @@ TEST_F(QuitWhileBuyingTest, CtrlQWhileTheCarrierHoldsThePurchase_EndsOnlyOnceThe
 TEST_F(QuitWhileBuyingTest, MainWindowClosedWhileTheCarrierHoldsThePurchase_EndsOnlyOnceTheRowIsStored)
 {
     buyAndQuit("close");
+}
+
+TEST_F(QuitWhileBuyingTest, CtrlQAfterSignOutWhileTheCarrierHoldsThePurchase_EndsOnlyOnceTheRowIsStored)
+{
+    buyAndQuit("signout then shortcut");
 }
 
 TEST_F(QuitWhileBuyingTest, SigtermWhileTheCarrierHoldsThePurchase_EndsOnlyOnceTheRowIsStored)

@@ -16,6 +16,7 @@
 #include "gui/scale/USBScale.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/SingleWindows.h"
 #include "gui/state/AppServiceSet.h"
 #include "gui/state/AppState.h"
@@ -70,7 +71,8 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
                                        "saved addresses cannot be shown or stored.");
     }
     gui::state::AppState& state = m_services->state();
-    // Requests still running when the application quits stop at their next step.
+    // Requests still running when the application quits stop at their next step. The quit
+    // coordinator ends the loop only once every label purchase has recorded its row.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &state,
                      [&state] { state.cancelClientCalls(); });
 
@@ -79,16 +81,23 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
         options.updateEnvironment ? *options.updateEnvironment
                                   : gui::updates::UpdateEnvironment::forThisProgram(programFolder));
     m_windows = std::make_unique<gui::shell::SingleWindows>(state);
-    m_window = std::make_unique<gui::shell::MainWindow>(state, *m_updater, *m_windows);
+    m_quit = std::make_unique<gui::shell::QuitCoordinator>(state.purchasesInFlight());
+    m_window = std::make_unique<gui::shell::MainWindow>(state, *m_updater, *m_windows, *m_quit);
     m_delegate = std::make_unique<gui::shell::AppDelegate>(*qobject_cast<QApplication*>(QCoreApplication::instance()),
                                                            m_settings);
 }
 
 CompositionRoot::~CompositionRoot()
 {
+    // The main loop has ended and the state is about to wait for its workers: a spooler tool
+    // still running stops now with its process group, and a file a worker still waits to hand
+    // to the viewer is handed over here, where no event loop would ever take it.
+    m_processRunner.shutDown();
+    m_fileOpener.shutDown();
     // The reverse of the building order: windows first, then the state, then what it borrowed.
     m_delegate.reset();
     m_window.reset();
+    m_quit.reset();
     m_windows.reset();
     m_updater.reset();
     m_services.reset();

@@ -45,6 +45,7 @@ class AppState;
 namespace postwick::gui::shell {
 class AppDelegate;
 class MainWindow;
+class QuitCoordinator;
 class SingleWindows;
 } // namespace postwick::gui::shell
 
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<gui::state::AppServiceSet> m_services;
     std::unique_ptr<gui::updates::UpdateChecker> m_updater;
     std::unique_ptr<gui::shell::SingleWindows> m_windows;
+    std::unique_ptr<gui::shell::QuitCoordinator> m_quit;
     std::unique_ptr<gui::shell::MainWindow> m_window;
     std::unique_ptr<gui::shell::AppDelegate> m_delegate;
 };

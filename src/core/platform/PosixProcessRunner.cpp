@@ -1,6 +1,7 @@
 #include "core/platform/PosixProcessRunner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -187,15 +188,19 @@ public:
         return result == 0 && info.si_pid == m_pid;
     }
 
-    // As waitForExit, but nothing when the child is still running at the deadline (it is
-    // then left to the destructor to kill).
-    std::optional<int> waitForExitUntil(std::chrono::steady_clock::time_point deadline) noexcept
+    // As waitForExit, but nothing when the child is still running at the deadline or when
+    // `stop` is set (it is then left to the destructor to kill).
+    std::optional<int> waitForExitUntil(std::chrono::steady_clock::time_point deadline,
+                                        const std::atomic<bool>& stop) noexcept
     {
         for (;;) {
             int status = 0;
             const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
             if (result != 0 && !(result < 0 && errno == EINTR)) {
                 return reaped(result, status);
+            }
+            if (stop.load()) {
+                return std::nullopt;
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -388,6 +393,11 @@ private:
     ProcessResult m_result;
 };
 
+[[noreturn]] void throwStopped(const std::string& program)
+{
+    throw SystemError(std::filesystem::path(program).filename().string() + " was stopped: Postwick is quitting");
+}
+
 [[noreturn]] void throwTimedOut(const std::string& program, std::chrono::milliseconds limit)
 {
     const auto millis = limit.count();
@@ -409,6 +419,9 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
 {
     if (program.empty() || program.front() != '/') {
         throw SystemError("Refusing to start “" + program + "”: tools are started only by their absolute path.");
+    }
+    if (m_shutDown.load()) {
+        throwStopped(program);
     }
 
     Pipe input = makePipe();
@@ -455,6 +468,9 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
     const auto deadline = timeLimit ? std::optional(std::chrono::steady_clock::now() + *timeLimit) : std::nullopt;
     Exchange exchange(std::move(input.writeEnd), std::move(output.readEnd), std::move(error.readEnd), standardInput);
     while (exchange.isOpen()) {
+        if (m_shutDown.load()) {
+            throwStopped(program);
+        }
         auto wait = exitCheckInterval.count();
         if (deadline) {
             const auto left =
@@ -472,16 +488,15 @@ ProcessResult PosixProcessRunner::run(const std::string& program, const std::vec
         }
     }
     ProcessResult& result = exchange.result();
-    if (deadline) {
-        const auto status = child.waitForExitUntil(*deadline);
-        if (!status) {
-            throwTimedOut(program, *timeLimit);
+    const auto status =
+        child.waitForExitUntil(deadline.value_or(std::chrono::steady_clock::time_point::max()), m_shutDown);
+    if (!status) {
+        if (m_shutDown.load()) {
+            throwStopped(program);
         }
-        result.exitStatus = *status;
+        throwTimedOut(program, *timeLimit);
     }
-    else {
-        result.exitStatus = child.waitForExit();
-    }
+    result.exitStatus = *status;
     return std::move(result);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/platform/ProcessRunner.h"
 
 namespace postwick::platform {
@@ -13,6 +15,14 @@ class PosixProcessRunner final : public ProcessRunner {
 public:
     [[nodiscard]] ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
                                     const std::string& standardInput = {}, TimeLimit timeLimit = {}) override;
+
+    // The application is quitting and nobody waits for the tools' answers: every run still
+    // going kills its tool's process group within a moment and fails, and later runs fail
+    // without starting anything. Safe from any thread.
+    void shutDown() noexcept { m_shutDown.store(true); }
+
+private:
+    std::atomic<bool> m_shutDown{false};
 };
 
 } // namespace postwick::platform

@@ -33,6 +33,7 @@
 #include "core/stores/SenderProfile.h"
 #include "core/stores/ShipmentRecord.h"
 #include "gui/common/AsyncPrompter.h"
+#include "gui/state/PurchasesInFlight.h"
 
 namespace postwick::gui::state {
 class AppState;
@@ -382,6 +383,8 @@ private:
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;
     bool m_deleteWhenIdle = false;
+    // Listed from the press until the row is stored or kept: a quit waits for it.
+    state::PurchasesInFlight::Entry m_inFlight;
 
     // The derived values as last announced.
     struct Derived {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 
 #include "core/Error.h"
@@ -106,6 +107,8 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
 
 std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
 {
+    // Stored, kept, or reported lost: a quit need not wait for this purchase any longer.
+    const auto left = qScopeGuard([this] { m_inFlight.leave(); });
     try {
         m_state.log().insert(record, true);
         return std::nullopt;
@@ -172,6 +175,7 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 void NewLabelModel::finishPurchase()
 {
     m_purchasing = false;
+    m_inFlight.leave();
     setBusy(false);
     if (m_deleteWhenIdle) {
         deleteLater();
@@ -194,6 +198,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
     m_purchasing = true;
+    m_inFlight = m_state.purchasesInFlight().enter(order.recipient);
     setBusy(true);
     setBanner(std::nullopt);
 

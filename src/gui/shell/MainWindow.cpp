@@ -9,13 +9,16 @@
 #include <QScreen>
 
 #include "gui/common/Updater.h"
+#include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
 
 namespace postwick::gui::shell {
 
-MainWindow::MainWindow(state::AppState& state, Updater& updater, SingleWindows& windows, QWidget* parent)
+MainWindow::MainWindow(state::AppState& state, Updater& updater, SingleWindows& windows, QuitCoordinator& quit,
+                       QWidget* parent)
     : QMainWindow(parent)
+    , m_quit(quit)
     , m_root(new RootView(
           state, updater, [&windows](const QString& id) { windows.open(id); }, this))
 {
@@ -40,16 +43,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
-        QCoreApplication::quit();
+        m_quit.requestQuit();
     }
 }
 
 void MainWindow::buildMenus(Updater& updater, SingleWindows& windows)
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::closeAllWindows);
+    QAction* quit = file->addAction(QStringLiteral("Quit"), &m_quit, &QuitCoordinator::requestQuit);
     quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every desktop: the platform's own binding for Quit is empty under some
+    // keyboard schemes (Windows', which offscreen and minimal platforms report).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
 

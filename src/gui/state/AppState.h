@@ -22,6 +22,7 @@
 #include "gui/state/AppServices.h"
 #include "gui/state/KeyMode.h"
 #include "gui/state/MainTab.h"
+#include "gui/state/PurchasesInFlight.h"
 
 namespace postwick::platform {
 class CancellationToken;
@@ -109,6 +110,8 @@ public:
     [[nodiscard]] const gui::DesktopServices& desktop() const noexcept { return m_services.desktop; }
     // Cancelled when the application quits; workflows pass it to every client call.
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }
+    // The label purchases whose row is not stored yet: a quit waits for them.
+    [[nodiscard]] PurchasesInFlight& purchasesInFlight() noexcept { return m_purchasesInFlight; }
 
     // Published fields.
     [[nodiscard]] AppFlow flow() const noexcept { return m_flow; }
@@ -229,6 +232,7 @@ private:
     AppServices m_services;
     Timings m_timings;
     std::shared_ptr<platform::CancellationToken> m_cancel;
+    PurchasesInFlight m_purchasesInFlight;
     std::shared_ptr<CredentialWrites> m_credentialWrites;
 
     AppFlow m_flow = AppFlow::Login;

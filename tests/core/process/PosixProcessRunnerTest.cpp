@@ -5,11 +5,13 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +152,45 @@ TEST(PosixProcessRunner, Run_ToolOutlivesItsLimit_ItsOwnChildrenEndedToo)
     pid_t helper = 0;
     ASSERT_TRUE(std::ifstream(pidFile) >> helper);
     EXPECT_TRUE(endsWithin(helper, std::chrono::seconds(5)));
+    ::kill(helper, SIGKILL);
+}
+
+TEST(PosixProcessRunner, ShutDown_WhileAToolAndItsHelperRun_BothEndAtOnceAndNothingStartsAfter)
+{
+    // The tool names its helper through a FIFO: the test reads it once both run.
+    const test::TemporaryDirectory folder;
+    const std::string fifo = (folder / "helper.pid").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PosixProcessRunner runner;
+    std::string failure;
+    std::thread printing([&] {
+        try {
+            (void)runner.run("/bin/sh", {"-c", "sleep 30 & echo $! > \"$0\"; wait", fifo}, {},
+                             std::chrono::seconds(30));
+        }
+        catch (const SystemError& error) {
+            failure = error.what();
+        }
+    });
+    pid_t helper = 0;
+    EXPECT_TRUE(std::ifstream(fifo) >> helper);
+
+    const auto start = std::chrono::steady_clock::now();
+    runner.shutDown();
+    printing.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(failure, "sh was stopped: Postwick is quitting");
+    EXPECT_TRUE(endsWithin(helper, std::chrono::seconds(5)));
+    EXPECT_FALSE(hasChildren());
+
+    try {
+        (void)runner.run("/bin/true", {});
+        ADD_FAILURE() << "a tool started after the shutdown";
+    }
+    catch (const SystemError& error) {
+        EXPECT_STREQ(error.what(), "true was stopped: Postwick is quitting");
+    }
+    EXPECT_FALSE(hasChildren());
     ::kill(helper, SIGKILL);
 }
 

@@ -23,6 +23,7 @@
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
 #include "gui/shell/StatusStrip.h"
@@ -328,7 +329,8 @@ TEST(MainWindow, TitleMenusAndPlacement)
     test::ShellServices services;
     FakeUpdater updater;
     SingleWindows windows(*services.state);
-    MainWindow window(*services.state, updater, windows);
+    QuitCoordinator quit(services.state->purchasesInFlight());
+    MainWindow window(*services.state, updater, windows, quit);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Postwick"));
     EXPECT_EQ(window.minimumSize(), QSize(1100, 920));
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,0 +1,76 @@
+#include "gui/shell/QuitCoordinator.h"
+
+#include <csignal>
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include "gui/shell/QuitWaitWindow.h"
+#include "gui/state/PurchasesInFlight.h"
+
+namespace postwick::gui::shell {
+
+QuitCoordinator::QuitCoordinator(state::PurchasesInFlight& purchases, QObject* parent)
+    : QObject(parent)
+    , m_purchases(purchases)
+    , m_signals({SIGTERM, SIGINT, SIGHUP})
+    , m_quitOnLastWindowClosed(QGuiApplication::quitOnLastWindowClosed())
+{
+    // Closing the main window comes here; the application must not end behind our back when
+    // it was the last one shown.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(&m_signals, &PosixSignalNotifier::received, this, &QuitCoordinator::requestQuit);
+    connect(&m_purchases, &state::PurchasesInFlight::changed, this, &QuitCoordinator::purchasesChanged);
+}
+
+QuitCoordinator::~QuitCoordinator()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+}
+
+void QuitCoordinator::requestQuit()
+{
+    if (m_quitting) {
+        if (m_waitWindow) {
+            m_waitWindow->raise();
+        }
+        return;
+    }
+    m_quitting = true;
+    // The main window's own close comes back here and is passed over. A window that refuses
+    // to close (an alert waiting for its answer) does not hold the quit up.
+    QApplication::closeAllWindows();
+    if (m_purchases.isEmpty()) {
+        finish();
+        return;
+    }
+    m_waitWindow = std::make_unique<QuitWaitWindow>();
+    m_waitWindow->setRecipients(m_purchases.recipients());
+    m_waitWindow->show();
+    m_waitWindow->raise();
+}
+
+void QuitCoordinator::purchasesChanged()
+{
+    if (!m_waitWindow) {
+        return;
+    }
+    m_waitWindow->setRecipients(m_purchases.recipients());
+    if (m_purchases.isEmpty()) {
+        // On a later turn: the purchase that just stored its row is still on the stack.
+        QMetaObject::invokeMethod(this, &QuitCoordinator::finish, Qt::QueuedConnection);
+    }
+}
+
+void QuitCoordinator::finish()
+{
+    if (!m_purchases.isEmpty()) {
+        // Another purchase started meanwhile (a queued press): it is waited for as well.
+        return;
+    }
+    m_waitWindow.reset();
+    // exit, not quit: quit asks every window again and gives up when one refuses to close.
+    QCoreApplication::exit(0);
+}
+
+} // namespace postwick::gui::shell

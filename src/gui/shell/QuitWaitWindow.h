@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+
+namespace postwick::gui::shell {
+
+// The small window shown after Quit while labels are still being bought: it names each
+// recipient ("Finishing the label for Ann Lee…"). It cannot be closed; the application ends,
+// and takes it along, once every label is recorded.
+class QuitWaitWindow final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuitWaitWindow)
+
+public:
+    explicit QuitWaitWindow(QWidget* parent = nullptr);
+
+    void setRecipients(const QStringList& recipients);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_finishing;
+};
+
+} // namespace postwick::gui::shell

@@ -483,6 +483,9 @@ void ShipmentLog::indexInBatches(Database& db)
             // The log's own writes queue here rather than poll for SQLite's lock, which a
             // completion taking it again at once could keep from them for seconds.
             const std::lock_guard turn(m_writeTurn);
+            if (m_completion.beforeWrite) {
+                m_completion.beforeWrite();
+            }
             Transaction writing(db, Transaction::Kind::Immediate);
             // Unless another copy of the application indexed these rows meanwhile.
             if (indexedThrough() == from) {

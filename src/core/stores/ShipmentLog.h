@@ -58,6 +58,9 @@ public:
         // Called on the completion's thread after each batch is committed, with the highest id
         // indexed; lets tests watch the batches.
         std::function<void(std::int64_t)> afterBatch;
+        // Called on the completion's thread while it holds the log's write turn, before it asks
+        // SQLite for the lock; lets tests write meanwhile.
+        std::function<void()> beforeWrite;
     };
 
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,

@@ -830,14 +830,24 @@ TEST_F(ShipmentLogSearchTest, CompleteIndex_ImportHoldsTheLog_AWriteEndsAtItsWai
     std::promise<void> firstBatch;
     std::promise<void> importHolds;
     std::shared_future<void> importHeld = importHolds.get_future().share();
-    std::vector<std::int64_t> batchEnds;
-    auto log = openCompletingInBatches(10, batchEnds, [&, first = true]() mutable {
+    std::promise<void> writing;
+    ShipmentLog::IndexCompletion completion;
+    completion.batchRows = 10;
+    completion.afterBatch = [&, first = true](std::int64_t) mutable {
         // The import starts, and holds the log, between the first batch and the second.
         if (std::exchange(first, false)) {
             firstBatch.set_value();
             importHeld.wait();
         }
-    });
+    };
+    completion.beforeWrite = [&, batch = 0]() mutable {
+        // The second batch's write begins (with the log's write turn) while the import holds the log.
+        if (++batch == 2) {
+            writing.set_value();
+        }
+    };
+    auto log = std::make_unique<ShipmentLog>(m_paths, m_mainQueue, m_systemLog, m_clock, std::move(completion));
+    m_mainQueue.runAll();
     firstBatch.get_future().wait();
     std::promise<void> reached;
     std::promise<void> release;
@@ -852,6 +862,7 @@ TEST_F(ShipmentLogSearchTest, CompleteIndex_ImportHoldsTheLog_AWriteEndsAtItsWai
     });
     reached.get_future().wait();
     importHolds.set_value();
+    writing.get_future().wait();
 
     ShipmentRecord record = sample("Bought Meanwhile", 6000);
     record.transactionID = "bought-meanwhile";

@@ -27,6 +27,8 @@
 #include "core/stores/Database.h"
 #include "core/stores/EndiciaMailLog.h"
 #include "core/stores/LocalAddressStore.h"
+#include "core/stores/PendingLabelJournal.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "core/stores/ShipmentLog.h"
 #include "core/stores/Statement.h"
 #include "core/stores/Transaction.h"
@@ -335,6 +337,95 @@ void importBenchmark(benchmark::State& state, Import import)
         state.ResumeTiming();
     }
 }
+
+// A row kept while the log was busy, stored by the retry on the main thread: the check that it is
+// not logged already (through the transaction id's index) and the insert, on the full log.
+void BM_KeptRowRetry(benchmark::State& state)
+{
+    const platform::AppPaths paths = logPaths(state);
+    Services services;
+    stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+    // With the search index current, as a desk runs after its first start.
+    log.waitForSearchIndex();
+    stores::PendingLabelJournal journal(paths);
+    double longest = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto record = labelRecord(static_cast<int>(state.range(0)) + round);
+        record.transactionID = "kept-" + text::newUuid();
+        journal.keep(record);
+        ++round;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        journal.storeInto(log, stores::PendingLabelRetry::busyWait, {});
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, took.count());
+    }
+    if (!journal.empty()) {
+        state.SkipWithError("a kept row was not stored");
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_KeptRowRetry)->Apply(onBothLogs)->Iterations(20);
+
+// The first start after an upgrade: the transaction id's index built on a log written without it.
+void BM_UpgradeTransactionIndex(benchmark::State& state)
+{
+    const platform::AppPaths paths = logPaths(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RawConnection(paths.dataFile("mailing_log.sqlite")).exec("DROP INDEX IF EXISTS idx_shipments_transaction;");
+        Services services;
+        state.ResumeTiming();
+        const stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+    }
+}
+BENCHMARK(BM_UpgradeTransactionIndex)->Apply(onBothLogs)->Iterations(1);
+
+// An import on a worker beside the search index's completion (a log written without the index):
+// the main thread's writes meanwhile (a purchase's or the kept-label retry's, every 50 ms, each
+// waiting 100 ms for the import's lock at most) stand the window still as long as they take.
+void BM_MainThreadWriteBesideImportAndCompletion(benchmark::State& state)
+{
+    const platform::AppPaths paths = logPaths(state);
+    double longest = 0;
+    int stored = 0;
+    int kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptySearchIndex(paths.dataFile("mailing_log.sqlite"));
+        Services services;
+        state.ResumeTiming();
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        std::atomic<bool> done{false};
+        std::thread import([&] {
+            (void)log.storeEndiciaCSV(importFile().file);
+            done = true;
+        });
+        for (int i = 0; !done; ++i) {
+            auto record = labelRecord(i);
+            record.transactionID = "bought-" + text::newUuid();
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                (void)log.insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
+                ++stored;
+            }
+            catch (const DatabaseError&) {
+                // The row would be kept for the retry.
+                ++kept;
+            }
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        import.join();
+    }
+    state.counters["longest_write_ms"] = longest;
+    state.counters["stored"] = stored;
+    state.counters["kept"] = kept;
+}
+BENCHMARK(BM_MainThreadWriteBesideImportAndCompletion)->Apply(onBothLogs)->Iterations(1);
 
 void BM_ImportEndicia50000Lines(benchmark::State& state)
 {

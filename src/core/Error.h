@@ -29,7 +29,19 @@ private:
 // A SQLite call that did not do what it was asked; the text is SQLite's own message.
 class DatabaseError : public Error {
 public:
-    using Error::Error;
+    // What a caller can make of it: another connection holds the file (wait and try again), the
+    // row itself is refused (trying it again gives the same answer), or anything else.
+    enum class Cause { Other, Busy, RowRefused };
+
+    explicit DatabaseError(const std::string& description, Cause cause = Cause::Other)
+        : Error(description)
+        , m_cause(cause)
+    {
+    }
+    [[nodiscard]] Cause cause() const noexcept { return m_cause; }
+
+private:
+    Cause m_cause;
 };
 
 // An answer or file that does not decode into the record it should hold.

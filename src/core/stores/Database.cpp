@@ -44,7 +44,7 @@ Database::Database(const std::filesystem::path& file, Access access)
     if (result != SQLITE_OK) {
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
         sqlite3_close_v2(db);
-        throw DatabaseError(message);
+        throw errorOf(result, message);
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
@@ -93,7 +93,7 @@ void Database::exec(const std::string& sql)
     if (result != SQLITE_OK) {
         std::string text = message != nullptr ? message : sqlite3_errstr(result);
         sqlite3_free(message);
-        throw DatabaseError(text);
+        throw errorOf(result, text);
     }
     sqlite3_free(message);
 }
@@ -101,6 +101,23 @@ void Database::exec(const std::string& sql)
 Statement Database::prepare(std::string_view sql) const
 {
     return Statement(*this, sql);
+}
+
+DatabaseError Database::errorOf(int result, const std::string& message)
+{
+    switch (result & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError(message, DatabaseError::Cause::Busy);
+    // What the row holds, not the state of the file, makes these fail.
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return DatabaseError(message, DatabaseError::Cause::RowRefused);
+    default:
+        return DatabaseError(message);
+    }
 }
 
 std::int64_t Database::lastInsertRowId() const noexcept

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Error.h"
+
 struct sqlite3;
 
 namespace postwick::stores {
@@ -43,6 +45,9 @@ public:
     [[nodiscard]] bool inTransaction() const noexcept;
     [[nodiscard]] std::string errorMessage() const;
     [[nodiscard]] sqlite3* handle() const noexcept { return m_db; }
+
+    // The error of a SQLite result code (extended or primary), with its message.
+    [[nodiscard]] static DatabaseError errorOf(int result, const std::string& message);
 
 private:
     sqlite3* m_db = nullptr;

@@ -1,7 +1,9 @@
 #include "core/stores/PendingLabelJournal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -50,19 +52,85 @@ std::optional<std::string> bytesFromJson(const nlohmann::json& value)
     return bytes;
 }
 
+// JSON has no number for these; written as text so that the row reads back as it was kept.
+constexpr const char* kNaN = "NaN";
+constexpr const char* kInfinity = "Infinity";
+constexpr const char* kNegativeInfinity = "-Infinity";
+
+nlohmann::json numberToJson(double value)
+{
+    if (std::isfinite(value)) {
+        return value;
+    }
+    if (std::isnan(value)) {
+        return kNaN;
+    }
+    return value > 0 ? kInfinity : kNegativeInfinity;
+}
+
+double numberFromJson(const nlohmann::json& value)
+{
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text == kNaN) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (text == kInfinity) {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (text == kNegativeInfinity) {
+            return -std::numeric_limits<double>::infinity();
+        }
+    }
+    throw DecodingError("A number in it is not a number.");
+}
+
+Microseconds::rep sinceEpoch(std::chrono::system_clock::time_point time)
+{
+    return std::chrono::duration_cast<Microseconds>(time.time_since_epoch()).count();
+}
+
+// Only a whole number of microseconds the clock can hold: anything else would overflow converting it.
+std::chrono::system_clock::time_point timeFromJson(const nlohmann::json& value)
+{
+    using Duration = std::chrono::system_clock::duration;
+    constexpr Microseconds::rep lowest = std::chrono::duration_cast<Microseconds>(Duration::min()).count();
+    constexpr Microseconds::rep highest = std::chrono::duration_cast<Microseconds>(Duration::max()).count();
+    std::optional<Microseconds::rep> count;
+    if (value.is_number_unsigned()) {
+        const auto unsignedCount = value.get<std::uint64_t>();
+        if (unsignedCount <= static_cast<std::uint64_t>(highest)) {
+            count = static_cast<Microseconds::rep>(unsignedCount);
+        }
+    }
+    else if (value.is_number_integer()) {
+        const auto signedCount = value.get<std::int64_t>();
+        if (signedCount >= lowest && signedCount <= highest) {
+            count = signedCount;
+        }
+    }
+    if (!count) {
+        throw DecodingError("Its date is out of range.");
+    }
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<Duration>(Microseconds(*count)));
+}
+
 std::string encode(const ShipmentRecord& record)
 {
     const nlohmann::json json = {
-        {"created_at_us", std::chrono::duration_cast<Microseconds>(record.createdAt.time_since_epoch()).count()},
+        {"created_at_us", sinceEpoch(record.createdAt)},
         {"carrier", record.carrier},
         {"service", record.service},
-        {"postage", record.postage},
+        {"postage", numberToJson(record.postage)},
         {"recipient", record.recipient},
         {"services", record.services},
         {"tracking", record.tracking},
         {"tracking_url", record.trackingURL},
         {"weight", record.weight},
-        {"weight_oz", record.weightOz},
+        {"weight_oz", numberToJson(record.weightOz)},
         {"description", record.descriptionText},
         {"reference", record.reference},
         {"transaction_id", record.transactionID},
@@ -79,26 +147,28 @@ std::string encode(const ShipmentRecord& record)
         {"customs_doc_url", record.customsDocURL},
         {"customs_pdf", bytesToJson(record.customsPDF)},
     };
-    return json.dump();
+    try {
+        return json.dump();
+    }
+    catch (const nlohmann::json::exception&) {
+        // The only failure of dump(): a text that is not UTF-8, which JSON cannot carry.
+        throw SystemError("The label's row could not be kept: a text in it is not UTF-8.");
+    }
 }
 
-// Throws DecodingError (or nlohmann's own error) when the text is not a kept row.
-ShipmentRecord decode(const std::string& text)
+ShipmentRecord decodeJson(const nlohmann::json& json)
 {
-    const nlohmann::json json = nlohmann::json::parse(text);
     ShipmentRecord record;
-    record.createdAt =
-        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            Microseconds(json.at("created_at_us").get<std::int64_t>())));
+    record.createdAt = timeFromJson(json.at("created_at_us"));
     json.at("carrier").get_to(record.carrier);
     json.at("service").get_to(record.service);
-    json.at("postage").get_to(record.postage);
+    record.postage = numberFromJson(json.at("postage"));
     json.at("recipient").get_to(record.recipient);
     json.at("services").get_to(record.services);
     json.at("tracking").get_to(record.tracking);
     json.at("tracking_url").get_to(record.trackingURL);
     json.at("weight").get_to(record.weight);
-    json.at("weight_oz").get_to(record.weightOz);
+    record.weightOz = numberFromJson(json.at("weight_oz"));
     json.at("description").get_to(record.descriptionText);
     json.at("reference").get_to(record.reference);
     json.at("transaction_id").get_to(record.transactionID);
@@ -117,6 +187,17 @@ ShipmentRecord decode(const std::string& text)
     return record;
 }
 
+// Throws DecodingError when the text is not a kept row.
+ShipmentRecord decode(const nlohmann::json& json)
+{
+    try {
+        return decodeJson(json);
+    }
+    catch (const nlohmann::json::exception&) {
+        throw DecodingError("It is not a whole row of a label.");
+    }
+}
+
 // A transaction id comes from the carrier: spelled in hex, it can name no other file.
 std::string hex(std::string_view bytes)
 {
@@ -131,6 +212,64 @@ std::string hex(std::string_view bytes)
     return text;
 }
 
+std::optional<std::string> unhex(std::string_view text)
+{
+    if (text.empty() || text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+constexpr std::string_view kByTransaction = "tx-";
+constexpr std::string_view kByTime = "at-";
+
+// The transaction a file's name is given for (tx-<hex>.json); nothing for another name.
+std::optional<std::string> transactionOfName(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    if (!name.starts_with(kByTransaction) || !name.ends_with(kSuffix)) {
+        return std::nullopt;
+    }
+    return unhex(std::string_view(name).substr(kByTransaction.size(),
+                                               name.size() - kByTransaction.size() - std::string_view(kSuffix).size()));
+}
+
+// Whether fileOf() can give this name; a user's notes.json, a copy or a file moved aside is no kept row.
+bool isKeptName(const fs::path& file)
+{
+    if (transactionOfName(file)) {
+        return true;
+    }
+    const std::string name = file.filename().string();
+    if (!name.starts_with(kByTime) || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    std::string_view count =
+        std::string_view(name).substr(kByTime.size(), name.size() - kByTime.size() - std::string_view(kSuffix).size());
+    if (count.starts_with('-')) {
+        count.remove_prefix(1);
+    }
+    return !count.empty() && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
 
 PendingLabelJournal::PendingLabelJournal(const platform::AppPaths& paths)
@@ -141,18 +280,17 @@ PendingLabelJournal::PendingLabelJournal(const platform::AppPaths& paths)
 fs::path PendingLabelJournal::fileOf(const ShipmentRecord& record) const
 {
     // A purchase whose transaction is unknown is told apart by the moment it was bought.
-    const std::string name =
-        record.transactionID.empty()
-            ? "at-" +
-                  std::to_string(std::chrono::duration_cast<Microseconds>(record.createdAt.time_since_epoch()).count())
-            : "tx-" + hex(record.transactionID);
+    const std::string name = record.transactionID.empty()
+                                 ? std::string(kByTime) + std::to_string(sinceEpoch(record.createdAt))
+                                 : std::string(kByTransaction) + hex(record.transactionID);
     return m_folder / (name + kSuffix);
 }
 
 void PendingLabelJournal::keep(const ShipmentRecord& record)
 {
+    const std::string text = encode(record);
     platform::AppPaths::createPrivateFolder(m_folder);
-    platform::AppPaths::writeAtomically(fileOf(record), encode(record));
+    platform::AppPaths::writeAtomically(fileOf(record), text);
 }
 
 bool PendingLabelJournal::empty() const
@@ -164,37 +302,112 @@ std::vector<fs::path> PendingLabelJournal::files() const
 {
     std::vector<fs::path> found;
     std::error_code error;
-    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(m_folder, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return found;
+    }
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        // Not a write in progress, nor a file moved aside.
-        if (it->is_regular_file(error) && name.front() != '.' && path.extension() == kSuffix) {
+        std::error_code statusError;
+        // Not a link (its target is no file of ours), nor a write in progress (.<name>-<random>).
+        if (it->symlink_status(statusError).type() == fs::file_type::regular && isKeptName(path) &&
+            !m_passedOver.contains(path)) {
             found.push_back(path);
         }
+    }
+    if (error) {
+        // Read as empty, every paid label in the folder would wait unseen.
+        throw SystemError("The labels kept for My Mailing Log in " + m_folder.string() +
+                          " could not be listed: " + error.message());
     }
     return found;
 }
 
-void PendingLabelJournal::storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait)
+void PendingLabelJournal::setAside(const fs::path& file, SetAside aside, const SetAsideReport& report)
 {
-    std::vector<std::pair<fs::path, ShipmentRecord>> kept;
+    try {
+        aside.file = platform::AppPaths::moveAside(file);
+    }
+    catch (const std::exception& error) {
+        // Left where it is (a name too long to extend, a folder that is read-only), and not
+        // tried or told again in this run.
+        m_passedOver.insert(file);
+        aside.file = file;
+        aside.reason += std::string(" It could not be moved aside: ") + error.what();
+    }
+    if (report) {
+        report(aside);
+    }
+}
+
+void PendingLabelJournal::storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait, const SetAsideReport& report)
+{
+    struct Kept {
+        fs::path file;
+        ShipmentRecord record;
+    };
+    std::vector<Kept> kept;
     for (const fs::path& file : files()) {
-        const std::optional<std::string> text = platform::AppPaths::readFile(file);
+        SetAside aside;
+        aside.transactionID = transactionOfName(file).value_or("");
+        std::optional<std::string> text;
+        try {
+            text = platform::AppPaths::readFile(file);
+        }
+        catch (const std::exception& error) {
+            aside.reason = std::string("Its file cannot be read: ") + error.what();
+            setAside(file, std::move(aside), report);
+            continue;
+        }
+        // Removed meanwhile.
         if (!text) {
             continue;
         }
-        try {
-            kept.emplace_back(file, decode(*text));
+        // Whatever of the row can still be read names the label in the report.
+        const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+        if (json.is_object()) {
+            const auto field = [&json](const char* key) {
+                const auto value = json.find(key);
+                return value != json.end() && value->is_string() ? value->get<std::string>() : std::string();
+            };
+            if (!field("transaction_id").empty()) {
+                aside.transactionID = field("transaction_id");
+            }
+            aside.tracking = field("tracking");
         }
-        catch (const std::exception&) {
-            platform::AppPaths::moveAside(file);
+        try {
+            if (json.is_discarded()) {
+                throw DecodingError("It is not JSON text.");
+            }
+            ShipmentRecord record = decode(json);
+            // A file renamed or copied in under another label's name.
+            if (fileOf(record) != file) {
+                throw DecodingError("Its name is not the one of the label it holds.");
+            }
+            kept.push_back({file, std::move(record)});
+        }
+        catch (const DecodingError& error) {
+            aside.reason = std::string("Its file is damaged. ") + error.what();
+            setAside(file, std::move(aside), report);
         }
     }
     std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.second.createdAt < b.second.createdAt; });
-    for (const auto& [file, record] : kept) {
-        log.insertUnlessLogged(record, busyWait);
-        fs::remove(file);
+                     [](const Kept& a, const Kept& b) { return a.record.createdAt < b.record.createdAt; });
+    for (const Kept& row : kept) {
+        try {
+            log.insertUnlessLogged(row.record, busyWait);
+        }
+        catch (const DatabaseError& error) {
+            // The log's own state (busy, unusable) would refuse the next rows too: they wait.
+            if (error.cause() != DatabaseError::Cause::RowRefused) {
+                throw;
+            }
+            setAside(row.file, SetAside{row.record.transactionID, row.record.tracking, error.what(), {}}, report);
+            continue;
+        }
+        // A file left behind is removed at the next attempt, which finds its row logged.
+        std::error_code ignored;
+        fs::remove(row.file, ignored);
     }
 }
 

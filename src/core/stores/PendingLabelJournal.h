@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/stores/ShipmentRecord.h"
@@ -27,19 +30,40 @@ public:
     // The file that keeps the row of this transaction.
     [[nodiscard]] std::filesystem::path fileOf(const ShipmentRecord& record) const;
 
+    // A kept row that cannot be read, or that the log refuses whatever its state: its file is
+    // moved aside (<name>.corrupt-<time>), or, when even that fails, left where it is and passed
+    // over for the rest of this run. Either way the label is told about once.
+    struct SetAside {
+        // From the row, or failing that from the file's name; empty when neither tells.
+        std::string transactionID;
+        std::string tracking;
+        std::string reason;
+        // Where the file is now.
+        std::filesystem::path file;
+    };
+    using SetAsideReport = std::function<void(const SetAside&)>;
+
     // Writes the row, label and customs bytes included, atomically and 0600; the row of the
-    // same transaction is replaced. Throws SystemError.
+    // same transaction is replaced. A row whose texts are not all UTF-8 is not written. Throws
+    // SystemError.
     void keep(const ShipmentRecord& record);
+    // Throws SystemError when the folder cannot be read.
     [[nodiscard]] bool empty() const;
     // Stores every kept row, oldest first, removing its file only once the row is in the log
-    // (stored now, or already there under its transaction id). Stops at the first row the log
-    // does not take and throws its error. A file that does not decode is moved aside.
-    void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait);
+    // (stored now, or already there). Only files named as fileOf() names them are read. Each
+    // file is handled on its own: one that cannot be read or decoded, or whose row the log
+    // refuses, is set aside and reported, and the others go on. When the log itself cannot take
+    // a row (busy, unusable) the rest stay kept and its error is thrown; SystemError when the
+    // folder cannot be read.
+    void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait, const SetAsideReport& report);
 
 private:
     [[nodiscard]] std::vector<std::filesystem::path> files() const;
+    void setAside(const std::filesystem::path& file, SetAside aside, const SetAsideReport& report);
 
     std::filesystem::path m_folder;
+    // Files set aside that could not be moved: not read again in this run.
+    std::set<std::filesystem::path> m_passedOver;
 };
 
 } // namespace postwick::stores

@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "core/Error.h"
 #include "core/platform/Executor.h"
+#include "core/stores/ErrorLog.h"
 
 namespace postwick::stores {
 
-PendingLabelRetry::PendingLabelRetry(ShipmentLog& log, const platform::AppPaths& paths, platform::Executor& mainQueue,
-                                     platform::OneShotScheduler& scheduler)
+namespace {
+
+std::string setAsideText(const PendingLabelJournal::SetAside& aside)
+{
+    const auto orUnknown = [](const std::string& text) { return text.empty() ? std::string("unknown") : text; };
+    return "A label kept for My Mailing Log could not be added: " + aside.reason + " Transaction " +
+           orUnknown(aside.transactionID) + ", tracking number " + orUnknown(aside.tracking) + "; its row is in " +
+           aside.file.string() + ".";
+}
+
+} // namespace
+
+PendingLabelRetry::PendingLabelRetry(ShipmentLog& log, ErrorLog& errorLog, const platform::AppPaths& paths,
+                                     platform::Executor& mainQueue, platform::OneShotScheduler& scheduler)
     : m_log(log)
+    , m_errorLog(errorLog)
     , m_journal(paths)
     , m_mainQueue(mainQueue)
     , m_scheduler(scheduler)
@@ -37,12 +53,26 @@ void PendingLabelRetry::keep(const ShipmentRecord& record)
 void PendingLabelRetry::storeKept()
 {
     m_retry.reset();
+    bool alerted = false;
+    const auto report = [this, &alerted](const PendingLabelJournal::SetAside& aside) {
+        // Each label has its entry; the clerk is shown the first, and the log holds the rest.
+        m_errorLog.record(context, Error(setAsideText(aside)), !std::exchange(alerted, true));
+    };
     try {
-        m_journal.storeInto(m_log, busyWait);
+        m_journal.storeInto(m_log, busyWait, report);
         m_delay = firstDelay;
+        m_reportedFailure.clear();
     }
-    catch (const std::exception&) {
-        // The log is still busy or refusing: the rows stay kept, and the next attempt waits longer.
+    catch (const std::exception& error) {
+        // A busy log is what the retry is for; anything else (an unreadable folder, a log that
+        // does not open) would otherwise leave the kept labels waiting unseen.
+        const auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
+        const bool busy = databaseError != nullptr && databaseError->cause() == DatabaseError::Cause::Busy;
+        if (!busy && m_reportedFailure != error.what()) {
+            m_reportedFailure = error.what();
+            m_errorLog.record(context, error, true);
+        }
+        // The rows stay kept, and the next attempt waits longer.
         m_delay = std::min<std::chrono::steady_clock::duration>(m_delay * 2, longestDelay);
         scheduleRetry();
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/platform/OneShotScheduler.h"
 #include "core/stores/PendingLabelJournal.h"
@@ -14,12 +15,14 @@ class Executor;
 
 namespace postwick::stores {
 
+class ErrorLog;
 class ShipmentLog;
 
 // Gets the rows of bought labels that the mailing log could not take into it after all: they
 // wait in the journal, and are stored at once when this is built (rows kept by an earlier run),
 // then on a retry on the main queue that waits longer after each attempt the log refuses.
-// Main thread only.
+// A kept row that cannot be added at all is reported in the error log, with one alert an
+// attempt; a failure other than a busy log is reported once. Main thread only.
 class PendingLabelRetry final {
 public:
     static constexpr std::chrono::seconds firstDelay{2};
@@ -27,8 +30,11 @@ public:
     // An attempt waits this long at most for another connection's lock: it runs on the main thread.
     static constexpr std::chrono::milliseconds busyWait{100};
 
-    PendingLabelRetry(ShipmentLog& log, const platform::AppPaths& paths, platform::Executor& mainQueue,
-                      platform::OneShotScheduler& scheduler);
+    // The context of its reports in the error log.
+    static constexpr const char* context = "My Mailing Log";
+
+    PendingLabelRetry(ShipmentLog& log, ErrorLog& errorLog, const platform::AppPaths& paths,
+                      platform::Executor& mainQueue, platform::OneShotScheduler& scheduler);
     ~PendingLabelRetry();
     PendingLabelRetry(const PendingLabelRetry&) = delete;
     PendingLabelRetry& operator=(const PendingLabelRetry&) = delete;
@@ -45,7 +51,10 @@ private:
     void scheduleRetry();
 
     ShipmentLog& m_log;
+    ErrorLog& m_errorLog;
     PendingLabelJournal m_journal;
+    // The last failure reported, so that a lasting one is told once rather than at every attempt.
+    std::string m_reportedFailure;
     platform::Executor& m_mainQueue;
     platform::OneShotScheduler& m_scheduler;
     std::optional<platform::OneShotScheduler::Ticket> m_retry;

@@ -45,6 +45,9 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kMigrations{{
     {"customs_pdf", "BLOB"},
 }};
 
+constexpr const char* kTransactionIndex =
+    "CREATE INDEX IF NOT EXISTS idx_shipments_transaction ON shipments(transaction_id);";
+
 constexpr const char* kSelect =
     "SELECT id, created_at, carrier, service, postage, recipient, services, tracking, tracking_url, weight, "
     "weight_oz, description, reference, transaction_id, label_url, status, test_mode, zip11, declared_value, "
@@ -81,6 +84,11 @@ constexpr const char* kIndexNewRows =
 // The completion checkpoints the write-ahead log once it holds this many pages: a batch writes
 // up to some 500 as the index merges its segments, and the log's own writes checkpoint at 1000.
 constexpr int kCheckpointPages = 400;
+
+// How long the completion leaves a log that another connection holds before trying again:
+// doubling from the first, so that it finishes soon after the log is free.
+constexpr std::chrono::milliseconds kFirstIndexPause{10};
+constexpr std::chrono::milliseconds kLongestIndexPause{250};
 
 constexpr const char* kIndexIsCurrent =
     "(SELECT indexed_through FROM shipments_search_state) >= (SELECT coalesce(max(id), 0) FROM shipments)";
@@ -269,6 +277,23 @@ std::vector<ShipmentRecord> query(const Database& db, std::string_view search, s
     return readRecords(statement, limit);
 }
 
+// Whether the row of this purchase is in the log: by its transaction id, or, without one, by the
+// moment it was bought (to the microsecond) and its tracking number. Both go through an index.
+bool isLogged(const Database& db, const ShipmentRecord& record)
+{
+    if (!record.transactionID.empty()) {
+        auto logged = db.prepare("SELECT 1 FROM shipments WHERE transaction_id = ?1 LIMIT 1");
+        logged.bindText(1, record.transactionID);
+        return logged.step();
+    }
+    // coalesce keeps the planner off the transaction_id index, where every imported row without
+    // a piece number shares the empty key.
+    auto logged = db.prepare("SELECT 1 FROM shipments INDEXED BY idx_shipments_created WHERE created_at = ?1 AND "
+                             "coalesce(transaction_id, '') = '' AND coalesce(tracking, '') = ?2 LIMIT 1");
+    logged.bindDouble(1, text::toUnixSeconds(record.createdAt)).bindText(2, record.tracking);
+    return logged.step();
+}
+
 bool indexIsCurrent(const Database& db)
 {
     auto statement = db.prepare(std::string("SELECT ") + kIndexIsCurrent);
@@ -317,6 +342,7 @@ ShipmentLog::~ShipmentLog()
             sqlite3_interrupt(m_indexerDb->handle());
         }
     }
+    m_indexerWake.notify_all();
     waitForSearchIndex();
 }
 
@@ -356,13 +382,34 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
         try {
             indexInBatches(db);
         }
-        catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+        catch (const DatabaseError& error) {
+            // Searches stay on the plain query; the next open goes on from the last batch.
+            reportIndexFailure(error);
         }
         const std::lock_guard lock(m_indexerMutex);
         m_indexerDb = nullptr;
     }
-    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): searches stay on the plain query
+    catch (const DatabaseError& error) {
+        reportIndexFailure(error);
     }
+}
+
+void ShipmentLog::reportIndexFailure(const DatabaseError& error)
+{
+    {
+        // A batch interrupted because the log is closing is no failure.
+        const std::lock_guard lock(m_indexerMutex);
+        if (m_closing) {
+            return;
+        }
+    }
+    m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
+}
+
+bool ShipmentLog::pauseIndexing(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(m_indexerMutex);
+    return !m_indexerWake.wait_for(lock, pause, [this] { return m_closing; });
 }
 
 void ShipmentLog::indexInBatches(Database& db)
@@ -404,13 +451,8 @@ void ShipmentLog::indexInBatches(Database& db)
         std::array<std::optional<std::string>, 4> texts;
     };
     std::vector<Row> rows;
-    for (;;) {
-        {
-            const std::lock_guard lock(m_indexerMutex);
-            if (m_closing) {
-                return;
-            }
-        }
+    // One batch; false once nothing is left to index.
+    const auto indexOneBatch = [&]() -> bool {
         // The batch is read without the write lock (rows and their searched columns never
         // change), so a writer waits only while it is written, and gets in while the next is read.
         rows.clear();
@@ -434,13 +476,16 @@ void ShipmentLog::indexInBatches(Database& db)
         }
         // Nothing above the highest id indexed: the index is current.
         if (rows.empty()) {
-            return;
+            return false;
         }
         bool written = false;
         {
             // The log's own writes queue here rather than poll for SQLite's lock, which a
             // completion taking it again at once could keep from them for seconds.
             const std::lock_guard turn(m_writeTurn);
+            if (m_completion.beforeWrite) {
+                m_completion.beforeWrite();
+            }
             Transaction writing(db, Transaction::Kind::Immediate);
             // Unless another copy of the application indexed these rows meanwhile.
             if (indexedThrough() == from) {
@@ -470,6 +515,36 @@ void ShipmentLog::indexInBatches(Database& db)
         }
         if (written && m_completion.afterBatch) {
             m_completion.afterBatch(rows.back().id);
+        }
+        return true;
+    };
+    // The write turn is held only while SQLite's lock is taken at once: another connection's
+    // lock (an import, a second copy of the application) is waited for outside it, so the log's
+    // own writes meanwhile wait for one batch at most and then end at their own busy time-out.
+    db.setBusyTimeout(std::chrono::milliseconds(0));
+    std::chrono::milliseconds pause = kFirstIndexPause;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_indexerMutex);
+            if (m_closing) {
+                return;
+            }
+        }
+        try {
+            if (!indexOneBatch()) {
+                return;
+            }
+            pause = kFirstIndexPause;
+        }
+        catch (const DatabaseError& error) {
+            if (error.cause() != DatabaseError::Cause::Busy) {
+                throw;
+            }
+            // Whatever holds the log may hold it for a while: try again later, less often.
+            if (!pauseIndexing(pause)) {
+                return;
+            }
+            pause = std::min(pause * 2, kLongestIndexPause);
         }
     }
 }
@@ -521,6 +596,14 @@ void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
             // The later columns are still worth adding; a write that needs this one will fail loudly.
             m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
         }
+    }
+    try {
+        // A log written before this index is upgraded here, once: the check for a row already
+        // logged would otherwise read the whole table.
+        m_db->exec(kTransactionIndex);
+    }
+    catch (const DatabaseError& error) {
+        m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
     }
 }
 
@@ -673,18 +756,15 @@ bool ShipmentLog::store(const ShipmentRecord& record, bool reloadAfter, bool unl
 {
     // An undated record would be stored as 1970 and never appear among the newest rows.
     if (record.createdAt == std::chrono::system_clock::time_point{}) {
-        throw DatabaseError("The mailing-log record has no date, so it was not saved.");
+        throw DatabaseError("The mailing-log record has no date, so it was not saved.",
+                            DatabaseError::Cause::RowRefused);
     }
     Database& db = database();
     {
         const std::lock_guard turn(m_writeTurn);
         Transaction transaction(db, Transaction::Kind::Immediate);
-        if (unlessLogged && !record.transactionID.empty()) {
-            auto logged = db.prepare("SELECT 1 FROM shipments WHERE transaction_id = ? LIMIT 1");
-            logged.bindText(1, record.transactionID);
-            if (logged.step()) {
-                return false;
-            }
+        if (unlessLogged && isLogged(db, record)) {
+            return false;
         }
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
@@ -792,6 +872,12 @@ EndiciaImportResult ShipmentLog::importEndiciaCSV(const std::filesystem::path& f
 EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& file, const Progress& progress,
                                                  const platform::CancellationToken* cancel)
 {
+    // Two screens can each start one; the second would only wait out its busy time-out.
+    const std::unique_lock importTurn(m_importTurn, std::try_to_lock);
+    if (!importTurn.owns_lock()) {
+        throw DatabaseError("Another import into My Mailing Log is under way. Import this file when it has finished.",
+                            DatabaseError::Cause::Busy);
+    }
     const std::optional<std::string> bytes = platform::AppPaths::readFile(file);
     if (!bytes) {
         throw SystemError("The file " + file.filename().string() + " doesn't exist.");

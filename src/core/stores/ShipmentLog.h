@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,7 +41,9 @@ class Statement;
 // highest id indexed: every write indexes the rows above it when the index is current, and an
 // index found behind at open (a file written without it) is completed on a thread of its own,
 // a batch of rows a transaction, so that a write waits at most for one batch and a completion
-// cut short resumes at the next open; until it ends searches use the plain query. The file is
+// cut short resumes at the next open; a batch that finds the log held by another connection
+// (an import) waits outside the log's write turn and tries again; until it ends searches use
+// the plain query. The file is
 // in WAL mode, so reads on the second, read-only connection never hold up a write.
 class ShipmentLog final {
 public:
@@ -55,6 +58,9 @@ public:
         // Called on the completion's thread after each batch is committed, with the highest id
         // indexed; lets tests watch the batches.
         std::function<void(std::int64_t)> afterBatch;
+        // Called on the completion's thread while it holds the log's write turn, before it asks
+        // SQLite for the lock; lets tests write meanwhile.
+        std::function<void()> beforeWrite;
     };
 
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
@@ -97,7 +103,8 @@ public:
     // A record dated at the epoch (never given a date) is refused with DatabaseError.
     void insert(const ShipmentRecord& record, bool reloadAfter);
     // The insert of a row kept aside while the log could not take it, then a reload: nothing
-    // (false) when a row with its transaction id is there already. Another connection's lock is
+    // (false) when its row is there already (the same transaction id; without one, the same
+    // moment of purchase and tracking number). Another connection's lock is
     // waited for at most `busyWait`, so that a retry never holds up the main thread for long.
     bool insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait);
     // The stored label or customs document; nothing for an unknown id, NULL or zero bytes.
@@ -118,6 +125,7 @@ public:
     [[nodiscard]] EndiciaImportResult importEndiciaCSV(const std::filesystem::path& file);
     // The import without the reload, for a worker thread: it writes over a connection of its
     // own, and the caller reloads on the main thread. Cancelled: CancelledError, nothing added.
+    // While another import into this log runs, throws DatabaseError at once (Cause::Busy).
     [[nodiscard]] EndiciaImportResult storeEndiciaCSV(const std::filesystem::path& file, const Progress& progress = {},
                                                       const platform::CancellationToken* cancel = nullptr);
 
@@ -127,6 +135,9 @@ private:
     void openSearch(const std::filesystem::path& file);
     void completeSearchIndex(const std::filesystem::path& file);
     void indexInBatches(Database& db);
+    // False when the log is closing before the pause ends.
+    bool pauseIndexing(std::chrono::milliseconds pause);
+    void reportIndexFailure(const DatabaseError& error);
     void insertRow(Statement& statement, const ShipmentRecord& record);
     bool store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
@@ -152,8 +163,14 @@ private:
     std::mutex m_indexerMutex;
     Database* m_indexerDb = nullptr;
     bool m_closing = false;
-    // Held by every write of the log and by the completion for each batch it writes.
+    // Ends the completion's pause while another connection holds the log, when the log closes.
+    std::condition_variable m_indexerWake;
+    // Held by every write of the log and by the completion for each batch it writes; never
+    // while waiting for another connection's lock.
     std::mutex m_writeTurn;
+    // Held by the import under way: a second one is refused rather than left waiting for the
+    // first one's transaction.
+    std::mutex m_importTurn;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

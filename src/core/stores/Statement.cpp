@@ -21,7 +21,7 @@ Statement::Statement(const Database& database, std::string_view sql)
         std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(result);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
-        throw DatabaseError(message);
+        throw Database::errorOf(result, message);
     }
     if (m_statement == nullptr) {
         throw DatabaseError("empty statement");
@@ -52,7 +52,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
 void Statement::check(int result) const
 {
     if (result != SQLITE_OK) {
-        throw DatabaseError(sqlite3_errmsg(m_db));
+        throw Database::errorOf(result, sqlite3_errmsg(m_db));
     }
 }
 
@@ -105,7 +105,7 @@ bool Statement::step()
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw DatabaseError(sqlite3_errmsg(m_db));
+    throw Database::errorOf(result, sqlite3_errmsg(m_db));
 }
 
 void Statement::execute()

@@ -110,7 +110,10 @@ std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const store
     // Stored, kept, or reported lost: a quit need not wait for this purchase any longer.
     const auto left = qScopeGuard([this] { m_inFlight.leave(); });
     try {
-        m_state.log().insert(record, true);
+        // On the GUI thread: another connection's lock (an import) is waited for as briefly as the
+        // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
+        // logged already is no failure.
+        (void)m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
         return std::nullopt;
     }
     catch (const std::exception& error) {

@@ -33,8 +33,8 @@ AppServiceSet::AppServiceSet(const AppSeams& seams)
     m_scale = std::make_unique<scale::USBScale>(seams.executor, seams.systemLog, seams.hidSource);
     m_log = std::make_unique<stores::ShipmentLog>(seams.paths, seams.executor, seams.systemLog, seams.clock);
     // Rows kept by an earlier run go into the log now, or on a retry when it is busy.
-    m_pendingLabels =
-        std::make_unique<stores::PendingLabelRetry>(*m_log, seams.paths, seams.executor, seams.logRetryScheduler);
+    m_pendingLabels = std::make_unique<stores::PendingLabelRetry>(*m_log, *m_errorLog, seams.paths, seams.executor,
+                                                                  seams.logRetryScheduler);
     m_senders = std::make_unique<stores::SenderStore>(seams.paths, seams.settings, seams.config);
     m_boxes = std::make_unique<stores::BoxStore>(seams.paths.dataFile(stores::BoxStore::fileName));
     m_addressBook = std::make_unique<stores::LocalAddressStore>(seams.paths, seams.executor, seams.systemLog);

@@ -352,5 +352,48 @@ TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileEndsAtItsBusyTimeOut)
     worker.join();
 }
 
+// Two screens can each start an import: the second is refused at once with a text that says
+// why, rather than after a lock time-out, and the first goes on to store every line.
+TEST_F(EndiciaImportTest, Store_SecondImportMeanwhile_RefusedAtOnceAndTheFirstCompletes)
+{
+    auto log = open();
+    std::string content;
+    for (int i = 0; i < 2500; ++i) {
+        content += (i == 0 ? "" : "\n") + lineWith("1", "2");
+    }
+    const auto first = write(content);
+    const auto second = write(lineWith("3", "4"));
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread worker([&, once = true]() mutable {
+        const auto result = log->storeEndiciaCSV(first, [&](double) {
+            if (std::exchange(once, false)) {
+                reached.set_value();
+                released.wait();
+            }
+        });
+        EXPECT_EQ(result.added, 2500U);
+    });
+    reached.get_future().wait();
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)log->storeEndiciaCSV(second);
+        ADD_FAILURE() << "a second import ran beside the first";
+    }
+    catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Another import into My Mailing Log is under way. Import this file when it has finished.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    release.set_value();
+    worker.join();
+
+    EXPECT_EQ(log->rows("", 5000).size(), 2500U);
+    // Its turn has come once the first has ended.
+    EXPECT_EQ(log->storeEndiciaCSV(second).added, 1U);
+}
+
 } // namespace
 } // namespace postwick::stores

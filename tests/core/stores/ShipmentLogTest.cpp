@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,6 +69,8 @@ const std::vector<std::string> kShipmentsLayout{
 const std::vector<std::string> kShipmentsIndexes{
     "idx_shipments_created|0|1|created_at|1|BINARY|1",
     "idx_shipments_created|1|-1|-|0|BINARY|0",
+    "idx_shipments_transaction|0|12|transaction_id|0|BINARY|1",
+    "idx_shipments_transaction|1|-1|-|0|BINARY|0",
 };
 
 // The columns each later release added, in order, as those releases added them.
@@ -162,6 +167,8 @@ TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows
         auto log = open();
         EXPECT_EQ(columns(), kAllColumns);
         EXPECT_EQ(test::tableInfo(raw(), "shipments"), kShipmentsLayout);
+        // Upgraded with the transaction id's index, which the check for a row already logged needs.
+        EXPECT_EQ(test::indexInfo(raw(), "shipments"), kShipmentsIndexes);
         ASSERT_EQ(log->records().size(), 1U);
         const ShipmentRecord& old = log->records().front();
         EXPECT_EQ(old.recipient, "Ann Old");
@@ -803,6 +810,93 @@ TEST_F(ShipmentLogSearchTest, CompleteIndex_LogClosedMeanwhile_NextOpenCompletes
     log->waitForSearchIndex();
     EXPECT_TRUE(log->searchIndexComplete());
     expectIndexEqualsARebuild();
+}
+
+// An import on a worker holds the log for its whole transaction while the completion runs: the
+// completion leaves the log's write turn free and waits outside it, so a write of the main thread
+// ends at its own short wait, and the completion ends once the import has.
+TEST_F(ShipmentLogSearchTest, CompleteIndex_ImportHoldsTheLog_AWriteEndsAtItsWaitAndTheIndexCompletesAfter)
+{
+    open().reset();
+    addUnindexedRows(95);
+    std::string content;
+    for (int i = 0; i < 2500; ++i) {
+        content += "\tStamp\t01/02/24 10:00 AM\tpiece-" + std::to_string(i) +
+                   "\tImported Main\t\t1.00\t2\t\tPriority\t\t9400\n";
+    }
+    const auto importFile = m_folder.path() / "import.csv";
+    std::ofstream(importFile) << content;
+
+    std::promise<void> firstBatch;
+    std::promise<void> importHolds;
+    std::shared_future<void> importHeld = importHolds.get_future().share();
+    std::promise<void> writing;
+    ShipmentLog::IndexCompletion completion;
+    completion.batchRows = 10;
+    completion.afterBatch = [&, first = true](std::int64_t) mutable {
+        // The import starts, and holds the log, between the first batch and the second.
+        if (std::exchange(first, false)) {
+            firstBatch.set_value();
+            importHeld.wait();
+        }
+    };
+    completion.beforeWrite = [&, batch = 0]() mutable {
+        // The second batch's write begins (with the log's write turn) while the import holds the log.
+        if (++batch == 2) {
+            writing.set_value();
+        }
+    };
+    auto log = std::make_unique<ShipmentLog>(m_paths, m_mainQueue, m_systemLog, m_clock, std::move(completion));
+    m_mainQueue.runAll();
+    firstBatch.get_future().wait();
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread importing([&, first = true]() mutable {
+        (void)log->storeEndiciaCSV(importFile, [&](double) {
+            if (std::exchange(first, false)) {
+                reached.set_value();
+                released.wait();
+            }
+        });
+    });
+    reached.get_future().wait();
+    importHolds.set_value();
+    writing.get_future().wait();
+
+    ShipmentRecord record = sample("Bought Meanwhile", 6000);
+    record.transactionID = "bought-meanwhile";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)log->insertUnlessLogged(record, std::chrono::milliseconds(100)), DatabaseError);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    release.set_value();
+    importing.join();
+    log->waitForSearchIndex();
+
+    EXPECT_TRUE(log->searchIndexComplete());
+    expectIndexEqualsARebuild();
+    EXPECT_EQ(log->search("imported main", 3000).size(), 2500U);
+    EXPECT_THAT(m_systemLog.lines(), IsEmpty());
+}
+
+// A batch the log refuses for another reason than a lock ends the completion, and says why where
+// every mailing-log failure is written; searches stay right on the plain query.
+TEST_F(ShipmentLogSearchTest, CompleteIndex_BatchFails_WrittenToTheSystemLog)
+{
+    open().reset();
+    addUnindexedRows(25);
+    raw().exec("CREATE TRIGGER refuse_progress BEFORE UPDATE ON shipments_search_state "
+               "BEGIN SELECT RAISE(ABORT, 'no room for the index'); END;");
+    std::vector<std::int64_t> batchEnds;
+    auto log = openCompletingInBatches(10, batchEnds);
+    log->waitForSearchIndex();
+
+    EXPECT_THAT(batchEnds, IsEmpty());
+    EXPECT_FALSE(log->searchIndexComplete());
+    EXPECT_THAT(m_systemLog.lines(), ElementsAre("Postwick SQL error: no room for the index"));
+    EXPECT_EQ(ids(log->search("Customer 1", 1000)), plainIds("Customer 1", 1000));
 }
 
 TEST_F(ShipmentLogSearchTest, Write_WhileASearchHoldsARead_SucceedsAndFilesStayPrivate)

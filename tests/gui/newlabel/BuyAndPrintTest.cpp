@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -671,12 +672,20 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_RowKeptThenStored
     run(page.fetchRates(false));
     ASSERT_TRUE(page.selectedRateID());
 
-    // Another connection holds the log's write lock for longer than an insert waits (as the
-    // completion of a large old log's search index does).
+    // Another connection holds the log's write lock for longer than an insert waits (as an
+    // import on a worker does). The window keeps ticking meanwhile: the insert waits briefly.
     stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
     other.exec("BEGIN IMMEDIATE;");
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticks.start(10);
     window.press("buyPushButton");
     ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.banner(); }));
+    ticks.stop();
+    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
 
     EXPECT_THAT(page.banner()->text, StartsWith("Success! (not saved in My Mailing Log: database is locked — kept, "
                                                 "and added to My Mailing Log as soon as the log is free)"));

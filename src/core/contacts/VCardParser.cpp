@@ -1,6 +1,7 @@
 #include "core/contacts/VCardParser.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -474,11 +475,8 @@ private:
         result.city = component(address.parts, 3);
         result.state = component(address.parts, 4);
         result.postalCode = component(address.parts, 5);
-        if (const auto found = m_groupCountries.find(address.group);
-            !address.group.empty() && found != m_groupCountries.end()) {
-            result.isoCountryCode = found->second;
-        }
-        else {
+        result.isoCountryCode = groupRegion(address.group);
+        if (result.isoCountryCode.empty()) {
             result.isoCountryCode = m_countries->codeOf(component(address.parts, 6));
         }
         if (const auto found = m_groupLabels.find(address.group);
@@ -494,6 +492,19 @@ private:
             }
         }
         return result;
+    }
+
+    // The group's X-ABADR when it is a region code; some exporters put the whole address there.
+    [[nodiscard]] std::string groupRegion(const std::string& group) const
+    {
+        const auto found = m_groupCountries.find(group);
+        if (group.empty() || found == m_groupCountries.end()) {
+            return {};
+        }
+        std::string code = text::asciiUpper(text::trimmed(found->second));
+        const bool twoLetters = code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) != 0 &&
+                                std::isalpha(static_cast<unsigned char>(code[1])) != 0;
+        return twoLetters && isKnownRegion(code) ? code : std::string{};
     }
 
     CountryCodes* m_countries;
@@ -635,7 +646,9 @@ std::vector<SourceContact> VCardParser::parse(std::string_view bytes, const std:
             end = bytes.size();
         }
         std::string_view text = bytes.substr(start, end - start);
-        if (text.ends_with('\r')) {
+        // A CRLF file that went through a text-mode copy ends its lines in CR CR LF: any run
+        // of CRs before the LF belongs to the line end.
+        while (text.ends_with('\r')) {
             text.remove_suffix(1);
         }
         reader.line(text, ++number);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -161,23 +162,40 @@ std::pair<int, fs::path> createExclusive(const fs::path& folder, std::string_vie
 // Writes name in the open folder: a new temporary file (0600) beside it, write, fsync, rename
 // over name, fsync the folder. The old file stays intact on any failure. folder names the
 // descriptor in messages.
-void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes)
+// Who may read the file written: its owner alone, or also others as the user's umask or the
+// replaced file allows (a file meant for other programs).
+enum class Readers { Owner, Shared };
+
+void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes,
+                       Readers readers = Readers::Owner)
 {
     const fs::path path = folder / name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         throw SystemError("Could not write " + path.string() + ": not a file name.");
     }
+    std::optional<mode_t> replacedMode;
+    if (struct stat replaced{}; readers == Readers::Shared &&
+                                ::fstatat(folderFd, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISREG(replaced.st_mode)) {
+        replacedMode = replaced.st_mode & 07777;
+    }
+    // 0666 less the umask, which the kernel applies, for a shared file.
+    const mode_t createMode = readers == Readers::Shared ? 0666 : 0600;
     std::string temporary;
     int descriptor = -1;
     while (descriptor < 0) {
         temporary = "." + name + "." + text::newUuid() + ".tmp";
-        descriptor = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        descriptor =
+            ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (descriptor < 0 && errno != EEXIST) {
             throw systemError("create a file in", folder, errno);
         }
     }
     FileDescriptor fd(descriptor);
     try {
+        if (replacedMode && ::fchmod(fd.get(), *replacedMode) != 0) {
+            throw systemError("write", folder / temporary, errno);
+        }
         writeAll(fd.get(), bytes, folder / temporary);
         if (::fsync(fd.get()) != 0) {
             throw systemError("write", folder / temporary, errno);
@@ -287,7 +305,9 @@ fs::path AppPaths::createTempFile(std::string_view prefix, std::string_view suff
     return path;
 }
 
-void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
+namespace {
+
+void writeAtomicallyAt(const fs::path& path, std::string_view bytes, Readers readers)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -295,7 +315,19 @@ void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
         // The temporary file beside the target is what could not be made.
         throw systemError("create a file in", folder, errno);
     }
-    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes);
+    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes, readers);
+}
+
+} // namespace
+
+void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
+{
+    writeAtomicallyAt(path, bytes, Readers::Owner);
+}
+
+void AppPaths::writeSharedAtomically(const fs::path& path, std::string_view bytes)
+{
+    writeAtomicallyAt(path, bytes, Readers::Shared);
 }
 
 void AppPaths::writeAtomicallyBelow(const fs::path& root, const fs::path& relative, std::string_view bytes)

@@ -34,6 +34,9 @@ public:
     // write, fsync, rename over path, fsync the folder. Throws SystemError; the old
     // file stays intact on any failure.
     static void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // The same for a file meant for other programs (an export): it keeps the mode of the file
+    // it replaces, and a new one gets the mode the user's umask gives.
+    static void writeSharedAtomically(const std::filesystem::path& path, std::string_view bytes);
     // The same for root/relative, reached from root without following a link: root and each
     // folder of relative must be real folders that exist. Throws SystemError.
     static void writeAtomicallyBelow(const std::filesystem::path& root, const std::filesystem::path& relative,

@@ -158,10 +158,12 @@ bool ScanBurstMachine::finishBurst()
 
 bool ScanBurstMachine::burstWasFast() const
 {
-    if (m_keyCount < fastBurstKeys || !m_lastKey) {
-        return false;
-    }
-    return (*m_lastKey - m_burstStart) / std::max<std::int64_t>(m_keyCount, 1) < fastKey;
+    return m_lastKey && isFastBurst(m_keyCount, *m_lastKey - m_burstStart);
+}
+
+bool ScanBurstMachine::isFastBurst(std::int64_t keys, platform::TimePoint::duration span)
+{
+    return keys >= fastBurstKeys && span / std::max<std::int64_t>(keys, 1) < fastKey;
 }
 
 void ScanBurstMachine::scrubTypedText(const std::string& scanned)

@@ -63,6 +63,9 @@ public:
     // The scan status for noise: its length only, since a stray burst may be anything typed.
     [[nodiscard]] static std::string noiseStatus(const std::string& burst);
 
+    // Whether `keys` collected keys over `span` (first key to last) came as fast as a scanner types.
+    [[nodiscard]] static bool isFastBurst(std::int64_t keys, platform::TimePoint::duration span);
+
     // The current burst's collected text.
     [[nodiscard]] const std::string& buffer() const noexcept { return m_buffer; }
 

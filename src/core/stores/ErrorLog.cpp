@@ -90,6 +90,17 @@ void ErrorLog::record(std::string context, const std::exception& error, bool pop
     });
 }
 
+void ErrorLog::recordOnce(const std::string& context, const std::exception& error)
+{
+    {
+        const std::lock_guard lock(m_recordedOnceMutex);
+        if (!m_recordedOnce.emplace(context, error.what()).second) {
+            return;
+        }
+    }
+    record(context, error, false);
+}
+
 void ErrorLog::apply(APIErrorEntry entry, bool popup)
 {
     std::string message = entry.context + ": " + entry.detail + "\n\nFull history: Window \u25B8 Error Log";

@@ -2,7 +2,10 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/stores/APIErrorEntry.h"
@@ -35,6 +38,11 @@ public:
     // unless the carrier rejected the request's content) shown in an alert later, on the main queue.
     void record(std::string context, const std::exception& error, bool popup);
 
+    // As record(), without a pop-up, for a state that is reported again each time it is looked
+    // at (a damaged file): only the first report of each context and description in this run
+    // is recorded. Safe from any thread.
+    void recordOnce(const std::string& context, const std::exception& error);
+
     // Main thread.
     [[nodiscard]] const std::vector<APIErrorEntry>& entries() const noexcept { return m_entries; }
     // Empties the log and its file.
@@ -54,6 +62,8 @@ private:
     JsonStoreFile m_file;
     std::vector<APIErrorEntry> m_entries;
     ChangeNotifier m_observers;
+    std::mutex m_recordedOnceMutex;
+    std::set<std::pair<std::string, std::string>> m_recordedOnce;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -253,8 +253,9 @@ LocalAddressStore::LocalAddressStore(const platform::AppPaths& paths, platform::
         file = paths.dataFile("addresses.sqlite");
         m_db.emplace(file);
     }
-    catch (const Error&) {
+    catch (const Error& error) {
         m_systemLog.write("Postwick: cannot open address store at " + file.string());
+        m_openError = error.what();
         return;
     }
     try {
@@ -262,6 +263,7 @@ LocalAddressStore::LocalAddressStore(const platform::AppPaths& paths, platform::
     }
     catch (const DatabaseError& error) {
         m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
+        m_openError = error.what();
         m_db.reset();
         return;
     }

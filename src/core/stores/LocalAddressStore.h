@@ -43,6 +43,8 @@ public:
     // False when the database could not be opened (already written to the system log);
     // the owner tells the user. Reads then give nothing and writes throw.
     [[nodiscard]] bool isUsable() const noexcept { return m_db.has_value(); }
+    // Why it could not be opened (empty while it is usable).
+    [[nodiscard]] const std::string& openError() const noexcept { return m_openError; }
 
     // Number of stored entries as last published; 0 until the first count arrives.
     [[nodiscard]] std::size_t count() const noexcept { return m_count; }
@@ -82,6 +84,7 @@ private:
     platform::Executor& m_mainQueue;
     platform::SystemLog& m_systemLog;
     std::optional<Database> m_db;
+    std::string m_openError;
     std::size_t m_count = 0;
     ChangeNotifier m_observers;
     // Work posted to the main queue does nothing once the store is gone.

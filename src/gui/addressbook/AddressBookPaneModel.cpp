@@ -154,16 +154,21 @@ void AddressBookPaneModel::reload()
 bool AddressBookPaneModel::load()
 {
     try {
-        m_all = m_state.addressBook().rows("");
+        const stores::LocalAddressStore& book = m_state.addressBook();
+        if (!book.isUsable()) {
+            throw DatabaseError(book.openError());
+        }
+        m_all = book.rows("");
     }
     catch (const std::exception& error) {
-        // A book that cannot be read shows as empty; the status and the error log say why.
+        // A book that cannot be read shows as empty; the status says why, and the error log
+        // once, though every showing of the pane reads the book again.
         m_all.clear();
         m_filter = contacts::AddressFilter(m_all);
         refilter();
         Q_EMIT rowsChanged();
         setStatus(qs(PaneTexts::couldntRead(error.what())));
-        m_state.errorLog().record(PaneTexts::bookContext, error, false);
+        m_state.errorLog().recordOnce(PaneTexts::bookContext, error);
         return false;
     }
     m_filter = contacts::AddressFilter(m_all);

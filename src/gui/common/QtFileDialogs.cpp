@@ -1,17 +1,17 @@
 #include "gui/common/QtFileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "gui/common/DialogResult.h"
 
 namespace postwick::gui {
 
-namespace {
-
 // Shows the dialog and waits for it to finish; the chosen path, or nothing when it was
 // cancelled or destroyed meanwhile (its parent window closed).
-QCoro::Task<std::optional<QString>> run(QFileDialog* dialog)
+QCoro::Task<std::optional<QString>> QtFileDialogs::run(QFileDialog* dialog)
 {
     QPointer<QFileDialog> guard(dialog);
     dialog->setWindowModality(dialog->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -24,15 +24,23 @@ QCoro::Task<std::optional<QString>> run(QFileDialog* dialog)
     if (result != QDialog::Accepted || chosen.isEmpty()) {
         co_return std::nullopt;
     }
+    const QFileInfo file(chosen.constFirst());
+    m_lastFolder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
     co_return chosen.constFirst();
 }
 
-} // namespace
+QString QtFileDialogs::startIn(const QString& startFolder) const
+{
+    if (!startFolder.isEmpty()) {
+        return startFolder;
+    }
+    return !m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir() ? m_lastFolder : QDir::homePath();
+}
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* parent, QString title, QStringList filters,
                                                             QString startFolder)
 {
-    auto* dialog = new QFileDialog(parent, title, startFolder);
+    auto* dialog = new QFileDialog(parent, title, startIn(startFolder));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (!filters.isEmpty()) {
@@ -44,10 +52,11 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* parent, QSt
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title, QString proposedName,
                                                             QStringList filters, QString defaultSuffix)
 {
-    auto* dialog = new QFileDialog(parent, title);
+    const QString folder = startIn({});
+    auto* dialog = new QFileDialog(parent, title, folder);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(proposedName);
+    dialog->selectFile(QDir(folder).filePath(proposedName));
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
     }
@@ -59,7 +68,7 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QSt
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::chooseFolder(QWidget* parent, QString title, QString startFolder)
 {
-    auto* dialog = new QFileDialog(parent, title, startFolder);
+    auto* dialog = new QFileDialog(parent, title, startIn(startFolder));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -593,7 +593,7 @@ QCoro::Task<> MailingLogModel::exportCSV()
     const std::string target = path->toStdString();
     auto work = [log, cancel, done, target] {
         // Written atomically: a cancelled or failed export leaves the file as it was.
-        platform::AppPaths::writeAtomically(target, log->exportEndiciaCSV(keepIn(*done), cancel.get()));
+        platform::AppPaths::writeSharedAtomically(target, log->exportEndiciaCSV(keepIn(*done), cancel.get()));
     };
     QString status;
     try {

@@ -236,7 +236,7 @@ QCoro::Task<> MasterLogModel::exportCSV(QWidget* parent)
     }
     const std::filesystem::path path = chosen->toStdString();
     try {
-        platform::AppPaths::writeAtomically(path, logs::masterLogCSV(m_entries));
+        platform::AppPaths::writeSharedAtomically(path, logs::masterLogCSV(m_entries));
         setStatus(QStringLiteral("Exported %1 rows to %2")
                       .arg(m_entries.size())
                       .arg(QString::fromStdString(path.filename().string())));

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVariant>
 #include <QWindow>
 
 namespace postwick::gui::portal {
@@ -32,10 +33,17 @@ bool isModifierKey(int key)
     }
 }
 
-// A password never reaches the listener.
-bool passwordFocused()
+// A password never reaches the listener, nor keys that their widget weighs itself.
+bool focusKeepsItsKeys()
 {
-    const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        return false;
+    }
+    if (focus->property(ScanWedgeListener::ownKeysProperty).toBool()) {
+        return true;
+    }
+    const auto* line = qobject_cast<const QLineEdit*>(focus);
     return line != nullptr && line->echoMode() != QLineEdit::Normal;
 }
 
@@ -112,7 +120,7 @@ bool ScanWedgeListener::eventFilter(QObject* watched, QEvent* event)
     }
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (key->isAutoRepeat() || isModifierKey(key->key()) || QApplication::activePopupWidget() != nullptr ||
-        passwordFocused()) {
+        focusKeepsItsKeys()) {
         return false;
     }
     postwick::portal::ScanKey scanKey;

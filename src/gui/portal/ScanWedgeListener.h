@@ -22,8 +22,8 @@ namespace postwick::gui::portal {
 
 // The keyboard-wedge scanner listener: an application event filter that weighs every key
 // press sent to a window, before any widget sees it, by the scanner burst rules. Keys that
-// repeat, keys pressed while a popup or menu is open and keys meant for a password field
-// pass untouched and unseen. Main thread only.
+// repeat, keys pressed while a popup or menu is open and keys meant for a password field or
+// for a widget that weighs its own keys pass untouched and unseen. Main thread only.
 class ScanWedgeListener final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScanWedgeListener)
@@ -31,6 +31,9 @@ public:
     ScanWedgeListener(std::string_view shortLinkHost, const platform::Clock& clock,
                       platform::OneShotScheduler& scheduler, platform::Executor& mainQueue, QObject* parent = nullptr);
     ~ScanWedgeListener() override;
+
+    // A widget whose property of this name is true weighs the keys typed into it itself.
+    static constexpr const char* ownKeysProperty = "postwickWeighsOwnKeys";
 
     // Called on the main thread, inside the key handling or a timer.
     std::function<void(const std::string&)> onScan;

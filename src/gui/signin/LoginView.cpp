@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QCheckBox>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,30 +20,12 @@
 #include "gui/brand/NVLogo.h"
 #include "gui/common/Background.h"
 #include "gui/common/Theme.h"
+#include "gui/signin/SignInCard.h"
+#include "gui/signin/SignInScanGuard.h"
 #include "gui/state/AppState.h"
 
 namespace postwick::gui::signin {
 namespace {
-
-// The card keeps the light appearance inside the dark application.
-QPalette lightPalette(QPalette palette)
-{
-    const QColor text(0x1D, 0x1D, 0x1F);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xF2, 0xF2, 0xF7));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 96));
-    palette.setColor(QPalette::Button, QColor(0xF2, 0xF2, 0xF2));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, Theme::accent());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, QColor(0xC7, 0xC7, 0xCC));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 90));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 90));
-    return palette;
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, const QString& name)
 {
@@ -65,11 +46,13 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
 LoginView::LoginView(state::AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_card(new QWidget)
+    , m_card(new SignInCard)
     , m_email(new QLineEdit)
     , m_password(new QLineEdit)
     , m_remember(new QCheckBox(QStringLiteral("Remember me on this Mac")))
     , m_error(makeLabel(QString(), Theme::caption(), Theme::lightRed(), QStringLiteral("errorLabel")))
+    , m_scanNote(makeLabel(QString::fromUtf8(scanRefusedText), Theme::caption(QFont::DemiBold), Theme::brand(),
+                           QStringLiteral("scanNoteLabel")))
     , m_signIn(new QPushButton(QStringLiteral("Sign in")))
     , m_spinner(new QProgressBar)
 {
@@ -82,14 +65,6 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
     auto* card = m_card;
     card->setObjectName(QStringLiteral("cardWidget"));
     card->setFixedWidth(380);
-    card->setPalette(lightPalette(card->palette()));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#cardWidget { background: white; border-radius: 12px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    card->setGraphicsEffect(shadow);
 
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(28, 28, 28, 28);
@@ -117,6 +92,8 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
     rows->addWidget(m_remember, 0, Qt::AlignLeft);
 
     rows->addWidget(m_error);
+    m_scanNote->hide();
+    rows->addWidget(m_scanNote);
 
     // The button's label gives way to a spinner while a sign-in runs.
     auto* buttonArea = new QWidget;
@@ -149,6 +126,14 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
         refresh();
     });
     connect(m_password, &QLineEdit::textChanged, this, [this] { refresh(); });
+    auto* scanGuard = new SignInScanGuard(m_state.clock(), this);
+    scanGuard->watch(m_email);
+    scanGuard->watch(m_password);
+    connect(scanGuard, &SignInScanGuard::scanRefused, this, [this] { showScanNote(true); });
+    // The note goes once the clerk types again.
+    for (QLineEdit* field : {m_email, m_password}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { showScanNote(false); });
+    }
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (canSignIn()) {
             signIn();
@@ -208,8 +193,18 @@ void LoginView::refresh()
     m_card->setFixedHeight(m_card->layout()->totalHeightForWidth(m_card->width()));
 }
 
+void LoginView::showScanNote(bool shown)
+{
+    if (m_scanNote->isVisibleTo(m_card) == shown) {
+        return;
+    }
+    m_scanNote->setVisible(shown);
+    refresh();
+}
+
 void LoginView::signIn()
 {
+    showScanNote(false);
     // Exactly as typed: a password may begin or end with a space.
     (void)m_state.signIn(m_email->text(), m_password->text(), m_remember->isChecked());
 }

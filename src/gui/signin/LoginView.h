@@ -12,6 +12,10 @@ class QLineEdit;
 class QPushButton;
 class QProgressBar;
 
+namespace postwick::gui::signin {
+class SignInCard;
+}
+
 namespace postwick::gui::state {
 class AppState;
 }
@@ -32,6 +36,8 @@ public:
 
     static constexpr const char* emailKey = "postwick.email";
     static constexpr const char* rememberKey = "quillon.remember";
+    // Shown when an invoice scan lands in a sign-in field.
+    static constexpr const char* scanRefusedText = "Sign in first, then scan the invoice.";
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,14 +48,16 @@ private:
     // The box shows the stored setting, which the sign-in sequence and Sign Out also write.
     void showRemember();
     void signIn();
+    void showScanNote(bool shown);
     [[nodiscard]] bool canSignIn() const;
 
     state::AppState& m_state;
-    QWidget* m_card;
+    SignInCard* m_card;
     QLineEdit* m_email;
     QLineEdit* m_password;
     QCheckBox* m_remember;
     QLabel* m_error;
+    QLabel* m_scanNote;
     QPushButton* m_signIn;
     QProgressBar* m_spinner;
     platform::Settings::ObserverId m_rememberObserver = 0;

@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"folded-escapes.vcf",
                     {{"Pat O'Neil", "Smith, Jones & Co;Ltd", "221B Baker Street", "Flat B Rear", "London", "",
                       "NW1 6XE", "GB", "home", "", "pat@example.co.uk"}}},
+        // A CRLF file copied in text mode: every line ends in CR CR LF (one in a longer run),
+        // with a folded line and a quoted-printable soft break among them.
+        FixtureCase{
+            "crcrlf-text-mode-copy.vcf",
+            {{Jane, "", "12 Oak St", "Apt 4", "Springfield", "IL", "62704", "US", "home", JanePhone,
+              "jane@example.com"},
+             {"Jürgen Müller", "", "Straße des 17. Juni 1", "", "Grönwald", "BY", "82031", "DE", "home", "", ""}}},
+        // X-ABADR counts only as a region code: a whole address or two letters of no region there
+        // leave the address's own country.
+        FixtureCase{"abadr-not-a-region.vcf",
+                    {{"Jane Appleseed", "", "12 Oak St", "", "Springfield", "IL", "62704", "US", "home", "", ""},
+                     {"Jane Appleseed", "", "Leopoldstr. 1", "", "München", "", "80802", "DE", "work", "", ""},
+                     {"Jane Appleseed", "", "77 Rue Cler", "", "Paris", "", "75007", "FR", "Summer flat", "", ""},
+                     {"Jane Appleseed", "", "1 Front St", "", "Toronto", "ON", "M5J 2N1", "", "", "", ""}}},
         // Bytes that are not UTF-8 and name no character set.
         FixtureCase{
             "windows-1252.vcf",

@@ -1,6 +1,7 @@
 #include "core/platform/AppPaths.h"
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <gmock/gmock.h>
@@ -128,6 +129,50 @@ TEST_F(AppPathsTest, WriteAtomically_ReplacesFilePrivatelyWithoutLeftovers)
     EXPECT_EQ(AppPaths::readFile(file), "second");
     EXPECT_EQ(mode(file), 0600u);
     EXPECT_EQ(namesIn(m_dir.path()), std::set<std::string>{"profiles.json"});
+}
+
+// An export is for other programs: the umask decides a new file's mode, a replaced file keeps
+// its own; a link in its place is replaced, not followed.
+TEST_F(AppPathsTest, WriteSharedAtomically_ModeOfTheUmaskOrOfTheReplacedFile)
+{
+    struct Case {
+        const char* what;
+        mode_t umask;
+        std::optional<fs::perms> replaced;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, std::nullopt, 0644},
+        {"new, umask 027", 027, std::nullopt, 0640},
+        {"new, umask 077", 077, std::nullopt, 0600},
+        {"replacing 0664 under umask 077", 077, fs::perms(0664), 0664},
+        {"replacing 0600 under umask 022", 022, fs::perms(0600), 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = m_dir / "Mail Log Export.csv";
+        fs::remove(file);
+        if (c.replaced) {
+            AppPaths::writeAtomically(file, "old");
+            fs::permissions(file, *c.replaced);
+        }
+        const mode_t before = ::umask(c.umask);
+        AppPaths::writeSharedAtomically(file, "new");
+        ::umask(before);
+        EXPECT_EQ(AppPaths::readFile(file), "new");
+        EXPECT_EQ(mode(file), c.expected);
+        EXPECT_EQ(namesIn(m_dir.path()), std::set<std::string>{"Mail Log Export.csv"});
+    }
+
+    const fs::path target = m_dir / "elsewhere.csv";
+    AppPaths::writeAtomically(target, "kept");
+    const fs::path link = m_dir / "Mail Log Export.csv";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    AppPaths::writeSharedAtomically(link, "new");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(AppPaths::readFile(target), "kept");
+    EXPECT_EQ(mode(target), 0600u);
 }
 
 TEST_F(AppPathsTest, WriteAtomically_RenameImpossible_OldContentIntact)

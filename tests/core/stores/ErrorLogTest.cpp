@@ -109,6 +109,28 @@ TEST_F(ErrorLogTest, Record_BeyondCapacity_DropsTheOldest)
     EXPECT_EQ(nlohmann::json::parse(fileText()).size(), 1000U);
 }
 
+TEST_F(ErrorLogTest, RecordOnce_EachContextAndDescriptionOnceARun_NeverAnAlert)
+{
+    auto log = open();
+    for (int i = 0; i < 3; ++i) {
+        log->recordOnce("Address Book", PostwickError(1, "database disk image is malformed"));
+        log->recordOnce("Address Book", PostwickError(1, "file is not a database"));
+        log->recordOnce("Mailing Log", PostwickError(1, "file is not a database"));
+    }
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->entries().size(), 3U);
+    EXPECT_EQ(log->entries()[0].context, "Mailing Log");
+    EXPECT_EQ(log->entries()[1].detail, "file is not a database");
+    EXPECT_EQ(log->entries()[2].detail, "database disk image is malformed");
+    EXPECT_TRUE(m_prompter.alerts().empty());
+
+    // Emptying the log does not make a known damage new again within the run.
+    log->clear();
+    log->recordOnce("Address Book", PostwickError(1, "file is not a database"));
+    m_mainQueue.runAll();
+    EXPECT_THAT(log->entries(), IsEmpty());
+}
+
 TEST_F(ErrorLogTest, Record_Popup_QueuesOneAlertPerReportExceptValidation)
 {
     auto log = open();

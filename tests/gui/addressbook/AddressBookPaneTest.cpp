@@ -1,4 +1,6 @@
 #include <functional>
+#include <random>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +26,30 @@ namespace {
 
 class AddressBookPaneTest : public PaneFixture {
 protected:
+    using PaneFixture::PaneFixture;
+
+    // The sidebar and the window over a damaged book: each showing reads the book again (a tab
+    // change shows the sidebar anew); the error log has the reason once.
+    void showDamagedBook(const std::string& shownStatus)
+    {
+        const auto sidebar = showPane();
+        AddressBookWindow window(*state);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 3; ++i) {
+            sidebar->hide();
+            sidebar->show();
+        }
+        for (const AddressBookPane* pane : {sidebar.get(), &window.pane()}) {
+            EXPECT_EQ(content(*pane), "emptyStateWidget");
+            EXPECT_EQ(table(*pane)->model()->rowCount(), 0);
+            EXPECT_EQ(status(*pane).toStdString(), shownStatus);
+        }
+        const auto entries = logEntries();
+        ASSERT_EQ(entries.size(), 1U);
+        EXPECT_EQ(entries[0].context, "Address Book");
+        EXPECT_EQ("Couldn't read the address book: " + entries[0].detail, shownStatus);
+    }
     void clickRow(const AddressBookPane& pane, int row)
     {
         QTableView* view = table(pane);
@@ -277,22 +303,34 @@ TEST_F(AddressBookPaneTest, Mode_QuillonShowsTheInvoicePaneInTheSidebarOnly_Pick
     EXPECT_FALSE(sidebar->findChild<QPushButton*>(QStringLiteral("quillonModeButton"))->isChecked());
 }
 
-TEST_F(AddressBookPaneTest, DamagedBook_SidebarAndWindow_EmptyStateWithTheReasonLogged)
+TEST_F(AddressBookPaneTest, DamagedBook_SidebarAndWindow_EmptyStateWithTheReasonLoggedOnce)
 {
     damageBook();
-    const auto sidebar = showPane();
-    AddressBookWindow window(*state);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (const AddressBookPane* pane : {sidebar.get(), &window.pane()}) {
-        EXPECT_EQ(content(*pane), "emptyStateWidget");
-        EXPECT_EQ(table(*pane)->model()->rowCount(), 0);
-        EXPECT_EQ(status(*pane), "Couldn't read the address book: database disk image is malformed");
+    showDamagedBook("Couldn't read the address book: database disk image is malformed");
+}
+
+// A file of random bytes where the book belongs: the book cannot even be opened.
+class RandomBytesBookTest : public AddressBookPaneTest {
+protected:
+    RandomBytesBookTest()
+        : AddressBookPaneTest(randomBytes())
+    {
     }
-    const auto entries = logEntries();
-    ASSERT_EQ(entries.size(), 2U);
-    EXPECT_EQ(entries[0].context, "Address Book");
-    EXPECT_EQ(entries[1].context, "Address Book");
+    static std::string randomBytes()
+    {
+        std::mt19937 generator(20261215);
+        std::string bytes(16'384, '\0');
+        for (char& byte : bytes) {
+            byte = static_cast<char>(generator() & 0xFFU);
+        }
+        return bytes;
+    }
+};
+
+TEST_F(RandomBytesBookTest, Shown_EmptyStateWithTheReasonLoggedOnce)
+{
+    ASSERT_FALSE(addressBook.isUsable());
+    showDamagedBook("Couldn't read the address book: file is not a database");
 }
 
 } // namespace

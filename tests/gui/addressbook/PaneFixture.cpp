@@ -16,8 +16,22 @@
 
 namespace postwick::gui::addressbook::testing {
 
-PaneFixture::PaneFixture()
-    : services(std::make_unique<state::AppServiceSet>(state::AppSeams{config,
+namespace {
+
+bool placeBook(const platform::AppPaths& paths, const std::optional<std::string>& bytes)
+{
+    if (!bytes) {
+        return false;
+    }
+    std::ofstream(paths.dataFile("addresses.sqlite"), std::ios::binary) << *bytes;
+    return true;
+}
+
+} // namespace
+
+PaneFixture::PaneFixture(const std::optional<std::string>& bookBytes)
+    : bookPlaced(placeBook(paths, bookBytes))
+    , services(std::make_unique<state::AppServiceSet>(state::AppSeams{config,
                                                                       paths,
                                                                       settings,
                                                                       secrets,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ namespace postwick::gui::addressbook::testing {
 // test moves, and scripted file choosers.
 class PaneFixture : public ::testing::Test {
 protected:
-    PaneFixture();
+    // `bookBytes`, when given, is the address book's file as the application finds it.
+    explicit PaneFixture(const std::optional<std::string>& bookBytes = std::nullopt);
     ~PaneFixture() override;
 
     // Stores an address and returns it as stored.
@@ -76,6 +78,8 @@ protected:
     test::TemporaryDirectory dir;
     test::ScopedEnvironment dataHome{"XDG_DATA_HOME", (dir / "data").c_str()};
     platform::AppPaths paths;
+    // Before the services open the book.
+    bool bookPlaced;
     platform::DeploymentConfig config = platform::DeploymentConfig::defaults();
     platform::MemorySettings settings;
     test::RecordingPrompter prompter;

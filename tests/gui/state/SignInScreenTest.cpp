@@ -1,9 +1,12 @@
 // The sign-in screen as the root view puts it up, over the portal stand-in: keys typed on the
-// window (QTest's QWindow overloads, as the window system delivers them) and the stored
-// "Remember me" setting.
+// window (QTest's QWindow overloads, as the window system delivers them), the stored
+// "Remember me" setting, the card's light appearance and an invoice scan at the sign-in screen.
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -11,6 +14,7 @@
 
 #include "gui/brand/HeaderButton.h"
 #include "gui/common/NullUpdater.h"
+#include "gui/shell/AppDelegate.h"
 #include "gui/shell/RootView.h"
 #include "gui/signin/LoginView.h"
 #include "support/gui/AppStateFixture.h"
@@ -112,6 +116,174 @@ TEST_F(SignInScreenTest, FailedAutomaticSignIn_UnticksRememberMe_NextSignInSaves
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(secret("quillon.password"), std::nullopt);
     EXPECT_EQ(settings.boolValue(signin::LoginView::rememberKey), false);
+}
+
+// What the clerk reads on the card: each row's colours as drawn.
+struct CardLook {
+    QColor emailBackground;
+    QColor passwordBackground;
+    QColor fieldText;
+    QColor rememberText;
+    QColor explanationText;
+    QColor buttonFace;
+    QColor cardBackground;
+
+    bool operator==(const CardLook&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CardLook& look)
+{
+    for (const QColor& colour : {look.emailBackground, look.passwordBackground, look.fieldText, look.rememberText,
+                                 look.explanationText, look.buttonFace, look.cardBackground}) {
+        out << colour.name(QColor::HexArgb).toStdString() << ' ';
+    }
+    return out;
+}
+
+// The colour of a widget's pixel a few points inside its right edge, halfway down: no text there.
+QColor pixelNearRightEdge(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>((widget->width() - 8) * scale),
+                            static_cast<int>(widget->height() / 2 * scale));
+}
+
+// The card's looks and a scan at the sign-in screen; the application's palette and style are
+// put back afterwards.
+class SignInCardTest : public SignInScreenTest {
+protected:
+    SignInCardTest()
+        : m_applicationPalette(QApplication::palette())
+        , m_applicationStyle(QApplication::style()->name())
+    {
+        // The portal waits poll often: each poll of the page counts, not the fake clock's time.
+        state::AppState::Timings timings;
+        timings.reachTimeout = 5s;
+        timings.loginPageTimeout = 20s;
+        timings.signedInTimeout = 20s;
+        timings.pollInterval = 50ms;
+        state->setTimings(timings);
+    }
+    ~SignInCardTest() override
+    {
+        QApplication::setStyle(m_applicationStyle);
+        QApplication::setPalette(m_applicationPalette);
+    }
+
+    template <typename T>
+    [[nodiscard]] T* child(const char* name) const
+    {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+    [[nodiscard]] CardLook look() const
+    {
+        auto* email = field("emailLineEdit");
+        return {pixelNearRightEdge(email),
+                pixelNearRightEdge(field("passwordLineEdit")),
+                email->palette().color(QPalette::Text),
+                child<QCheckBox>("rememberCheckBox")->palette().color(QPalette::WindowText),
+                child<QLabel>("explanationLabel")->palette().color(QPalette::WindowText),
+                pixelNearRightEdge(child<QPushButton>("signInPushButton")),
+                pixelNearRightEdge(child<QLabel>("titleLabel"))};
+    }
+    void signOutThroughTheHeader()
+    {
+        brand::HeaderButton* signOut = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            signOut = child<brand::HeaderButton>("signOutHeaderButton");
+            return signOut != nullptr && signOut->isVisible();
+        }));
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    }
+    // Keys as the window system delivers them, `gap` after the one before, after a pause.
+    void typeAt(const QString& text, std::chrono::milliseconds gap)
+    {
+        clock.advance(2s);
+        for (const QChar c : text) {
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+            clock.advance(gap);
+        }
+    }
+
+private:
+    QPalette m_applicationPalette;
+    QString m_applicationStyle;
+};
+
+TEST_F(SignInCardTest, Card_LightAtLaunchAndAfterSignOut)
+{
+    showRoot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    // The dark appearance comes on once the main window is up, as at every launch.
+    shell::AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()), settings);
+    delegate.didFinishLaunching(window);
+    const CardLook atLaunch = look();
+    for (const QColor& background : {atLaunch.emailBackground, atLaunch.passwordBackground, atLaunch.cardBackground}) {
+        EXPECT_GT(background.lightness(), 230) << atLaunch;
+    }
+    for (const QColor& text : {atLaunch.fieldText, atLaunch.rememberText}) {
+        EXPECT_LT(text.lightness(), 80) << atLaunch;
+    }
+    EXPECT_GT(atLaunch.buttonFace.lightness(), 150) << atLaunch;
+
+    ASSERT_TRUE(signInAndWait(User, Password, false) && state->flow() == AppFlow::Main)
+        << state->loginError().value_or(QString()).toStdString();
+    signOutThroughTheHeader();
+    EXPECT_EQ(look(), atLaunch);
+}
+
+TEST_F(SignInCardTest, ScannerBurstInASignInField_NotSubmittedFieldRestoredScreenSaysWhy)
+{
+    showRoot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    auto* email = field("emailLineEdit");
+    auto* password = field("passwordLineEdit");
+    auto* note = child<QLabel>("scanNoteLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        const char* scanned;
+    };
+    // An invoice link and a bare invoice number, each with the field partly typed by hand.
+    typeAt(QStringLiteral("clerk"), 300ms);
+    ASSERT_EQ(email->text(), "clerk");
+    for (const Case& c : {Case{"link into the e-mail", email, "https://nv.example/i12345"},
+                          Case{"number into the e-mail", email, "i1234567890"},
+                          Case{"link into the password", password, "https://nv.example/i12345"},
+                          Case{"number into the password", password, "i1234567890"}}) {
+        SCOPED_TRACE(c.name);
+        c.field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.field->hasFocus(); }));
+        const QString before = c.field->text();
+        typeAt(QStringLiteral("pw"), 300ms);
+        const QString typed = c.field->text();
+        ASSERT_EQ(typed, before + "pw");
+        typeAt(QString::fromLatin1(c.scanned), 8ms);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(c.field->text(), typed);
+        EXPECT_FALSE(state->loginBusy());
+        EXPECT_EQ(state->loginError(), std::nullopt);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), "Sign in first, then scan the invoice.");
+        EXPECT_EQ(note->textFormat(), Qt::PlainText);
+        c.field->clear();
+    }
+
+    // Typed by hand after the scan, the password is only what was typed, and it signs in.
+    password->setFocus();
+    typeAt(Password, 200ms);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(password->text(), Password);
+    email->setText(User);
+    password->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(state->loginBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->loginBusy(); }, 60'000));
 }
 
 } // namespace

@@ -755,12 +755,14 @@ TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillR
     EXPECT_TRUE(
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
-    // The handed-over model is gone once done; the next page and the recipient are as they were.
+    // The handed-over model is gone once done; the recipient it bought is not offered again, the
+    // weight typed on the next page stays, and that page is told.
     ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
     EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(state->draftTo(), recipient());
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
     EXPECT_EQ(next->model().weightLb(), "3");
-    EXPECT_EQ(next->model().banner(), std::nullopt);
+    ASSERT_TRUE(next->model().banner());
+    EXPECT_THAT(next->model().banner()->text, StartsWith("The label for Ann Lee bought before Sign Out is recorded"));
     EXPECT_FALSE(next->model().busy());
 }
 

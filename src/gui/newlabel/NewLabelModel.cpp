@@ -1,6 +1,7 @@
 #include "gui/newlabel/NewLabelModel.h"
 
 #include <exception>
+#include <utility>
 
 #include <QString>
 
@@ -37,6 +38,12 @@ bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
 {
     return a.street1 == b.street1 && a.street2 == b.street2 && a.city == b.city && a.state == b.state &&
            a.zip == b.zip && a.country == b.country;
+}
+
+// Two messages in one banner: red when either is.
+Banner followedBy(const Banner& first, const Banner& then)
+{
+    return {first.text + " " + then.text, first.ok && then.ok};
 }
 
 } // namespace
@@ -92,6 +99,11 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     }
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
     refreshDerived();
+    connect(&m_state, &state::AppState::handedOverLabelChanged, this, &NewLabelModel::onHandedOverLabel);
+    // Queued: a workflow that ends may hand on to the next at once (validation to rating).
+    connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showHeldNotice, Qt::QueuedConnection);
+    // A label handed over while nobody was signed in is news to this page.
+    onHandedOverLabel();
 }
 
 NewLabelModel::~NewLabelModel()
@@ -717,6 +729,38 @@ void NewLabelModel::onDraftFilled()
         }
     }
     syncClassToDestination();
+}
+
+void NewLabelModel::onHandedOverLabel()
+{
+    const std::optional<state::HandedOverLabel>& label = m_state.handedOverLabel();
+    if (!label) {
+        return;
+    }
+    // The bought label's reference is not offered for another; one typed since stays.
+    if (!label->reference.empty() && m_reference == label->reference) {
+        setReference("");
+    }
+    const Banner notice{label->notice, label->ok};
+    if (m_busy) {
+        // The workflow clears or sets the banner when it ends; the notice must outlast that.
+        m_heldNotice = m_heldNotice ? followedBy(*m_heldNotice, notice) : notice;
+        return;
+    }
+    setBanner(notice);
+}
+
+void NewLabelModel::showHeldNotice()
+{
+    if (m_busy || !m_heldNotice) {
+        return;
+    }
+    const Banner notice = *std::exchange(m_heldNotice, std::nullopt);
+    if (!m_banner) {
+        setBanner(notice);
+        return;
+    }
+    setBanner(followedBy(*m_banner, notice));
 }
 
 void NewLabelModel::onSenderInputsChanged()

@@ -324,6 +324,10 @@ private:
     // Reactions.
     void onDraftToChanged();
     void onDraftFilled();
+    // A purchase handed over at Sign Out ended with a label: its reference is not offered again,
+    // and the banner says what became of it (after the workflow running now, if one is).
+    void onHandedOverLabel();
+    void showHeldNotice();
     void onSenderInputsChanged();
     void packagingChanged();
     // Decision: a change of what rating sends empties the listed rates.
@@ -379,6 +383,8 @@ private:
     bool m_busy = false;
     std::optional<Banner> m_banner;
     std::optional<Banner> m_invoiceOutcome;
+    // A notice that came while a workflow ran, shown with its outcome.
+    std::optional<Banner> m_heldNotice;
 
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;

@@ -9,6 +9,7 @@
 
 #include "core/Error.h"
 #include "core/label/AlertTexts.h"
+#include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
@@ -117,7 +118,7 @@ std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const store
         return std::nullopt;
     }
     catch (const std::exception& error) {
-        m_state.errorLog().record("Buy & Print", error, true);
+        m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
         label::Purchase::NotSaved notSaved{error.what(), false};
         // The label is paid for: its row waits for the log (another connection may hold it for a
         // long while) rather than being lost.
@@ -126,7 +127,7 @@ std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const store
             notSaved.kept = true;
         }
         catch (const std::exception& keepError) {
-            m_state.errorLog().record("Buy & Print", keepError, true);
+            m_state.errorLog().record("Buy & Print", keepError, !m_deleteWhenIdle);
         }
         return notSaved;
     }
@@ -148,19 +149,26 @@ void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
     setSelectedRateID(std::nullopt);
     const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(failure.what(), insertFailure);
     setBanner(Banner{outcome.text, outcome.ok});
-    m_state.errorLog().record("Buy & Print", failure, true);
+    // After Sign Out no alert may open in front of the next clerk; the page open now says it.
+    m_state.errorLog().record("Buy & Print", failure, !m_deleteWhenIdle);
+    if (m_deleteWhenIdle) {
+        m_state.clearBoughtDraft(order.recipient, order.reference);
+        const label::Purchase::Outcome notice =
+            label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome);
+        m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    }
 }
 
 void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 {
     clearRates();
     setInvoiceOutcome(std::nullopt);
-    // A field that changed while the purchase ran belongs to the next parcel; after Sign Out
-    // the recipient is the next session's.
-    if (!m_deleteWhenIdle && m_state.draftTo() == order.recipient) {
-        m_state.setDraftTo(ShippoAddress{});
+    // A field that changed while the purchase ran belongs to the next parcel, on this page or,
+    // after Sign Out, on the next session's.
+    if (m_state.draftTo() == order.recipient) {
         setValidationStatus("");
     }
+    m_state.clearBoughtDraft(order.recipient, order.reference);
     if (m_weightLb == order.weightLb) {
         setWeightLb("");
     }
@@ -232,7 +240,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         }
         catch (const std::exception& error) {
             setBanner(Banner{error.what(), false});
-            m_state.errorLog().record("Buy & Print", error, true);
+            m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
         }
         finishPurchase();
         co_return;
@@ -307,20 +315,39 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     else {
         PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
-        const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
-        const QString labelTitle = QStringLiteral("FedEx label");
-        const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
-        if (printed != PrintOutcome::Completed) {
-            notes += label::Purchase::dialogCancelledNote;
+        // After Sign Out no print dialog may open in front of the next clerk: what is not printed
+        // by then waits in My Mailing Log, and the error log says so.
+        label::HandedOverPurchase::Unprinted unprinted;
+        if (m_deleteWhenIdle) {
+            unprinted.label = true;
         }
-        if (customsPDF) {
+        else {
+            const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
+            const QString labelTitle = QStringLiteral("FedEx label");
+            const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
+            if (printed != PrintOutcome::Completed) {
+                notes += label::Purchase::dialogCancelledNote;
+            }
+        }
+        if (customsPDF && m_deleteWhenIdle) {
+            unprinted.invoice = true;
+        }
+        else if (customsPDF) {
             const QByteArray invoicePdf = QByteArray::fromStdString(*customsPDF);
             const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
             const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
             notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
                                                                : label::Purchase::invoicePrintCancelledNote;
         }
+        if (unprinted.label || unprinted.invoice) {
+            notes += label::HandedOverPurchase::unprintedNote(unprinted);
+            const Error entry(label::HandedOverPurchase::unprintedEntry(order.recipient.name,
+                                                                        transaction->trackingNumber, unprinted));
+            m_state.errorLog().record("Print Label", entry, false);
+        }
     }
+    // No remark on printing: the label went to the Zebra queue (or through the dialogs).
+    const bool sentToPrinter = notes.empty();
     notes += invoiceNote.value_or("");
     if (insertFailure) {
         notes += label::Purchase::notSavedNote(*insertFailure);
@@ -330,6 +357,12 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     const label::Purchase::Outcome outcome = label::Purchase::successBanner(notes);
     setBanner(Banner{outcome.text, outcome.ok});
     resetAfterPurchase(order);
+    if (m_deleteWhenIdle) {
+        // Nobody sees this page's banner any more: the page open now is told instead.
+        const label::Purchase::Outcome notice =
+            label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter, notes);
+        m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    }
     finishPurchase();
 }
 

@@ -177,6 +177,11 @@ void AppState::setDraftReference(const QString& reference)
     publish(m_draftReference, reference, &AppState::draftReferenceChanged);
 }
 
+void AppState::forgetHandedOverLabel()
+{
+    publish(m_handedOverLabel, std::optional<HandedOverLabel>(), &AppState::handedOverLabelChanged);
+}
+
 void AppState::setScanBusy(bool busy)
 {
     publish(m_scanBusy, busy, &AppState::scanBusyChanged);
@@ -259,6 +264,24 @@ void AppState::fillRecipient(const stores::PostalContact& contact)
     setDraftReference(QString());
     setDraftFillCount(m_draftFillCount + 1);
     setTab(MainTab::NewLabel);
+}
+
+void AppState::clearBoughtDraft(const shipping::ShippoAddress& recipient, const std::string& reference)
+{
+    if (m_draftTo == recipient) {
+        setDraftTo(shipping::ShippoAddress{});
+    }
+    if (!reference.empty() && m_draftReference == qs(reference)) {
+        setDraftReference(QString());
+    }
+}
+
+void AppState::reportHandedOverLabel(const HandedOverLabel& label)
+{
+    assertMainThread();
+    m_handedOverLabel = label;
+    Q_EMIT handedOverLabelChanged();
+    Q_EMIT changed();
 }
 
 } // namespace postwick::gui::state

@@ -20,6 +20,7 @@
 #include "core/stores/ChangeNotifier.h"
 #include "gui/state/AppFlow.h"
 #include "gui/state/AppServices.h"
+#include "gui/state/HandedOverLabel.h"
 #include "gui/state/KeyMode.h"
 #include "gui/state/MainTab.h"
 #include "gui/state/PurchasesInFlight.h"
@@ -60,6 +61,8 @@ class AppState final : public QObject {
     Q_PROPERTY(postwick::shipping::ShippoAddress draftTo READ draftTo WRITE setDraftTo NOTIFY draftToChanged)
     Q_PROPERTY(qint64 draftFillCount READ draftFillCount NOTIFY draftFillCountChanged)
     Q_PROPERTY(QString draftReference READ draftReference NOTIFY draftReferenceChanged)
+    Q_PROPERTY(std::optional<postwick::gui::state::HandedOverLabel> handedOverLabel READ handedOverLabel NOTIFY
+                   handedOverLabelChanged)
     Q_PROPERTY(bool scanBusy READ scanBusy WRITE setScanBusy NOTIFY scanBusyChanged)
     Q_PROPERTY(QString scanStatus READ scanStatus WRITE setScanStatus NOTIFY scanStatusChanged)
     Q_PROPERTY(std::optional<postwick::portal::QuillonInvoice> scannedInvoice READ scannedInvoice WRITE
@@ -131,6 +134,8 @@ public:
     void setDraftTo(const shipping::ShippoAddress& address);
     [[nodiscard]] qint64 draftFillCount() const noexcept { return m_draftFillCount; }
     [[nodiscard]] const QString& draftReference() const noexcept { return m_draftReference; }
+    // The last label bought by a purchase handed over at Sign Out; none again at the next Sign Out.
+    [[nodiscard]] const std::optional<HandedOverLabel>& handedOverLabel() const noexcept { return m_handedOverLabel; }
     [[nodiscard]] bool scanBusy() const noexcept { return m_scanBusy; }
     void setScanBusy(bool busy);
     [[nodiscard]] const QString& scanStatus() const noexcept { return m_scanStatus; }
@@ -172,6 +177,12 @@ public:
     // Hand-offs to the New Label screen.
     void fillFromInvoice(const postwick::portal::QuillonInvoice& invoice);
     void fillRecipient(const stores::PostalContact& contact);
+    // A label was bought for this recipient and reference: the draft fields that still hold them
+    // are emptied, so that nobody is offered the same parcel again; what was put there since stays.
+    void clearBoughtDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
+    // A purchase handed over at Sign Out has ended with a label (its draft already cleared). Each
+    // report is news, even one like the last.
+    void reportHandedOverLabel(const HandedOverLabel& label);
 
     // Re-reads the key state and tells every observer that the state changed.
     void announceChange();
@@ -193,6 +204,7 @@ Q_SIGNALS:
     void draftToChanged();
     void draftFillCountChanged();
     void draftReferenceChanged();
+    void handedOverLabelChanged();
     void scanBusyChanged();
     void scanStatusChanged();
     void scannedInvoiceChanged();
@@ -217,6 +229,7 @@ private:
     void setScanFormOpenTick(qint64 tick);
     void setDraftFillCount(qint64 count);
     void setDraftReference(const QString& reference);
+    void forgetHandedOverLabel();
 
     QCoro::Task<> refreshKeyState();
     QCoro::Task<> saveCredentials(std::string user, std::string pass);
@@ -251,6 +264,7 @@ private:
     shipping::ShippoAddress m_draftTo;
     qint64 m_draftFillCount = 0;
     QString m_draftReference;
+    std::optional<HandedOverLabel> m_handedOverLabel;
     bool m_scanBusy = false;
     QString m_scanStatus;
     std::optional<postwick::portal::QuillonInvoice> m_scannedInvoice;

@@ -143,6 +143,8 @@ void AppState::signOut()
         Q_EMIT scanTaskEnded();
     }
     setSignedInUser(QString());
+    // A label handed over by an earlier session is old news to the next one.
+    forgetHandedOverLabel();
     setFlow(AppFlow::Login);
     (void)forgetSavedCredentials();
     m_autoLoginTried = true;

@@ -25,16 +25,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "NewLabelFixture.h"
+#include "SignedInFixture.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/stores/Database.h"
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
-#include "gui/common/Updater.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/newlabel/NewLabelView.h"
-#include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
@@ -54,81 +52,13 @@ const std::string documentQueue = "Office_Laser";
 constexpr const char* killedChildData = "POSTWICK_KILLED_CHILD_DATA";
 const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
 
-ShippoAddress abroad()
-{
-    return {"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""};
-}
-
-class NoUpdates final : public Updater {
-public:
-    void checkOnLaunch() override {}
-    void checkNow() override {}
-    [[nodiscard]] bool hasAvailable() const override { return false; }
-    void dismissAvailable() override {}
-    [[nodiscard]] QWidget* createPrompt(QWidget* parent) override { return new QWidget(parent); }
-};
-
 } // namespace
 
-class BuyAndPrintTest : public NewLabelModelTest {
+class BuyAndPrintTest : public SignedInNewLabelTest {
 protected:
-    // The main window's content as a clerk sees it, signed in through the portal stand-in.
-    class SignedInWindow {
-    public:
-        explicit SignedInWindow(BuyAndPrintTest& test)
-            : m_test(test)
-        {
-            m_root.resize(1600, 1000);
-            m_root.show();
-            signIn();
-        }
-
-        // The New Label page of the session now open.
-        [[nodiscard]] NewLabelView* page() const { return m_page; }
-
-        void press(const char* name)
-        {
-            auto* button = m_page->findChild<QAbstractButton*>(QString::fromLatin1(name));
-            ASSERT_NE(button, nullptr) << name;
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-
-        // The clerk signs out with the header's button and the next one signs in; the
-        // model the old page handed over.
-        [[nodiscard]] QPointer<NewLabelModel> signOutAndIn()
-        {
-            const QPointer<NewLabelView> gone(m_page);
-            QPointer<NewLabelModel> handedOver(&m_page->model());
-            auto* signOut = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
-            EXPECT_NE(signOut, nullptr);
-            QTest::mouseClick(signOut, Qt::LeftButton);
-            EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
-            signIn();
-            return handedOver;
-        }
-
-    private:
-        void signIn()
-        {
-            EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
-            EXPECT_EQ(m_test.state->flow(), state::AppFlow::Main)
-                << m_test.state->loginError().value_or(QString()).toStdString();
-            m_page = nullptr;
-            EXPECT_TRUE(m_test.waitUntil([&] {
-                m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
-                return m_page != nullptr;
-            }));
-        }
-
-        BuyAndPrintTest& m_test;
-        NoUpdates m_updater;
-        shell::RootView m_root{*m_test.state, m_updater, {}};
-        NewLabelView* m_page = nullptr;
-    };
-
     explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {},
                              const std::optional<std::filesystem::path>& dataHome = std::nullopt)
-        : NewLabelModelTest(limits, dataHome)
+        : SignedInNewLabelTest(limits, dataHome)
     {
         model->setZebraQueue(zebraQueue);
         model->setDocumentQueue(documentQueue);
@@ -151,17 +81,7 @@ protected:
 
     void abroadRated(Carrier carrier)
     {
-        model->switchCarrier(carrier);
-        state->setDraftTo(abroad());
-        model->setWeightLb("1");
-        model->setDimLength("10");
-        model->setDimWidth("6");
-        model->setDimHeight("4");
-        shipping::CustomsInfo customs = model->customs();
-        customs.itemType = shipping::CustomsItemType::ReadingMaterial;
-        customs.quantity = "37";
-        customs.value = "12.50";
-        model->setCustoms(customs);
+        fillAbroad(*model, carrier);
         rate(true);
     }
 
@@ -844,12 +764,14 @@ TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillR
     EXPECT_TRUE(
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
-    // The handed-over model is gone once done; the next page and the recipient are as they were.
+    // The handed-over model is gone once done; the recipient it bought is not offered again, the
+    // weight typed on the next page stays, and that page is told.
     ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
     EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(state->draftTo(), recipient());
+    EXPECT_EQ(state->draftTo(), ShippoAddress{});
     EXPECT_EQ(next->model().weightLb(), "3");
-    EXPECT_EQ(next->model().banner(), std::nullopt);
+    ASSERT_TRUE(next->model().banner());
+    EXPECT_THAT(next->model().banner()->text, StartsWith("The label for Ann Lee bought before Sign Out is recorded"));
     EXPECT_FALSE(next->model().busy());
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/label/Purchase.h"
+
+namespace postwick::label {
+
+// The texts of a purchase whose page Sign Out took away while it ran: what the page open
+// afterwards is told, and what the error log keeps of the documents nobody was left to print.
+struct HandedOverPurchase final {
+    // The FedEx documents that were not printed because no dialog may open for the next clerk.
+    struct Unprinted {
+        bool label = false;
+        bool invoice = false;
+    };
+
+    // " Its PDF label and commercial invoice were not printed — reprint them from My Mailing Log."
+    // and the like; empty when nothing was left unprinted.
+    [[nodiscard]] static std::string unprintedNote(Unprinted unprinted);
+    // The same for the error log, naming the recipient and the tracking number.
+    [[nodiscard]] static std::string unprintedEntry(std::string_view recipientName,
+                                                    const std::optional<std::string>& trackingNumber,
+                                                    Unprinted unprinted);
+    // The purchase ended with its label: whether its row is in the log, whether the label went
+    // to the printer without a remark, then the notes its own page would have shown. Green only
+    // when printed without any note.
+    [[nodiscard]] static Purchase::Outcome notice(std::string_view recipientName, bool recorded, bool sentToPrinter,
+                                                  std::string_view notes);
+    // The label was bought but could not be fetched or printed: its own page's banner, said of it.
+    [[nodiscard]] static Purchase::Outcome unprintedNotice(std::string_view recipientName,
+                                                           const Purchase::Outcome& recorded);
+};
+
+} // namespace postwick::label

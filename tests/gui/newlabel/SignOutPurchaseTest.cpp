@@ -1,0 +1,333 @@
+// A purchase still waiting for the carrier when the clerk signs out: what the next clerk's page
+// keeps, is told and is shown, through the main window, the carrier-API stand-in (its gate holds
+// the purchase), the tests' cupsd and a scripted print dialog.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "SignedInFixture.h"
+#include "core/portal/QuillonInvoice.h"
+#include "core/printing/LabelPrinter.h"
+#include "support/SpooledJobs.h"
+
+namespace postwick::gui::newlabel {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class SignOutPurchaseTest : public SignedInNewLabelTest {
+protected:
+    SignOutPurchaseTest() { settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420")); }
+
+    // Rates for the page's form as it stands; the cheapest of the class is selected.
+    void rate(NewLabelModel& page, bool intlConfirmed = false)
+    {
+        run(page.fetchRates(intlConfirmed));
+        ASSERT_TRUE(page.selectedRateID()) << (page.banner() ? page.banner()->text : "");
+    }
+
+    // The clerk presses Buy & Print; while the carrier holds the purchase the clerk signs out
+    // and the next one signs in. The model the page handed over.
+    QPointer<NewLabelModel> buyThenSignOut(SignedInWindow& window)
+    {
+        const int bought = carrierCount("POST /transactions/");
+        gate("/transactions*");
+        window.press("buyPushButton");
+        EXPECT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == bought + 1; }));
+        return window.signOutAndIn();
+    }
+
+    template <typename Widget>
+    [[nodiscard]] static Widget& find(const NewLabelView& page, const char* name)
+    {
+        auto* widget = page.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+
+    [[nodiscard]] static std::string shownText(const NewLabelView& page, const char* name)
+    {
+        return find<QLineEdit>(page, name).text().toStdString();
+    }
+
+    // The banner as the rates panel shows it; nothing while it is hidden.
+    [[nodiscard]] static std::optional<std::string> shownBanner(const NewLabelView& page)
+    {
+        if (find<QWidget>(page, "bannerWidget").isHidden()) {
+            return std::nullopt;
+        }
+        return find<QLabel>(page, "bannerLabel").text().toStdString();
+    }
+
+    // The clerk types over what the field shows.
+    static void typeOver(QLineEdit& edit, const QString& text)
+    {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClicks(&edit, text);
+    }
+
+    [[nodiscard]] stores::ShipmentRecord latest() const
+    {
+        const auto all = log->rows("", 100);
+        EXPECT_FALSE(all.empty());
+        return *std::max_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    }
+
+    // The newest error-log entry of the context among those added after the first `before`.
+    [[nodiscard]] std::optional<stores::APIErrorEntry> addedError(std::size_t before, const std::string& context)
+    {
+        std::optional<stores::APIErrorEntry> found;
+        (void)waitUntil([&] {
+            const auto& entries = errorLog->entries();
+            const auto added = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - before);
+            const auto it = std::find_if(entries.begin(), added, [&](const auto& e) { return e.context == context; });
+            found = it == added ? std::nullopt : std::optional(*it);
+            return found.has_value();
+        });
+        return found;
+    }
+
+    // Alerts shown, but for Sign Out's own (the portal stand-in may keep its data).
+    [[nodiscard]] std::size_t purchaseAlerts()
+    {
+        QCoreApplication::processEvents();
+        const auto shown = prompter.alerts();
+        return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const platform::Alert& alert) {
+            return !alert.message.starts_with("Sign Out:");
+        }));
+    }
+};
+
+TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheBoughtLabel)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    for (const bool nextClerkTypes : {false, true}) {
+        SCOPED_TRACE(nextClerkTypes ? "the next clerk typed" : "untouched");
+        // A scanned invoice fills the recipient and the reference; the clerk rates and buys.
+        postwick::portal::QuillonInvoice invoice;
+        invoice.invoiceID = nextClerkTypes ? "Q-2002" : "Q-1001";
+        invoice.buyerName = "Ann Lee";
+        invoice.address = recipient();
+        state->fillFromInvoice(invoice);
+        NewLabelModel& first = window.page()->model();
+        first.setShipDate(std::chrono::system_clock::now());
+        completeForm(first);
+        rate(first);
+        ASSERT_EQ(first.reference(), invoice.invoiceID);
+        const std::size_t alertsBefore = purchaseAlerts();
+        const std::size_t rowsBefore = log->rows("", 100).size();
+
+        const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
+        ASSERT_NE(window.page(), nullptr);
+        NewLabelView& next = *window.page();
+        // Until the purchase ends, the next page shows the parcel being bought.
+        EXPECT_EQ(shownText(next, "nameLineEdit"), "Ann Lee");
+        EXPECT_EQ(shownText(next, "referenceLineEdit"), invoice.invoiceID);
+        if (nextClerkTypes) {
+            typeOver(find<QLineEdit>(next, "nameLineEdit"), QStringLiteral("Bo Park"));
+            typeOver(find<QLineEdit>(next, "referenceLineEdit"), QStringLiteral("INV-9"));
+        }
+        release();
+        ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+
+        // Recorded and printed once, as before.
+        ASSERT_EQ(log->rows("", 100).size(), rowsBefore + 1);
+        const stores::ShipmentRecord row = latest();
+        EXPECT_EQ(row.reference, invoice.invoiceID);
+        const std::optional<std::string> label = log->zpl(row.id);
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(test::waitForSpooledJob(test::spooledJobsFolder("zebra"),
+                                            printing::LabelPrinter::preparedZPL(*label, true)));
+        if (nextClerkTypes) {
+            EXPECT_EQ(shownText(next, "nameLineEdit"), "Bo Park");
+            EXPECT_EQ(shownText(next, "street1LineEdit"), "12 Oak St");
+            EXPECT_EQ(shownText(next, "referenceLineEdit"), "INV-9");
+        }
+        else {
+            EXPECT_EQ(state->draftTo(), ShippoAddress{});
+            EXPECT_EQ(shownText(next, "nameLineEdit"), "");
+            EXPECT_EQ(shownText(next, "referenceLineEdit"), "");
+        }
+        // Nothing else signs in with the bought invoice's number.
+        EXPECT_EQ(state->draftReference(), QString());
+        EXPECT_EQ(shownBanner(next),
+                  "The label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It was sent to the "
+                  "printer.");
+        EXPECT_EQ(next.model().banner()->ok, true);
+        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+        EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
+    }
+}
+
+TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSayWhatWasNotPrinted)
+{
+    struct Case {
+        bool international;
+        std::string recipient;
+        std::string notPrinted;
+    };
+    const std::vector<Case> cases{
+        {false, "Ann Lee", "PDF label for Ann Lee (tracking %) bought before Sign Out was not printed"},
+        {true, "Marie Roy",
+         "PDF label and commercial invoice for Marie Roy (tracking %) bought before Sign Out were not printed"},
+    };
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipient);
+        NewLabelModel& first = window.page()->model();
+        first.setShipDate(std::chrono::system_clock::now());
+        if (c.international) {
+            fillAbroad(first, Carrier::Fedex);
+        }
+        else {
+            first.switchCarrier(Carrier::Fedex);
+            completeForm(first);
+        }
+        rate(first, c.international);
+        const std::size_t alertsBefore = purchaseAlerts();
+        const std::size_t errorsBefore = errorLog->entries().size();
+
+        const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
+        ASSERT_NE(window.page(), nullptr);
+        NewLabelView& next = *window.page();
+        release();
+        ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+
+        // The row holds both documents for a reprint; no dialog opened for them.
+        const stores::ShipmentRecord row = latest();
+        EXPECT_EQ(row.carrier, "FedEx");
+        const std::optional<std::string> label = log->zpl(row.id);
+        ASSERT_TRUE(label);
+        EXPECT_THAT(*label, StartsWith("%PDF"));
+        EXPECT_EQ(log->customsPDF(row.id).has_value(), c.international);
+        EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
+        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+
+        std::string notPrinted = c.notPrinted;
+        notPrinted.replace(notPrinted.find('%'), 1, row.tracking);
+        const std::optional<stores::APIErrorEntry> entry = addedError(errorsBefore, "Print Label");
+        ASSERT_TRUE(entry);
+        EXPECT_THAT(entry->detail, HasSubstr(notPrinted));
+        EXPECT_THAT(entry->detail, HasSubstr("from My Mailing Log"));
+        const std::optional<std::string> banner = shownBanner(next);
+        ASSERT_TRUE(banner);
+        EXPECT_THAT(*banner, StartsWith("The label for " + c.recipient +
+                                        " bought before Sign Out is recorded in My Mailing Log. Its PDF label"));
+        EXPECT_THAT(*banner, HasSubstr(c.international ? "were not printed — reprint them from My Mailing Log."
+                                                       : "was not printed — reprint it from My Mailing Log."));
+        EXPECT_FALSE(next.model().banner()->ok);
+        EXPECT_EQ(state->draftTo(), ShippoAddress{});
+    }
+}
+
+TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAndCleared)
+{
+    struct Case {
+        std::string what;
+        nlohmann::json scenario;
+        nlohmann::json fault;
+        bool bought;
+    };
+    const std::vector<Case> cases{
+        {"label gone",
+         {{"purchase", "success"}},
+         {{"method", "GET"}, {"path", "/documents/*"}, {"status", 404}, {"body", "gone"}},
+         true},
+        {"refused", {{"purchase", "error"}}, nullptr, false},
+    };
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        NewLabelModel& first = window.page()->model();
+        first.setShipDate(std::chrono::system_clock::now());
+        completeForm(first);
+        rate(first);
+        carrierControl("POST", "/__control/scenario", c.scenario);
+        if (!c.fault.is_null()) {
+            carrierControl("POST", "/__control/faults", c.fault);
+        }
+        const std::size_t alertsBefore = purchaseAlerts();
+        const std::size_t errorsBefore = errorLog->entries().size();
+        const std::size_t rowsBefore = log->rows("", 100).size();
+
+        const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
+        ASSERT_NE(window.page(), nullptr);
+        NewLabelView& next = *window.page();
+        release();
+        ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+
+        EXPECT_TRUE(addedError(errorsBefore, "Buy & Print"));
+        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+        EXPECT_EQ(log->rows("", 100).size(), rowsBefore + (c.bought ? 1 : 0));
+        if (c.bought) {
+            const std::optional<std::string> banner = shownBanner(next);
+            ASSERT_TRUE(banner);
+            EXPECT_THAT(*banner, StartsWith("The label for Ann Lee bought before Sign Out was not printed: Shippo "
+                                            "HTTP 404"));
+            EXPECT_THAT(*banner, EndsWith(" — the label is recorded in My Mailing Log; reprint or refund it there."));
+            EXPECT_EQ(state->draftTo(), ShippoAddress{});
+        }
+        else {
+            // Nothing was bought: the parcel is still to be sent.
+            EXPECT_EQ(shownBanner(next), std::nullopt);
+            EXPECT_EQ(state->draftTo(), recipient());
+        }
+    }
+}
+
+TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidationsOutcome)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelModel& first = window.page()->model();
+    first.setShipDate(std::chrono::system_clock::now());
+    completeForm(first);
+    rate(first);
+    const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& next = *window.page();
+
+    // The next clerk validates another recipient; the carrier's version drops the flat number, so
+    // the page asks which to keep, and the purchase ends while it asks.
+    carrierControl("POST", "/__control/scenario", {{"validation", "corrected"}});
+    prompter.holdOpen(true);
+    ShippoAddress other = recipient();
+    other.name = "Bo Park";
+    other.street1 = "12 Oak St Apt 4";
+    state->setDraftTo(other);
+    window.press("validatePushButton");
+    ASSERT_TRUE(waitUntil([&] { return purchaseAlerts() == 1; }));
+    release();
+    ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+    ASSERT_TRUE(next.model().busy());
+
+    // Kept as typed (and Sign Out's own alert, if the portal stand-in kept its data, closed).
+    while (prompter.answerHeld(0)) {
+    }
+    ASSERT_TRUE(waitUntil([&] { return !next.model().busy() && shownBanner(next) != std::nullopt; }));
+    QCoreApplication::processEvents();
+    const std::optional<std::string> banner = shownBanner(next);
+    ASSERT_TRUE(banner);
+    EXPECT_THAT(*banner, StartsWith("Address valid — add a weight"));
+    EXPECT_THAT(*banner, EndsWith(" The label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It "
+                                  "was sent to the printer."));
+    EXPECT_EQ(state->draftTo().name, "Bo Park");
+}
+
+} // namespace postwick::gui::newlabel

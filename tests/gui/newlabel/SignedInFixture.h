@@ -1,0 +1,121 @@
+#pragma once
+
+// The New Label model's fixture with the main window's content on top, signed in through the
+// portal stand-in as a clerk signs in.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QTest>
+
+#include "NewLabelFixture.h"
+#include "gui/common/Updater.h"
+#include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/RootView.h"
+
+namespace postwick::gui::newlabel {
+
+namespace fixture {
+
+inline ShippoAddress abroad()
+{
+    return {"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""};
+}
+
+} // namespace fixture
+
+class SignedInNewLabelTest : public NewLabelModelTest {
+protected:
+    explicit SignedInNewLabelTest(printing::SpoolerTimeLimits limits = {},
+                                  const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : NewLabelModelTest(limits, dataHome)
+    {
+    }
+
+    // The main window's content as a clerk sees it, signed in through the portal stand-in.
+    class SignedInWindow {
+    public:
+        explicit SignedInWindow(SignedInNewLabelTest& test)
+            : m_test(test)
+        {
+            m_root.resize(1600, 1000);
+            m_root.show();
+            signIn();
+        }
+
+        // The New Label page of the session now open.
+        [[nodiscard]] NewLabelView* page() const { return m_page; }
+
+        void press(const char* name)
+        {
+            auto* button = m_page->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+
+        // The clerk signs out with the header's button and the next one signs in; the
+        // model the old page handed over.
+        [[nodiscard]] QPointer<NewLabelModel> signOutAndIn()
+        {
+            const QPointer<NewLabelView> gone(m_page);
+            QPointer<NewLabelModel> handedOver(&m_page->model());
+            auto* signOut = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+            EXPECT_NE(signOut, nullptr);
+            QTest::mouseClick(signOut, Qt::LeftButton);
+            EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
+            signIn();
+            return handedOver;
+        }
+
+    private:
+        class NoUpdates final : public Updater {
+        public:
+            void checkOnLaunch() override {}
+            void checkNow() override {}
+            [[nodiscard]] bool hasAvailable() const override { return false; }
+            void dismissAvailable() override {}
+            [[nodiscard]] QWidget* createPrompt(QWidget* parent) override { return new QWidget(parent); }
+        };
+
+        void signIn()
+        {
+            EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
+            // A sign-in that ended elsewhere fails here with its reason, not after a page wait.
+            ASSERT_EQ(m_test.state->flow(), state::AppFlow::Main)
+                << m_test.state->loginError().value_or(QString()).toStdString();
+            m_page = nullptr;
+            EXPECT_TRUE(m_test.waitUntil([&] {
+                m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
+                // On screen, as a clerk finds it: a page hears it is shown only then.
+                return m_page != nullptr && m_page->isVisible();
+            })) << m_test.state->loginError().value_or(QStringLiteral("signed in")).toStdString();
+        }
+
+        SignedInNewLabelTest& m_test;
+        NoUpdates m_updater;
+        shell::RootView m_root{*m_test.state, m_updater, {}};
+        NewLabelView* m_page = nullptr;
+    };
+
+    // An international parcel for the carrier, reading material declared at 12.50, ready to rate.
+    void fillAbroad(NewLabelModel& form, Carrier carrier)
+    {
+        form.switchCarrier(carrier);
+        state->setDraftTo(abroad());
+        form.setWeightLb("1");
+        form.setDimLength("10");
+        form.setDimWidth("6");
+        form.setDimHeight("4");
+        shipping::CustomsInfo customs = form.customs();
+        customs.itemType = shipping::CustomsItemType::ReadingMaterial;
+        customs.quantity = "37";
+        customs.value = "12.50";
+        form.setCustoms(customs);
+    }
+};
+
+} // namespace postwick::gui::newlabel

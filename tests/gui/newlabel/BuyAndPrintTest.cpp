@@ -567,6 +567,30 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
                                                   "My Mailing Log: "));
 }
 
+// The purchase's insert meets a log another connection holds (an import): it waits briefly on
+// the GUI thread, which keeps turning, and the row is kept at once.
+TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_TheWindowKeepsTickingAndTheRowIsKept)
+{
+    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
+    other.exec("BEGIN IMMEDIATE;");
+    domesticRated();
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticks.start(10);
+    run(model->buyAndPrint());
+    ticks.stop();
+    other.exec("ROLLBACK;");
+
+    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text, HasSubstr("(not saved in My Mailing Log: database is locked — kept, and added "
+                                                 "to My Mailing Log as soon as the log is free)"));
+    EXPECT_FALSE(state->pendingLabels().journal().empty());
+}
+
 // The kept rows' files in the data folder.
 std::vector<fs::path> keptFiles(const stores::PendingLabelJournal& journal)
 {

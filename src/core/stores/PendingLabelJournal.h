@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/stores/RequestedLabel.h"
 #include "core/stores/ShipmentRecord.h"
 
 namespace postwick::platform {
@@ -35,6 +36,20 @@ public:
     // (stored now, or already there under its transaction id). Stops at the first row the log
     // does not take and throws its error. A file that does not decode is moved aside.
     void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait);
+
+    // Purchases sent to the carrier whose rows are not stored yet, one "rq-<uuid>.request" file
+    // each beside the kept rows (which never read them). These touch only their own files and
+    // are safe on any thread.
+    static constexpr const char* requestSuffix = ".request";
+    // The entry with a new file of its own, not written yet.
+    [[nodiscard]] RequestedLabel newRequest(RequestedLabel entry) const;
+    // Writes the entry to its file atomically and 0600. Throws SystemError.
+    void writeRequest(const RequestedLabel& entry) const;
+    // The entries written, oldest first. A file that cannot be read or decoded is moved aside
+    // and named in `damaged`.
+    [[nodiscard]] std::vector<RequestedLabel> requests(std::vector<std::filesystem::path>& damaged) const;
+    // Removes the entry's file; one already gone is no error. Throws SystemError.
+    void dropRequest(const RequestedLabel& entry) const;
 
 private:
     [[nodiscard]] std::vector<std::filesystem::path> files() const;

@@ -19,6 +19,7 @@
 #include "core/stores/SenderStore.h"
 #include "gui/scale/USBScale.h"
 #include "gui/state/AppState.h"
+#include "gui/state/LabelRecovery.h"
 
 namespace postwick::gui::newlabel {
 
@@ -54,6 +55,8 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     m_lastSender = senderAddress();
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
     connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
+    connect(&m_state.labelRecovery(), &state::LabelRecovery::noticesChanged, this, &NewLabelModel::showRecoveredLabels);
+    connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showRecoveredLabels);
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
         connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);
@@ -92,6 +95,8 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     }
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
     refreshDerived();
+    // Labels found before this page was made.
+    showRecoveredLabels();
 }
 
 NewLabelModel::~NewLabelModel()

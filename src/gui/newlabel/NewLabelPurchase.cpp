@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/label/AlertTexts.h"
 #include "core/label/Purchase.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
 #include "core/printing/LabelPrinter.h"
@@ -16,6 +17,7 @@
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 #include "core/stores/ErrorLog.h"
+#include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/Background.h"
@@ -171,6 +173,8 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 
 void NewLabelModel::finishPurchase()
 {
+    // The roads that end here without settling it have stored the row, or bought nothing.
+    settleRequest(false);
     m_purchasing = false;
     setBusy(false);
     if (m_deleteWhenIdle) {
@@ -193,6 +197,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
     const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
+    openRequest(order);
     m_purchasing = true;
     setBusy(true);
     setBanner(std::nullopt);
@@ -202,7 +207,11 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     const std::string rateId = order.rate.objectId;
     const std::string fileType = label::Purchase::labelFileType(order.carrier);
     const std::string metadata = label::Purchase::metadata(order);
-    auto buy = [&client, cancel, rateId, fileType, metadata] {
+    // The entry is written before the request leaves: a label bought by a program that dies
+    // before its row is stored is found again at the next start.
+    const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+    auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
+        journal.writeRequest(request);
         return client.purchase(rateId, fileType, metadata, cancel.get());
     };
     std::optional<shipping::ShippoTransaction> transaction;
@@ -223,6 +232,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             recordUnprintedLabel(order, known, incomplete);
         }
         catch (const std::exception& error) {
+            settleRequest(label::RequestedPurchase::mayHaveBought(error));
             setBanner(Banner{error.what(), false});
             m_state.errorLog().record("Buy & Print", error, true);
         }
@@ -255,8 +265,9 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
 
-    // The FedEx invoice is fetched, and the USPS one drawn, before the row is written: the row
-    // holds them, and it is stored before anything can hang in the spooler or wait in a dialog.
+    // The USPS invoice is drawn before the row is written, which holds it; the row is stored as
+    // soon as the label is in, before anything can hang in the spooler, wait in a dialog or
+    // wait for the FedEx invoice's download.
     std::optional<std::string> customsPDF;
     std::optional<std::string> invoiceNote;
     const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
@@ -269,7 +280,11 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             invoiceNote = std::string(label::Purchase::invoiceNotDrawnNote);
         }
     }
-    else if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
+    const stores::ShipmentRecord row =
+        label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock());
+    const std::optional<label::Purchase::NotSaved> insertFailure = insertRecord(row);
+    settleRequest(false);
+    if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
             customsPDF = co_await inBackground(fetch);
@@ -278,9 +293,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             invoiceNote = label::Purchase::invoiceDownloadFailedNote(error.what());
             m_state.errorLog().record("FedEx Commercial Invoice", error, false);
         }
+        if (customsPDF) {
+            addCustomsDocument(row, *customsPDF);
+        }
     }
-    const std::optional<label::Purchase::NotSaved> insertFailure =
-        insertRecord(label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock()));
 
     std::string notes;
     if (order.carrier == Carrier::Usps) {

@@ -161,7 +161,8 @@ std::pair<int, fs::path> createExclusive(const fs::path& folder, std::string_vie
 // Writes name in the open folder: a new temporary file (0600) beside it, write, fsync, rename
 // over name, fsync the folder. The old file stays intact on any failure. folder names the
 // descriptor in messages.
-void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes)
+void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes,
+                       bool sync = true)
 {
     const fs::path path = folder / name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -179,7 +180,7 @@ void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& 
     FileDescriptor fd(descriptor);
     try {
         writeAll(fd.get(), bytes, folder / temporary);
-        if (::fsync(fd.get()) != 0) {
+        if (sync && ::fsync(fd.get()) != 0) {
             throw systemError("write", folder / temporary, errno);
         }
         if (fd.close() != 0) {
@@ -195,7 +196,9 @@ void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& 
     }
     // Make the rename itself durable. The new file is in place by now, so a failure here is
     // not reported as a failed write.
-    ::fsync(folderFd);
+    if (sync) {
+        ::fsync(folderFd);
+    }
 }
 
 std::string timestamp()
@@ -296,6 +299,27 @@ void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
         throw systemError("create a file in", folder, errno);
     }
     writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes);
+}
+
+void AppPaths::writeAtomicallyUnsynced(const fs::path& path, std::string_view bytes)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0) {
+        throw systemError("create a file in", folder, errno);
+    }
+    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes, false);
+}
+
+void AppPaths::sync(const fs::path& path)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (const fs::path& part : {path, folder}) {
+        const FileDescriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+            throw systemError("write", part, errno);
+        }
+    }
 }
 
 void AppPaths::writeAtomicallyBelow(const fs::path& root, const fs::path& relative, std::string_view bytes)

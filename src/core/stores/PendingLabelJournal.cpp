@@ -221,7 +221,12 @@ void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
         throw SystemError("The label request could not be kept: " + std::string(error.what()));
     }
     platform::AppPaths::createPrivateFolder(m_folder);
-    platform::AppPaths::writeAtomically(entry.file, text);
+    platform::AppPaths::writeAtomicallyUnsynced(entry.file, text);
+}
+
+void PendingLabelJournal::syncRequest(const RequestedLabel& entry) const
+{
+    platform::AppPaths::sync(entry.file);
 }
 
 std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<fs::path>& damaged) const

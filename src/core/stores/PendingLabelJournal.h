@@ -43,8 +43,11 @@ public:
     static constexpr const char* requestSuffix = ".request";
     // The entry with a new file of its own, not written yet.
     [[nodiscard]] RequestedLabel newRequest(RequestedLabel entry) const;
-    // Writes the entry to its file atomically and 0600. Throws SystemError.
+    // Writes the entry to its file atomically and 0600, without waiting for the disk (a
+    // purchase must not wait for it): it is there at once for a later run, and survives a power
+    // cut once syncRequest() has returned. Throws SystemError.
     void writeRequest(const RequestedLabel& entry) const;
+    void syncRequest(const RequestedLabel& entry) const;
     // The entries written, oldest first. A file that cannot be read or decoded is moved aside
     // and named in `damaged`.
     [[nodiscard]] std::vector<RequestedLabel> requests(std::vector<std::filesystem::path>& damaged) const;

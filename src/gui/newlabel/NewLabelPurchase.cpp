@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include "core/Error.h"
 #include "core/label/AlertTexts.h"
@@ -212,6 +213,15 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
     auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
         journal.writeRequest(request);
+        // The disk catches up while the request is on its way; a purchase waits for neither.
+        QThreadPool::globalInstance()->start([&journal, request] {
+            try {
+                journal.syncRequest(request);
+            }
+            catch (const std::exception&) {
+                // The entry is in place all the same; only a power cut could take it now.
+            }
+        });
         return client.purchase(rateId, fileType, metadata, cancel.get());
     };
     std::optional<shipping::ShippoTransaction> transaction;

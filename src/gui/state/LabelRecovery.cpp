@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include "core/Error.h"
 #include "core/label/RequestedPurchase.h"
@@ -71,12 +72,17 @@ void LabelRecovery::end(const stores::RequestedLabel& entry, bool lookUpLater)
     if (lookUpLater) {
         return;
     }
-    try {
-        m_state.pendingLabels().journal().dropRequest(entry);
-    }
-    catch (const std::exception&) {
-        // Harmless: the next look-up finds its transaction in the log and drops it then.
-    }
+    // Off the main thread: the row is stored, so a look-up meanwhile finds it and drops the
+    // entry itself, and one that outlives the program is dropped by the next.
+    const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+    QThreadPool::globalInstance()->start([&journal, entry] {
+        try {
+            journal.dropRequest(entry);
+        }
+        catch (const std::exception&) {
+            // Dropped by the next look-up, as above.
+        }
+    });
 }
 
 QStringList LabelRecovery::takeNotices()

@@ -65,6 +65,7 @@ TEST_F(PendingLabelRequestTest, WriteRequest_ReadBackWholeOldestFirstPrivateAndD
     for (const RequestedLabel* entry : {&later, &earlier, &again}) {
         m_journal.writeRequest(*entry);
     }
+    m_journal.syncRequest(earlier);
     struct stat info {};
     ASSERT_EQ(::stat(earlier.file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

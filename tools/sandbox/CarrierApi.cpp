@@ -12,11 +12,15 @@ namespace {
 using nlohmann::json;
 
 // Accepts "/x" and "/x/" alike, as the real service does.
-// A fault's or gate's method (empty: any) and path ("/x" exact, "/x*" prefix) against a request.
+// A fault's or gate's method (empty: any) and path ("/x" exact, "/x*" prefix, "*x" suffix)
+// against a request.
 bool matches(const std::string& method, const std::string& pattern, const httplib::Request& req)
 {
     if (!method.empty() && method != req.method) {
         return false;
+    }
+    if (pattern.starts_with('*')) {
+        return req.path.ends_with(std::string_view(pattern).substr(1));
     }
     if (pattern.ends_with('*')) {
         return req.path.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1));
@@ -231,6 +235,7 @@ void CarrierApi::waitAtGates(const httplib::Request& req, std::unique_lock<std::
     }
     const std::uint64_t release = m_releases;
     ++m_held;
+    m_heldChanged.notify_all();
     m_released.wait(lock, [&] { return m_releases != release; });
     --m_held;
 }
@@ -330,7 +335,16 @@ void CarrierApi::routes()
                       createTransaction(body, test, res);
                   }));
     m_server.Get(route("/transactions"), api([this](const auto& req, auto& res, const json&, bool test) {
-                     listPage("/transactions/", newestFirst(m_transactions, m_transactionOrder, test), 25, req, res);
+                     auto items = newestFirst(m_transactions, m_transactionOrder, test);
+                     // The list's `rate` filter: the transactions that bought that rate.
+                     if (!req.has_param("rate")) {
+                         listPage("/transactions/", items, 25, req, res);
+                         return;
+                     }
+                     const std::string rate = req.get_param_value("rate");
+                     std::erase_if(items, [&](const json* t) { return t->value("rate", "") != rate; });
+                     listPage("/transactions/", items, 25, req, res,
+                              "rate=" + httplib::detail::encode_query_param(rate));
                  }));
     m_server.Get(route(R"(/transactions/([^/]+))"), api([this](const auto& req, auto& res, const json&, bool test) {
                      readTransaction(req.matches[1], test, res);
@@ -478,6 +492,14 @@ void CarrierApi::control()
                       m_refunds.clear();
                       reply(res, 200, json::object());
                   }));
+    // Answers once at least `count` requests wait at gates, or after `ms` (its "held" tells which).
+    m_server.Get("/__control/held", [this](const httplib::Request& req, httplib::Response& res) {
+        const int count = req.has_param("count") ? std::stoi(req.get_param_value("count")) : 1;
+        const int ms = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 3000;
+        std::unique_lock lock(m_mutex);
+        m_heldChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_held >= count; });
+        reply(res, 200, {{"held", m_held}});
+    });
     m_server.Get("/__control/stats", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
         reply(res, 200, {{"requests", m_requestCounts}, {"held", m_held}});

@@ -94,7 +94,7 @@ private:
 
     struct Gate {
         std::string method; // empty: any
-        std::string path;   // "/x" exact, "/x*" prefix
+        std::string path;   // "/x" exact, "/x*" prefix, "*x" suffix
     };
 
     // Routing
@@ -118,8 +118,9 @@ private:
     void readTrack(const std::string& carrier, const std::string& number, bool test, httplib::Response& res);
     void createManifest(const nlohmann::json& body, bool test, httplib::Response& res);
     void readManifest(const std::string& id, bool test, httplib::Response& res);
+    // One page of the items; `filter` ("name=value&…", already encoded) is kept in the paging links.
     void listPage(const std::string& path, const std::vector<const nlohmann::json*>& items, int defaultSize,
-                  const httplib::Request& req, httplib::Response& res);
+                  const httplib::Request& req, httplib::Response& res, const std::string& filter = {});
     void document(const std::string& name, httplib::Response& res);
 
     // Objects
@@ -153,6 +154,8 @@ private:
     std::vector<Fault> m_faults;
     std::vector<Gate> m_gates;
     std::condition_variable m_released;
+    // Told each time a request stops at a gate.
+    std::condition_variable m_heldChanged;
     std::uint64_t m_releases = 0;
     int m_held = 0;
     std::map<std::string, int> m_requestCounts;

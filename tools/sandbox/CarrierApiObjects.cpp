@@ -864,7 +864,7 @@ void CarrierApi::readManifest(const std::string& id, bool test, httplib::Respons
 }
 
 void CarrierApi::listPage(const std::string& path, const std::vector<const json*>& items, int defaultSize,
-                          const httplib::Request& req, httplib::Response& res)
+                          const httplib::Request& req, httplib::Response& res, const std::string& filter)
 {
     auto integer = [&](const char* name, int fallback) -> std::optional<int> {
         if (!req.has_param(name)) {
@@ -892,7 +892,8 @@ void CarrierApi::listPage(const std::string& path, const std::vector<const json*
     const std::string origin =
         m_scenario["nextOrigin"].is_string() ? m_scenario["nextOrigin"].get<std::string>() : m_origin;
     auto link = [&](int to) {
-        return origin + path + "?results=" + std::to_string(perPage) + "&page=" + std::to_string(to);
+        return origin + path + "?results=" + std::to_string(perPage) + "&page=" + std::to_string(to) +
+               (filter.empty() ? "" : "&" + filter);
     };
     json answer = {{"next", end < items.size() ? json(link(*page + 1)) : json(nullptr)},
                    {"previous", *page > 1 ? json(link(*page - 1)) : json(nullptr)},

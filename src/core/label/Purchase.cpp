@@ -68,23 +68,29 @@ stores::ShipmentRecord Purchase::record(const PurchaseSnapshot& order, const shi
     record.postage = text::parseDouble(order.rate.amount).value_or(0);
     record.recipient = text::upper(order.recipient.name) + ", " + order.recipient.oneLine();
     record.services = servicesText(order);
-    record.tracking = transaction.trackingNumber.value_or("");
-    record.trackingURL = transaction.trackingUrlProvider.value_or("");
     record.weight = weightDisplay(pounds);
     record.weightOz = pounds * 16;
     record.descriptionText = order.descriptionText;
     record.reference = order.reference;
-    record.transactionID = transaction.objectId;
-    record.labelURL = transaction.labelUrl.value_or("");
     record.testMode = order.testMode;
     record.zip11 = order.recipient.zip;
     record.declaredValue = order.international ? order.customs.value : order.insuranceValue;
     record.email = order.recipient.email;
-    record.zpl = std::move(label);
     record.isIntl = order.international;
+    applyTransaction(record, transaction, std::move(label), std::move(customsPDF));
+    return record;
+}
+
+void Purchase::applyTransaction(stores::ShipmentRecord& record, const shipping::ShippoTransaction& transaction,
+                                std::optional<std::string> label, std::optional<std::string> customsPDF)
+{
+    record.tracking = transaction.trackingNumber.value_or("");
+    record.trackingURL = transaction.trackingUrlProvider.value_or("");
+    record.transactionID = transaction.objectId;
+    record.labelURL = transaction.labelUrl.value_or("");
+    record.zpl = std::move(label);
     record.customsDocURL = transaction.commercialInvoiceUrl.value_or("");
     record.customsPDF = std::move(customsPDF);
-    return record;
 }
 
 std::string Purchase::shipVia(shipping::ServiceClass svcClass)

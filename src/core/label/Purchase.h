@@ -38,6 +38,9 @@ struct Purchase final {
     [[nodiscard]] static stores::ShipmentRecord
     record(const PurchaseSnapshot& order, const shipping::ShippoTransaction& transaction,
            std::optional<std::string> label, std::optional<std::string> customsPDF, const platform::Clock& clock);
+    // What the transaction and its documents give a row: tracking, transaction id, addresses, bytes.
+    static void applyTransaction(stores::ShipmentRecord& record, const shipping::ShippoTransaction& transaction,
+                                 std::optional<std::string> label, std::optional<std::string> customsPDF);
 
     // "USPS First-Class", "USPS Priority", "USPS Express" for the international classes, else "USPS".
     [[nodiscard]] static std::string shipVia(shipping::ServiceClass svcClass);

@@ -167,7 +167,7 @@ std::pair<int, fs::path> createExclusive(const fs::path& folder, std::string_vie
 enum class Readers { Owner, Shared };
 
 void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& name, std::string_view bytes,
-                       Readers readers = Readers::Owner)
+                       Readers readers = Readers::Owner, bool sync = true)
 {
     const fs::path path = folder / name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -197,7 +197,7 @@ void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& 
             throw systemError("write", folder / temporary, errno);
         }
         writeAll(fd.get(), bytes, folder / temporary);
-        if (::fsync(fd.get()) != 0) {
+        if (sync && ::fsync(fd.get()) != 0) {
             throw systemError("write", folder / temporary, errno);
         }
         if (fd.close() != 0) {
@@ -213,7 +213,9 @@ void writeAtomicallyIn(int folderFd, const fs::path& folder, const std::string& 
     }
     // Make the rename itself durable. The new file is in place by now, so a failure here is
     // not reported as a failed write.
-    ::fsync(folderFd);
+    if (sync) {
+        ::fsync(folderFd);
+    }
 }
 
 std::string timestamp()
@@ -307,7 +309,7 @@ fs::path AppPaths::createTempFile(std::string_view prefix, std::string_view suff
 
 namespace {
 
-void writeAtomicallyAt(const fs::path& path, std::string_view bytes, Readers readers)
+void writeAtomicallyAt(const fs::path& path, std::string_view bytes, Readers readers, bool sync = true)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -315,7 +317,7 @@ void writeAtomicallyAt(const fs::path& path, std::string_view bytes, Readers rea
         // The temporary file beside the target is what could not be made.
         throw systemError("create a file in", folder, errno);
     }
-    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes, readers);
+    writeAtomicallyIn(folderFd.get(), folder, path.filename().string(), bytes, readers, sync);
 }
 
 } // namespace
@@ -328,6 +330,22 @@ void AppPaths::writeAtomically(const fs::path& path, std::string_view bytes)
 void AppPaths::writeSharedAtomically(const fs::path& path, std::string_view bytes)
 {
     writeAtomicallyAt(path, bytes, Readers::Shared);
+}
+
+void AppPaths::writeAtomicallyUnsynced(const fs::path& path, std::string_view bytes)
+{
+    writeAtomicallyAt(path, bytes, Readers::Owner, false);
+}
+
+void AppPaths::sync(const fs::path& path)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (const fs::path& part : {path, folder}) {
+        const FileDescriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+            throw systemError("write", part, errno);
+        }
+    }
 }
 
 void AppPaths::writeAtomicallyBelow(const fs::path& root, const fs::path& relative, std::string_view bytes)

@@ -37,6 +37,11 @@ public:
     // The same for a file meant for other programs (an export): it keeps the mode of the file
     // it replaces, and a new one gets the mode the user's umask gives.
     static void writeSharedAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // The same without waiting for the disk: the file is whole and in place for any later
+    // process at once, and durable once sync() has returned.
+    static void writeAtomicallyUnsynced(const std::filesystem::path& path, std::string_view bytes);
+    // Waits until the file's bytes and its name in its folder are on the disk. Throws SystemError.
+    static void sync(const std::filesystem::path& path);
     // The same for root/relative, reached from root without following a link: root and each
     // folder of relative must be real folders that exist. Throws SystemError.
     static void writeAtomicallyBelow(const std::filesystem::path& root, const std::filesystem::path& relative,

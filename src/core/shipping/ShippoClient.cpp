@@ -171,9 +171,9 @@ ShippoClient::ShippoClient(const platform::DeploymentConfig& config, platform::H
 }
 
 platform::HttpResponse ShippoClient::send(const std::string& path, const char* method, const nlohmann::json* body,
-                                          const platform::CancellationToken* cancel) const
+                                          const platform::CancellationToken* cancel, const std::string* given) const
 {
-    const auto token = m_keys.activeToken();
+    const auto token = given != nullptr ? std::optional<std::string>(*given) : m_keys.activeToken();
     if (!token || token->empty()) {
         throw ShippoError::noToken();
     }
@@ -197,12 +197,12 @@ platform::HttpResponse ShippoClient::send(const std::string& path, const char* m
 }
 
 std::string ShippoClient::request(const std::string& path, const char* method, const nlohmann::json* body,
-                                  const platform::CancellationToken* cancel) const
+                                  const platform::CancellationToken* cancel, const std::string* token) const
 {
     // Only a GET is repeated when the carrier limits requests: a repeated POST could buy twice.
     const bool idempotent = std::string_view(method) == "GET";
     for (int retries = 0;; ++retries) {
-        platform::HttpResponse response = send(path, method, body, cancel);
+        platform::HttpResponse response = send(path, method, body, cancel, token);
         const auto status = static_cast<int>(response.status);
         if (status >= 200 && status <= 299) {
             return std::move(response.body);
@@ -252,9 +252,10 @@ std::chrono::milliseconds ShippoClient::rateLimitWait(const platform::HttpRespon
     return std::min(wait, milliseconds(rateLimitLongestWait));
 }
 
-std::string ShippoClient::get(const std::string& path, const platform::CancellationToken* cancel) const
+std::string ShippoClient::get(const std::string& path, const platform::CancellationToken* cancel,
+                              const std::string* token) const
 {
-    return request(path, "GET", nullptr, cancel);
+    return request(path, "GET", nullptr, cancel, token);
 }
 
 std::string ShippoClient::post(const std::string& path, const nlohmann::json& body,
@@ -398,6 +399,21 @@ ShippoTransaction ShippoClient::transaction(const std::string& id, const platfor
     return ShippoTransaction::parse(get(safePath("transactions/", {id}), cancel));
 }
 
+std::vector<ShippoTransaction> ShippoClient::transactionsOfRate(const std::string& rateId, const std::string& token,
+                                                                const platform::CancellationToken* cancel) const
+{
+    // The id goes into a query: only the carrier's own id characters, so it cannot add a parameter.
+    const bool plain = !rateId.empty() && std::all_of(rateId.begin(), rateId.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+    });
+    if (!plain) {
+        throw ShippoError::api("Bad API path: transactions?rate=" + rateId);
+    }
+    // No date stops the paging: every page of the rate's (few) transactions is read.
+    return pagedList<ShippoTransaction>("transactions?results=100&rate=" + rateId, TimePoint::min(), cancel, &token)
+        .items;
+}
+
 ShippoRefund ShippoClient::refund(const std::string& transactionId, const platform::CancellationToken* cancel) const
 {
     const nlohmann::json body = {{"transaction", transactionId}, {"async", false}};
@@ -453,12 +469,13 @@ ShippoManifest ShippoClient::manifest(const std::string& id, const platform::Can
 
 template <class Item>
 ShippoClient::Paged<Item> ShippoClient::pagedList(const std::string& firstPath, TimePoint cutoff,
-                                                  const platform::CancellationToken* cancel) const
+                                                  const platform::CancellationToken* cancel,
+                                                  const std::string* token) const
 {
     Paged<Item> result;
     std::string path = firstPath;
     for (int requests = 1;; ++requests) {
-        auto page = ShippoList<Item>::parse(get(path, cancel));
+        auto page = ShippoList<Item>::parse(get(path, cancel, token));
         if (page.results.empty()) {
             break;
         }

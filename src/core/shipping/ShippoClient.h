@@ -74,6 +74,13 @@ public:
     // One read of a transaction (the refund-status synchronisation).
     [[nodiscard]] ShippoTransaction transaction(const std::string& id,
                                                 const platform::CancellationToken* cancel = nullptr) const;
+    // Every transaction of the rate, as the carrier lists them (newest first), read with the
+    // given token rather than the active key's: a label is looked up under the mode it was
+    // bought in. Pages are followed as the master log's are. Throws ShippoError (api) for a
+    // rate id that is not a plain id.
+    [[nodiscard]] std::vector<ShippoTransaction>
+    transactionsOfRate(const std::string& rateId, const std::string& token,
+                       const platform::CancellationToken* cancel = nullptr) const;
     [[nodiscard]] ShippoRefund refund(const std::string& transactionId,
                                       const platform::CancellationToken* cancel = nullptr) const;
     [[nodiscard]] ShippoTrackStatus track(const std::string& carrier, const std::string& trackingNumber,
@@ -112,16 +119,19 @@ private:
         bool truncated = false;
     };
 
-    // One exchange with the API, the token attached; path is relative to the API root or an
-    // absolute URL on the API's own origin.
+    // One exchange with the API, the token attached (the active key's unless one is given);
+    // path is relative to the API root or an absolute URL on the API's own origin.
     [[nodiscard]] platform::HttpResponse send(const std::string& path, const char* method, const nlohmann::json* body,
-                                              const platform::CancellationToken* cancel) const;
+                                              const platform::CancellationToken* cancel,
+                                              const std::string* token = nullptr) const;
     // The response body of a 2xx answer; a GET answered 429 is repeated after rateLimitWait.
     [[nodiscard]] std::string request(const std::string& path, const char* method, const nlohmann::json* body,
-                                      const platform::CancellationToken* cancel) const;
+                                      const platform::CancellationToken* cancel,
+                                      const std::string* token = nullptr) const;
     // The pause before repeating a request answered 429 for the retries-th time.
     [[nodiscard]] std::chrono::milliseconds rateLimitWait(const platform::HttpResponse& response, int retries) const;
-    [[nodiscard]] std::string get(const std::string& path, const platform::CancellationToken* cancel) const;
+    [[nodiscard]] std::string get(const std::string& path, const platform::CancellationToken* cancel,
+                                  const std::string* token = nullptr) const;
     [[nodiscard]] std::string post(const std::string& path, const nlohmann::json& body,
                                    const platform::CancellationToken* cancel) const;
     // "prefix" + the segments, each checked as a path segment from outside.
@@ -130,7 +140,8 @@ private:
 
     template <class Item>
     [[nodiscard]] Paged<Item> pagedList(const std::string& firstPath, TimePoint cutoff,
-                                        const platform::CancellationToken* cancel) const;
+                                        const platform::CancellationToken* cancel,
+                                        const std::string* token = nullptr) const;
 
     ApiUrl m_base;
     std::vector<platform::StoreNameConversion> m_storeNames;

@@ -88,6 +88,25 @@ std::optional<std::string> ShippoKeys::activeToken()
     return m_keychain.get(tokenAccount(name));
 }
 
+std::optional<std::string> ShippoKeys::tokenOfMode(bool test, const std::string& preferredName)
+{
+    migrateIfNeeded();
+    std::vector<std::string> names{preferredName, activeKeyName()};
+    const std::vector<std::string> listed = keyNames();
+    names.insert(names.end(), listed.begin(), listed.end());
+    for (const std::string& name : names) {
+        // Only listed names: a name from outside never picks an account of the keyring.
+        if (name.empty() || std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            continue;
+        }
+        const auto token = m_keychain.get(tokenAccount(name));
+        if (token && !token->empty() && isTestToken(*token) == test) {
+            return token;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ShippoKeys::isTestMode()
 {
     const auto token = activeToken();

@@ -40,6 +40,10 @@ public:
     // Nothing when no key is active, or when the keyring is locked or refuses the read.
     [[nodiscard]] std::optional<std::string> activeToken();
     [[nodiscard]] bool isTestMode();
+    // A token of the given mode (test or live) for reading what was bought under it: the named
+    // key's when it is still of that mode, else the active key's, else the first listed key's
+    // of that mode. Nothing when no key of that mode can be read.
+    [[nodiscard]] std::optional<std::string> tokenOfMode(bool test, const std::string& preferredName);
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
 
 private:

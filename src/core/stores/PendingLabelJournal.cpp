@@ -15,6 +15,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/stores/ShipmentLog.h"
 #include "core/text/Base64.h"
+#include "core/text/Uuid.h"
 
 namespace postwick::stores {
 
@@ -408,6 +409,82 @@ void PendingLabelJournal::storeInto(ShipmentLog& log, std::chrono::milliseconds 
         // A file left behind is removed at the next attempt, which finds its row logged.
         std::error_code ignored;
         fs::remove(row.file, ignored);
+    }
+}
+
+RequestedLabel PendingLabelJournal::newRequest(RequestedLabel entry) const
+{
+    entry.file = m_folder / ("rq-" + text::newUuid() + requestSuffix);
+    return entry;
+}
+
+void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
+{
+    const nlohmann::json json = {
+        {"rate_id", entry.rateId},
+        {"key_name", entry.keyName},
+        {"recipient_name", entry.recipientName},
+        {"row", nlohmann::json::parse(encode(entry.row))},
+    };
+    std::string text;
+    try {
+        text = json.dump();
+    }
+    catch (const nlohmann::json::exception& error) {
+        throw SystemError("The label request could not be kept: " + std::string(error.what()));
+    }
+    platform::AppPaths::createPrivateFolder(m_folder);
+    platform::AppPaths::writeAtomicallyUnsynced(entry.file, text);
+}
+
+void PendingLabelJournal::syncRequest(const RequestedLabel& entry) const
+{
+    platform::AppPaths::sync(entry.file);
+}
+
+std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<fs::path>& damaged) const
+{
+    std::vector<RequestedLabel> found;
+    std::error_code error;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (!it->is_regular_file(error) || !name.starts_with("rq-") || path.extension() != requestSuffix) {
+            continue;
+        }
+        try {
+            const std::optional<std::string> text = platform::AppPaths::readFile(path);
+            if (!text) {
+                continue;
+            }
+            const nlohmann::json json = nlohmann::json::parse(*text);
+            RequestedLabel entry;
+            json.at("rate_id").get_to(entry.rateId);
+            json.at("key_name").get_to(entry.keyName);
+            json.at("recipient_name").get_to(entry.recipientName);
+            entry.row = decode(json.at("row").dump());
+            entry.file = path;
+            found.push_back(std::move(entry));
+        }
+        catch (const std::exception&) {
+            try {
+                damaged.push_back(platform::AppPaths::moveAside(path));
+            }
+            catch (const std::exception&) {
+                damaged.push_back(path);
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.row.createdAt < b.row.createdAt; });
+    return found;
+}
+
+void PendingLabelJournal::dropRequest(const RequestedLabel& entry) const
+{
+    std::error_code error;
+    if (!fs::remove(entry.file, error) && error) {
+        throw SystemError("Could not remove " + entry.file.string() + ": " + error.message());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stores/RequestedLabel.h"
 #include "core/stores/ShipmentRecord.h"
 
 namespace postwick::platform {
@@ -56,6 +57,23 @@ public:
     // a row (busy, unusable) the rest stay kept and its error is thrown; SystemError when the
     // folder cannot be read.
     void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait, const SetAsideReport& report);
+
+    // Purchases sent to the carrier whose rows are not stored yet, one "rq-<uuid>.request" file
+    // each beside the kept rows (which never read them). These touch only their own files and
+    // are safe on any thread.
+    static constexpr const char* requestSuffix = ".request";
+    // The entry with a new file of its own, not written yet.
+    [[nodiscard]] RequestedLabel newRequest(RequestedLabel entry) const;
+    // Writes the entry to its file atomically and 0600, without waiting for the disk (a
+    // purchase must not wait for it): it is there at once for a later run, and survives a power
+    // cut once syncRequest() has returned. Throws SystemError.
+    void writeRequest(const RequestedLabel& entry) const;
+    void syncRequest(const RequestedLabel& entry) const;
+    // The entries written, oldest first. A file that cannot be read or decoded is moved aside
+    // and named in `damaged`.
+    [[nodiscard]] std::vector<RequestedLabel> requests(std::vector<std::filesystem::path>& damaged) const;
+    // Removes the entry's file; one already gone is no error. Throws SystemError.
+    void dropRequest(const RequestedLabel& entry) const;
 
 private:
     [[nodiscard]] std::vector<std::filesystem::path> files() const;

@@ -819,6 +819,27 @@ void ShipmentLog::storeCustomsPDF(std::int64_t id, std::string_view data)
     reload("");
 }
 
+bool ShipmentLog::storeCustomsPDFOfTransaction(std::string_view transactionId, std::string_view data)
+{
+    // Rows without a transaction id (imported ones) are no one transaction's.
+    if (transactionId.empty()) {
+        return false;
+    }
+    bool stored = false;
+    {
+        const std::lock_guard turn(m_writeTurn);
+        Database& db = database();
+        auto statement = db.prepare("UPDATE shipments SET customs_pdf = ? WHERE transaction_id = ?");
+        statement.bindBlob(1, std::string(data)).bindText(2, transactionId);
+        statement.execute();
+        stored = sqlite3_changes(db.handle()) > 0;
+    }
+    if (stored) {
+        reload("");
+    }
+    return stored;
+}
+
 void ShipmentLog::updateStatus(std::int64_t id, std::string_view status)
 {
     {

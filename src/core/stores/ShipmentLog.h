@@ -112,6 +112,8 @@ public:
     [[nodiscard]] std::optional<std::string> customsPDF(std::int64_t id) const;
     // Stores a customs document fetched later, then reloads.
     void storeCustomsPDF(std::int64_t id, std::string_view data);
+    // The same for the row of a transaction; false when the log has no row of it.
+    bool storeCustomsPDFOfTransaction(std::string_view transactionId, std::string_view data);
     // Sets one row's status, then reloads; an unknown id changes nothing.
     void updateStatus(std::int64_t id, std::string_view status);
 

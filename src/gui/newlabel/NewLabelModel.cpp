@@ -20,6 +20,7 @@
 #include "core/stores/SenderStore.h"
 #include "gui/scale/USBScale.h"
 #include "gui/state/AppState.h"
+#include "gui/state/LabelRecovery.h"
 
 namespace postwick::gui::newlabel {
 
@@ -61,6 +62,8 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     m_lastSender = senderAddress();
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
     connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
+    connect(&m_state.labelRecovery(), &state::LabelRecovery::noticesChanged, this, &NewLabelModel::showRecoveredLabels);
+    connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showRecoveredLabels);
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
         connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);
@@ -104,6 +107,8 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showHeldNotice, Qt::QueuedConnection);
     // A label handed over while nobody was signed in is news to this page.
     onHandedOverLabel();
+    // Labels found before this page was made.
+    showRecoveredLabels();
 }
 
 NewLabelModel::~NewLabelModel()

@@ -30,6 +30,7 @@
 #include "core/shipping/ShippoRate.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/stores/ChangeNotifier.h"
+#include "core/stores/RequestedLabel.h"
 #include "core/stores/SenderProfile.h"
 #include "core/stores/ShipmentRecord.h"
 #include "gui/common/AsyncPrompter.h"
@@ -352,6 +353,16 @@ private:
     // Clears what still holds the bought parcel's values.
     void resetAfterPurchase(const label::PurchaseSnapshot& order);
     void finishPurchase();
+    // The purchase's entry in the journal, counted in flight until settleRequest().
+    void openRequest(const label::PurchaseSnapshot& order);
+    // Its row is stored (or kept), or it failed: the entry goes, unless a label it may have
+    // bought is still unrecorded (lookUpLater).
+    void settleRequest(bool lookUpLater);
+    // Shows the labels the start-up look-up found, once no purchase runs here.
+    void showRecoveredLabels();
+    // A FedEx invoice downloaded after its label's row was stored: into that row, in the log
+    // or still kept beside it.
+    void addCustomsDocument(const stores::ShipmentRecord& row, const std::string& pdf);
 
     state::AppState& m_state;
     scale::USBScale& m_scale;
@@ -391,6 +402,7 @@ private:
     bool m_deleteWhenIdle = false;
     // Listed from the press until the row is stored or kept: a quit waits for it.
     state::PurchasesInFlight::Entry m_inFlight;
+    std::optional<stores::RequestedLabel> m_request;
 
     // The derived values as last announced.
     struct Derived {

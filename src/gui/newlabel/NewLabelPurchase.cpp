@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QString>
+#include <QThreadPool>
 
 #include "core/Error.h"
 #include "core/label/AlertTexts.h"
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
 #include "core/printing/LabelPrinter.h"
@@ -18,6 +20,7 @@
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 #include "core/stores/ErrorLog.h"
+#include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/Background.h"
@@ -185,6 +188,8 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 
 void NewLabelModel::finishPurchase()
 {
+    // The roads that end here without settling it have stored the row, or bought nothing.
+    settleRequest(false);
     m_purchasing = false;
     m_inFlight.leave();
     setBusy(false);
@@ -208,6 +213,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
     const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
+    openRequest(order);
     m_purchasing = true;
     m_inFlight = m_state.purchasesInFlight().enter(order.recipient);
     setBusy(true);
@@ -218,7 +224,20 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     const std::string rateId = order.rate.objectId;
     const std::string fileType = label::Purchase::labelFileType(order.carrier);
     const std::string metadata = label::Purchase::metadata(order);
-    auto buy = [&client, cancel, rateId, fileType, metadata] {
+    // The entry is written before the request leaves: a label bought by a program that dies
+    // before its row is stored is found again at the next start.
+    const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+    auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
+        journal.writeRequest(request);
+        // The disk catches up while the request is on its way; a purchase waits for neither.
+        QThreadPool::globalInstance()->start([&journal, request] {
+            try {
+                journal.syncRequest(request);
+            }
+            catch (const std::exception&) {
+                // The entry is in place all the same; only a power cut could take it now.
+            }
+        });
         return client.purchase(rateId, fileType, metadata, cancel.get());
     };
     std::optional<shipping::ShippoTransaction> transaction;
@@ -239,6 +258,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             recordUnprintedLabel(order, known, incomplete);
         }
         catch (const std::exception& error) {
+            settleRequest(label::RequestedPurchase::mayHaveBought(error));
             setBanner(Banner{error.what(), false});
             m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
         }
@@ -271,8 +291,9 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
 
-    // The FedEx invoice is fetched, and the USPS one drawn, before the row is written: the row
-    // holds them, and it is stored before anything can hang in the spooler or wait in a dialog.
+    // The USPS invoice is drawn before the row is written, which holds it; the row is stored as
+    // soon as the label is in, before anything can hang in the spooler, wait in a dialog or
+    // wait for the FedEx invoice's download.
     std::optional<std::string> customsPDF;
     std::optional<std::string> invoiceNote;
     const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
@@ -285,7 +306,11 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             invoiceNote = std::string(label::Purchase::invoiceNotDrawnNote);
         }
     }
-    else if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
+    const stores::ShipmentRecord row =
+        label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock());
+    const std::optional<label::Purchase::NotSaved> insertFailure = insertRecord(row);
+    settleRequest(false);
+    if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
             customsPDF = co_await inBackground(fetch);
@@ -294,9 +319,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             invoiceNote = label::Purchase::invoiceDownloadFailedNote(error.what());
             m_state.errorLog().record("FedEx Commercial Invoice", error, false);
         }
+        if (customsPDF) {
+            addCustomsDocument(row, *customsPDF);
+        }
     }
-    const std::optional<label::Purchase::NotSaved> insertFailure =
-        insertRecord(label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock()));
 
     std::string notes;
     if (order.carrier == Carrier::Usps) {

@@ -34,6 +34,7 @@
 #include "gui/portal/QuillonInvoiceFetcher.h"
 #include "gui/portal/ScanWedgeListener.h"
 #include "gui/state/AppStateDetail.h"
+#include "gui/state/LabelRecovery.h"
 
 namespace postwick::gui::state {
 
@@ -81,10 +82,12 @@ AppState::AppState(const AppServices& services, QObject* parent)
             Qt::QueuedConnection);
     };
     m_scanListener->start();
+    m_labelRecovery = std::make_unique<LabelRecovery>(*this);
 }
 
 AppState::~AppState()
 {
+    m_labelRecovery.reset();
     m_scanListener.reset();
     if (m_scanCancel) {
         m_scanCancel->cancel();

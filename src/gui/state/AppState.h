@@ -39,6 +39,8 @@ class ScanWedgeListener;
 
 namespace postwick::gui::state {
 
+class LabelRecovery;
+
 // The one observable application state: the services the screens share, the fields through
 // which they talk to each other, and the workflows of sign-in, SCAN form and refund
 // synchronisation. Every published field has a property whose NOTIFY fires on a real change
@@ -111,6 +113,8 @@ public:
     [[nodiscard]] contacts::ContactsAddressProvider& appleContacts() const noexcept { return m_services.appleContacts; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_services.paths; }
     [[nodiscard]] const gui::DesktopServices& desktop() const noexcept { return m_services.desktop; }
+    // Finds the labels a purchase left unrecorded when the program died.
+    [[nodiscard]] LabelRecovery& labelRecovery() const noexcept { return *m_labelRecovery; }
     // Cancelled when the application quits; workflows pass it to every client call.
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }
     // The label purchases whose row is not stored yet: a quit waits for them.
@@ -278,6 +282,7 @@ private:
     std::shared_ptr<platform::CancellationToken> m_scanCancel;
     bool m_scanRunning = false;
     std::unique_ptr<portal::ScanWedgeListener> m_scanListener;
+    std::unique_ptr<LabelRecovery> m_labelRecovery;
 
     stores::ChangeNotifier::ObserverId m_logObserver = 0;
     platform::Settings::ObserverId m_settingsObserver = 0;

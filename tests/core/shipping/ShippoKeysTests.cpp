@@ -71,6 +71,32 @@ TEST_F(ShippoKeysTest, Set_EmptyToken_RegistersNameWithoutItem)
     EXPECT_TRUE(keys.isTestMode());
 }
 
+TEST_F(ShippoKeysTest, TokenOfMode_NamedActiveOrFirstOfThatMode)
+{
+    keys.set("shippo_test_active", "Desk test");
+    keys.set("shippo_live_first", "Live A");
+    keys.set("shippo_live_second", "Live B");
+    keys.set("shippo_test_other", "Other test");
+    struct Case {
+        bool test;
+        std::string preferred;
+        std::optional<std::string> token;
+    };
+    const std::vector<Case> cases{
+        {false, "Live B", "shippo_live_second"}, // the key it was bought with
+        {true, "Live B", "shippo_test_active"},  // that key is of the other mode: the active one
+        {false, "", "shippo_live_first"},        // the active key is a test key: the first live one
+        {true, "Gone", "shippo_test_active"},    // a name no longer listed is passed over
+        {true, "Other test", "shippo_test_other"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys.tokenOfMode(c.test, c.preferred), c.token) << c.preferred;
+    }
+    keys.deleteKey("Live A");
+    keys.deleteKey("Live B");
+    EXPECT_EQ(keys.tokenOfMode(false, "Live B"), std::nullopt);
+}
+
 TEST_F(ShippoKeysTest, DeleteKey_Active_FirstRemainingBecomesActive)
 {
     keys.set("shippo_test_a", "A");

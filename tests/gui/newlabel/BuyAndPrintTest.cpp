@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -22,10 +23,12 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "SignedInFixture.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/stores/Database.h"
@@ -34,6 +37,7 @@
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/state/AppState.h"
+#include "gui/state/LabelRecovery.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
@@ -136,6 +140,86 @@ protected:
         const fs::path file = dir / "document.pdf";
         std::ofstream(file, std::ios::binary) << pdf;
         return runner.run("/usr/bin/pdftotext", {file.string(), "-"}).standardOutput;
+    }
+
+    // This program again, running only the child test `filter` over this test's data folder
+    // with the variables given (they replace the inherited ones of their names), in a process
+    // group of its own: a kill takes its stand-ins and helpers along.
+    [[nodiscard]] pid_t startChild(const std::string& filter, std::vector<std::string> variables)
+    {
+        variables.push_back(std::string(killedChildData) + "=" + (dir / "data").string());
+        const auto given = [&](std::string_view variable) {
+            return std::any_of(variables.begin(), variables.end(), [&](const std::string& mine) {
+                return variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+            });
+        };
+        std::vector<std::string> all = variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!given(*entry)) {
+                all.emplace_back(*entry);
+            }
+        }
+        std::vector<char*> environment;
+        for (std::string& variable : all) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::string filterArgument = "--gtest_filter=" + filter;
+        std::array<char*, 3> arguments{program.data(), filterArgument.data(), nullptr};
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        pid_t child = 0;
+        const int spawned =
+            ::posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments.data(), environment.data());
+        posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(spawned, 0);
+        return spawned == 0 ? child : 0;
+    }
+
+    static void killChild(pid_t child)
+    {
+        ::kill(-child, SIGKILL);
+        EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+    }
+
+    // A child that buys from this test's stand-in, which outlives it.
+    [[nodiscard]] std::string buysHere() const { return std::string(parentCarrierApi) + "=" + config.apiRoot; }
+
+    // Whether the stand-in holds that many requests at its gates within a minute.
+    [[nodiscard]] bool carrierHolds(int count)
+    {
+        httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
+        control.set_read_timeout(std::chrono::seconds(10));
+        for (int asked = 0; asked < 20; ++asked) {
+            const auto answer = control.Get("/__control/held?count=" + std::to_string(count) + "&ms=3000");
+            if (answer && answer->status == 200 && nlohmann::json::parse(answer->body).value("held", 0) >= count) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The program starts again over the same data folder and looks up what an earlier run
+    // left; the New Label page is made as the main window makes it.
+    void startAgainAndLookUp()
+    {
+        model.reset();
+        startAgain();
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        model = std::make_unique<NewLabelModel>(*state);
+        ASSERT_TRUE(lookedUp.wait(30'000));
+    }
+
+    // The purchases the journal still holds entries of.
+    [[nodiscard]] std::size_t requestEntries() const
+    {
+        std::vector<fs::path> damaged;
+        const auto entries = state->pendingLabels().journal().requests(damaged);
+        EXPECT_TRUE(damaged.empty());
+        return entries.size();
     }
 };
 
@@ -273,42 +357,27 @@ TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
     run(model->buyAndPrint());
 }
 
+TEST_F(BuyAndPrintKilledChild, BuysFedexAbroadUntilKilled)
+{
+    if (!childDataFolder()) {
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere";
+    }
+    abroadRated(Carrier::Fedex);
+    run(model->buyAndPrint());
+}
+
 TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints)
 {
     // The child buys over this test's data folder; its spooler holds it once it prints.
     test::SilentListener scheduler;
     const fs::path childTemporary = dir / "child";
     fs::create_directories(childTemporary);
-    std::vector<std::string> variables{std::string(killedChildData) + "=" + (dir / "data").string(),
-                                       "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with("CUPS_SERVER=") && !variable.starts_with("TMPDIR=")) {
-            variables.emplace_back(variable);
-        }
-    }
-    std::vector<char*> environment;
-    for (std::string& variable : variables) {
-        environment.push_back(variable.data());
-    }
-    environment.push_back(nullptr);
-    std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=BuyAndPrintKilledChild.BuysUntilKilled";
-    std::array<char*, 3> arguments{program.data(), filter.data(), nullptr};
-    // Its own process group: the kill takes its stand-ins and helpers along.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments.data(), environment.data());
-    posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(spawned, 0);
+    const pid_t child = startChild("BuyAndPrintKilledChild.BuysUntilKilled",
+                                   {"CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()});
+    ASSERT_NE(child, 0);
     // Killed once the spooler is asked about the label's queue: the label is printing.
     const bool printing = scheduler.waitForRequestNaming(zebraQueue, std::chrono::seconds(60));
-    ::kill(-child, SIGKILL);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    killChild(child);
     ASSERT_TRUE(printing);
 
     const auto stored = rows();
@@ -951,6 +1020,164 @@ TEST_F(BuyAndPrintTest, EndToEnd_InvoiceHandOffToBoughtLabel)
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
     EXPECT_EQ(model->reference(), "");
     EXPECT_EQ(model->weightLb(), "");
+}
+
+// A purchase whose program is killed while the carrier holds its request: the carrier then
+// buys the label, or refuses; the next start asks it which, under the key of that mode.
+class BuyAndPrintKilledBuyingTest : public BuyAndPrintTest {
+protected:
+    // A child buys at home from this test's stand-in, which holds the purchase until it is killed.
+    void killWhileTheCarrierHoldsThePurchase()
+    {
+        // A start whose look-up has passed: only the new starts below look again.
+        startAgainAndLookUp();
+        gate("/transactions/");
+        const fs::path childTemporary = dir / "child";
+        fs::create_directories(childTemporary);
+        const pid_t child =
+            startChild("BuyAndPrintKilledChild.BuysUntilKilled", {buysHere(), "TMPDIR=" + childTemporary.string()});
+        ASSERT_NE(child, 0);
+        const bool held = carrierHolds(1);
+        killChild(child);
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(rows().empty());
+    }
+
+    // Whether the stand-in has taken the purchase the dead child sent (answered or refused).
+    [[nodiscard]] bool purchaseTaken()
+    {
+        for (const auto& request : carrierRequests()) {
+            if (request.value("method", "") == "POST" && request.value("path", "") == "/transactions/") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Error-log entries that say the dead program's label was not bought.
+    [[nodiscard]] std::size_t notBoughtEntries()
+    {
+        QCoreApplication::processEvents();
+        const auto& entries = errorLog->entries();
+        return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.context == "Buy & Print" && entry.detail.find("Ann Lee") != std::string::npos &&
+                   entry.detail.find("was not bought") != std::string::npos;
+        }));
+    }
+
+    // The look-ups of a rate the stand-in was asked, with the authorization each carried.
+    [[nodiscard]] std::vector<std::string> rateLookUps()
+    {
+        std::vector<std::string> authorizations;
+        for (const auto& request : carrierRequests()) {
+            if (request.value("method", "") == "GET" && request.value("path", "").starts_with("/transactions") &&
+                request.contains("query") && request["query"].contains("rate")) {
+                authorizations.push_back(request.value("authorization", ""));
+            }
+        }
+        return authorizations;
+    }
+};
+
+TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNextStartRecordsTheLabelOnce)
+{
+    killWhileTheCarrierHoldsThePurchase();
+    release();
+    ASSERT_TRUE(waitUntil([&] { return purchaseTaken(); }));
+    const std::string rateId = purchases().front().value("rate", "");
+
+    // A start that cannot reach the carrier keeps the purchase for a later look-up.
+    carrierTransport.failNext("GET", "rate=", test::ScriptedHttpTransport::Failure::BeforeSending);
+    startAgainAndLookUp();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(model->banner(), std::nullopt);
+    EXPECT_EQ(requestEntries(), 1u);
+
+    // Signing in asks again: the label is recorded as bought and not printed, and the page says so.
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const stores::ShipmentRecord& row = stored.front();
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_EQ(row.recipient, "ANN LEE, " + recipient().oneLine());
+    EXPECT_EQ(row.reference, "INV-1");
+    EXPECT_EQ(row.descriptionText, "Coins");
+    EXPECT_EQ(row.weight, "2 lb 0.0 oz");
+    EXPECT_EQ(row.services, "Signature Confirmation");
+    EXPECT_EQ(row.carrier, "USPS");
+    EXPECT_TRUE(row.testMode);
+    EXPECT_FALSE(row.tracking.empty());
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee"), true);
+    EXPECT_EQ(requestEntries(), 0u);
+    // Asked by the rate, under the test key it was bought with.
+    const auto lookUps = rateLookUps();
+    ASSERT_FALSE(lookUps.empty());
+    EXPECT_THAT(lookUps.back(), HasSubstr("shippo_test_"));
+
+    // Another start adds nothing and says nothing.
+    startAgainAndLookUp();
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(model->banner(), std::nullopt);
+}
+
+TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledAndTheCarrierRefused_TheEntryGoesWithAnErrorLogEntry)
+{
+    killWhileTheCarrierHoldsThePurchase();
+    carrierControl("POST", "/__control/faults",
+                   {{"method", "POST"},
+                    {"path", "/transactions/"},
+                    {"status", 400},
+                    {"body", {{"rate", {"Rate with supplied object_id not found."}}}},
+                    {"times", 1}});
+    release();
+    ASSERT_TRUE(waitUntil([&] { return purchaseTaken(); }));
+
+    // Soon after, the carrier may still be buying: the entry stays and nothing is said.
+    startAgainAndLookUp();
+    EXPECT_EQ(requestEntries(), 1u);
+    EXPECT_EQ(notBoughtEntries(), 0u);
+
+    // Once the purchase's limits are long past, nothing was bought: the entry goes, and says so.
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    startAgainAndLookUp();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(requestEntries(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return notBoughtEntries() == 1; }));
+    EXPECT_EQ(model->banner(), std::nullopt);
+
+    // It is said once.
+    startAgainAndLookUp();
+    EXPECT_EQ(notBoughtEntries(), 1u);
+}
+
+TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere)
+{
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "*_invoice.pdf"}});
+    const fs::path childTemporary = dir / "child";
+    fs::create_directories(childTemporary);
+    const pid_t child = startChild("BuyAndPrintKilledChild.BuysFedexAbroadUntilKilled",
+                                   {buysHere(), "TMPDIR=" + childTemporary.string()});
+    ASSERT_NE(child, 0);
+    const bool held = carrierHolds(1);
+    killChild(child);
+    release();
+    ASSERT_TRUE(held);
+
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const stores::ShipmentRecord& row = stored.front();
+    EXPECT_EQ(row.carrier, "FedEx");
+    EXPECT_FALSE(row.transactionID.empty());
+    EXPECT_FALSE(row.customsDocURL.empty());
+    EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
+    const std::optional<std::string> label = log->zpl(row.id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("%PDF"));
 }
 
 } // namespace postwick::gui::newlabel

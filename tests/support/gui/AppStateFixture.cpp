@@ -1,6 +1,7 @@
 #include "support/gui/AppStateFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <QCoreApplication>
@@ -76,28 +77,8 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
     , clock(Noon)
     , sleeper(&clock)
     , executor(QCoreApplication::instance())
-    , services(std::make_unique<AppServiceSet>(
-          AppSeams{config,
-                   paths,
-                   settings,
-                   secrets,
-                   prompter,
-                   clock,
-                   sleeper,
-                   systemLog,
-                   executor,
-                   runner,
-                   hidSource,
-                   desktop.services(),
-                   carrierTransport,
-                   transport,
-                   portalClock,
-                   dir / "web",
-                   std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
-                   desktop.scheduler,
-                   paths.dataRoot() / "Postwick" / "contacts_cache.json",
-                   logRetries,
-                   spoolerLimits}))
+    , m_spoolerLimits(spoolerLimits)
+    , services(std::make_unique<AppServiceSet>(seams()))
     , errorLog(&services->errorLog())
     , keychain(services->keychain())
     , keys(services->keys())
@@ -124,10 +105,57 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
     };
     patient(m_carrier);
     patient(m_portal);
+    configure();
+    prompter.answerWith(0);
+}
+
+AppSeams AppStateFixture::seams()
+{
+    return AppSeams{config,
+                    paths,
+                    settings,
+                    secrets,
+                    prompter,
+                    clock,
+                    sleeper,
+                    systemLog,
+                    executor,
+                    runner,
+                    hidSource,
+                    desktop.services(),
+                    carrierTransport,
+                    transport,
+                    portalClock,
+                    dir / "web",
+                    std::make_shared<contacts::VCardFolderSource>(settings, dir / "contacts"),
+                    desktop.scheduler,
+                    paths.dataRoot() / "Postwick" / "contacts_cache.json",
+                    logRetries,
+                    m_spoolerLimits};
+}
+
+void AppStateFixture::configure()
+{
     const std::string port = std::to_string(config.portalPort);
     auth->setProbeConnectTo({config.portalHost + ":" + port + ":127.0.0.1:" + port});
     state->setTimings(patientTimings());
-    prompter.answerWith(0);
+}
+
+void AppStateFixture::startAgain()
+{
+    services.reset();
+    services = std::make_unique<AppServiceSet>(seams());
+    errorLog = &services->errorLog();
+    auth = &services->auth();
+    shippo = &services->shippo();
+    scale = &services->scale();
+    log = &services->log();
+    senders = &services->senders();
+    boxes = &services->boxes();
+    addressBook = &services->addressBook();
+    appleContacts = &services->appleContacts();
+    state = &services->state();
+    configure();
 }
 
 AppStateFixture::~AppStateFixture()
@@ -140,7 +168,8 @@ platform::DeploymentConfig AppStateFixture::sandboxConfig(const test::SandboxPro
                                                           const test::TemporaryDirectory& dir)
 {
     platform::DeploymentConfig config = platform::DeploymentConfig::defaults();
-    config.apiRoot = sandbox.origin("carrier-api") + "/";
+    const char* parentApi = std::getenv(parentCarrierApi);
+    config.apiRoot = parentApi != nullptr ? std::string(parentApi) : sandbox.origin("carrier-api") + "/";
     config.portalHost = "staff.northvale.example";
     config.portalPort = sandbox.port("portal");
     config.portalCaFile = (dir / "certs" / "ca.pem").string();

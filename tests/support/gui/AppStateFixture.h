@@ -89,6 +89,11 @@ protected:
                              const std::optional<std::filesystem::path>& dataHome = std::nullopt);
     ~AppStateFixture() override;
 
+    // A new start of the program: the services end and are built again over the same seams,
+    // data folder and stand-ins; the pointers below then lead to the new ones (the references
+    // keychain, keys and labelPrinter still name the first run's and must not be used).
+    void startAgain();
+
     // The stand-ins' control endpoints.
     void carrierControl(const char* method, const std::string& path, const nlohmann::json& body);
     [[nodiscard]] nlohmann::json carrierRequests();
@@ -109,6 +114,9 @@ protected:
     // The state's limits in these tests: none that a sign-in or look-up meant to succeed could
     // run out on a busy machine. A test that means a limit to run out shortens that one only.
     [[nodiscard]] static AppState::Timings patientTimings();
+    // Names the carrier-API root that a child process, started by a crash test, buys from: its
+    // parent's stand-in, which outlives the child.
+    static constexpr const char* parentCarrierApi = "POSTWICK_PARENT_CARRIER_API";
     // The built-in configuration pointed at the sandbox's stand-ins.
     [[nodiscard]] static platform::DeploymentConfig sandboxConfig(const test::SandboxProcess& sandbox,
                                                                   const test::TemporaryDirectory& dir);
@@ -148,6 +156,7 @@ protected:
     postwick::scale::FakeHidDeviceSource hidSource;
     // The mailing log's retries move only when a test advances them.
     platform::ManualOneShotScheduler logRetries;
+    printing::SpoolerTimeLimits m_spoolerLimits;
     // The application's services over the seams above, built in the application's own order.
     std::unique_ptr<AppServiceSet> services;
     stores::ErrorLog* errorLog;
@@ -165,6 +174,10 @@ protected:
     AppState* state;
 
 private:
+    [[nodiscard]] AppSeams seams();
+    // What a test's services are set to after they are built.
+    void configure();
+
     httplib::Client m_carrier;
     httplib::SSLClient m_portal;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/stores/ShipmentRecord.h"
+
+namespace postwick::stores {
+
+// A label purchase on its way to the carrier, kept in the journal from before the request
+// leaves until its row is in the mailing log: if the program dies in between, the next start
+// asks the carrier what became of the rate and records the label it finds.
+struct RequestedLabel {
+    std::string rateId;
+    // The carrier-API key it was bought with ("" without one); the row says which mode.
+    std::string keyName;
+    // The recipient's name as typed, for the words that tell the clerk about it.
+    std::string recipientName;
+    // Every field known before the purchase; dated when the request was sent.
+    ShipmentRecord row;
+    // Where the journal keeps it; not part of what is written.
+    std::filesystem::path file;
+};
+
+} // namespace postwick::stores

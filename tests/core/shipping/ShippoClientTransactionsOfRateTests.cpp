@@ -1,0 +1,89 @@
+// Looking up what became of a rate: the transactions list's rate filter, read under a given key.
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ShippoClientFixture.h"
+#include "core/shipping/ShippoError.h"
+
+namespace postwick::shipping {
+namespace {
+
+using nlohmann::json;
+using testdata::ShippoClientFixture;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string liveToken = "shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c";
+
+class TransactionsOfRateTest : public ShippoClientFixture {};
+
+TEST_F(TransactionsOfRateTest, TransactionsOfRate_ManyPagesOfOtherRates_OnlyThatRatesAcrossPagesInTheKeysMode)
+{
+    json seeded = json::array();
+    // 250 others, then two of the rate far apart: the filter, not the first page, finds them.
+    for (int i = 0; i < 250; ++i) {
+        seeded.push_back({{"rate", "other" + std::to_string(i)}, {"object_created", "2026-06-15T10:00:00.000Z"}});
+    }
+    seeded.push_back({{"object_id", "t-new"}, {"rate", "wanted"}, {"object_created", "2026-06-15T12:00:00.000Z"}});
+    seeded.push_back({{"object_id", "t-old"}, {"rate", "wanted"}, {"object_created", "2026-06-15T09:00:00.000Z"}});
+    seeded.push_back(
+        {{"object_id", "t-live"}, {"rate", "wanted"}, {"test", false}, {"object_created", "2026-06-15T11:00:00.000Z"}});
+    sandbox.seedTransactions(seeded);
+
+    std::vector<std::string> ids;
+    for (const auto& transaction : client.transactionsOfRate("wanted", testdata::testToken)) {
+        ids.push_back(transaction.objectId);
+    }
+    EXPECT_THAT(ids, ElementsAre("t-new", "t-old"));
+    const auto live = client.transactionsOfRate("wanted", liveToken);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.front().objectId, "t-live");
+    EXPECT_THAT(client.transactionsOfRate("never-bought", testdata::testToken), IsEmpty());
+
+    // The given key, not the active one, went with each request.
+    bool liveAsked = false;
+    for (const auto& request : sandbox.requests()) {
+        if (request["query"].value("rate", "") == "wanted") {
+            liveAsked = liveAsked || request.value("authorization", "") == "<live token>";
+        }
+    }
+    EXPECT_TRUE(liveAsked);
+}
+
+TEST_F(TransactionsOfRateTest, TransactionsOfRate_FollowsPagesKeepingTheFilter)
+{
+    json seeded = json::array();
+    for (int i = 0; i < 130; ++i) {
+        seeded.push_back({{"rate", "busy"}, {"object_created", "2026-06-15T10:00:00.000Z"}});
+    }
+    sandbox.seedTransactions(seeded);
+    EXPECT_EQ(client.transactionsOfRate("busy", testdata::testToken).size(), 130u);
+    // The first page by the client's path, the second by the stand-in's link.
+    EXPECT_EQ(sandbox.count("GET /transactions"), 1);
+    EXPECT_EQ(sandbox.count("GET /transactions/"), 1);
+}
+
+TEST_F(TransactionsOfRateTest, TransactionsOfRate_IdThatWouldChangeTheQuery_RefusedBeforeAnyRequest)
+{
+    for (const std::string id : {"", "a&results=1", "a b", "a%26b", "a#b", "é"}) {
+        EXPECT_THROW((void)client.transactionsOfRate(id, testdata::testToken), ShippoError) << id;
+    }
+    EXPECT_EQ(sandbox.count("GET /transactions"), 0);
+}
+
+TEST_F(TransactionsOfRateTest, TransactionsOfRate_EmptyToken_NoTokenError)
+{
+    try {
+        (void)client.transactionsOfRate("wanted", "");
+        FAIL() << "no error";
+    }
+    catch (const ShippoError& error) {
+        EXPECT_EQ(error.kind(), ShippoError::Kind::NoToken);
+    }
+}
+
+} // namespace
+} // namespace postwick::shipping

@@ -15,6 +15,7 @@
 #include "core/platform/SystemClock.h"
 #include "core/platform/ThreadOneShotScheduler.h"
 #include "core/platform/ThreadSleeper.h"
+#include "core/printing/LabelPrinter.h"
 #include "gui/common/QtClipboard.h"
 #include "gui/common/QtExecutor.h"
 #include "gui/common/QtFileDialogs.h"
@@ -103,7 +104,6 @@ private:
     gui::QtFileDialogs m_fileDialogs;
     gui::QtClipboard m_clipboard;
     gui::QtUrlOpener m_urlOpener;
-    gui::QtPdfPrintService m_pdfPrinter;
     platform::ThreadOneShotScheduler m_scheduler;
     platform::SystemClock m_clock;
     platform::ThreadSleeper m_sleeper;
@@ -111,6 +111,9 @@ private:
     platform::CurlHttpTransport m_transport;
     platform::LibsecretSecretStore m_secretStore;
     platform::PosixProcessRunner m_processRunner;
+    // The print dialog's documents go through the spooler's tools as the labels do.
+    printing::LabelPrinter m_documentSpooler{m_processRunner, m_settings, m_fileOpener, m_paths};
+    gui::QtPdfPrintService m_pdfPrinter{m_documentSpooler};
     std::unique_ptr<scale::HidDeviceSource> m_hidSource;
     std::shared_ptr<contacts::ContactSource> m_contactSource;
     // The long-lived services, built in their order and torn down in the reverse one.

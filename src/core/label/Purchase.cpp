@@ -143,7 +143,7 @@ std::string Purchase::summary(const std::optional<std::string>& trackingNumber, 
 
 std::optional<std::string> Purchase::printerStatusNote(std::string_view statusLine)
 {
-    if (statusLine.starts_with("Label sent")) {
+    if (statusLine.starts_with("Label sent") && statusLine.find("answered late") == std::string_view::npos) {
         return std::nullopt;
     }
     return " " + std::string(statusLine);
@@ -152,6 +152,11 @@ std::optional<std::string> Purchase::printerStatusNote(std::string_view statusLi
 std::string Purchase::printFailedNote(std::string_view description)
 {
     return " (print failed: " + std::string(description) + " — use Reprint from the log)";
+}
+
+std::string Purchase::printUnconfirmedNote(std::string_view description)
+{
+    return " (print not confirmed: " + std::string(description) + ")";
 }
 
 std::string Purchase::invoiceDownloadFailedNote(std::string_view description)

@@ -56,9 +56,11 @@ struct Purchase final {
     [[nodiscard]] static std::string summary(const std::optional<std::string>& trackingNumber, std::string_view amount);
 
     // Notes added to the success banner, each beginning with a space.
-    // The label printer's status line, unless the ZPL went to the Zebra queue.
+    // The label printer's status line, unless the ZPL went to the Zebra queue in time.
     [[nodiscard]] static std::optional<std::string> printerStatusNote(std::string_view statusLine);
     [[nodiscard]] static std::string printFailedNote(std::string_view description);
+    // The spooler could not say whether it took the label: no advice to reprint.
+    [[nodiscard]] static std::string printUnconfirmedNote(std::string_view description);
     static constexpr std::string_view dialogCancelledNote = " (print dialog cancelled — use Reprint from the log)";
     static constexpr std::string_view invoicePrintedNote = " FedEx commercial invoice printed.";
     static constexpr std::string_view invoicePrintCancelledNote =

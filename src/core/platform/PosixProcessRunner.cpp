@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "core/platform/ToolTimedOut.h"
 
 extern char** environ;
 
@@ -409,7 +410,7 @@ private:
         }
         seconds += "." + fraction;
     }
-    throw SystemError(std::filesystem::path(program).filename().string() + " did not finish within " + seconds + " s");
+    throw ToolTimedOut(std::filesystem::path(program).filename().string() + " did not finish within " + seconds + " s");
 }
 
 } // namespace

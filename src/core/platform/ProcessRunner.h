@@ -15,8 +15,8 @@ struct ProcessResult {
 
 // Runs a tool by absolute path with an argument vector (no shell), with the
 // inherited environment plus LC_ALL=C; waits for it and drains both pipes.
-// Throws SystemError when the tool cannot be started, and, with a time limit, when it has not
-// finished within it ("<tool> did not finish within <n> s"; the tool is killed).
+// Throws SystemError when the tool cannot be started, and, with a time limit, ToolTimedOut when
+// it has not finished within it ("<tool> did not finish within <n> s"; the tool is killed).
 class ProcessRunner {
 public:
     using TimeLimit = std::optional<std::chrono::milliseconds>;

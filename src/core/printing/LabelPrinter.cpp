@@ -1,5 +1,6 @@
 #include "core/printing/LabelPrinter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -11,6 +12,8 @@
 #include "core/platform/FileOpener.h"
 #include "core/platform/ProcessRunner.h"
 #include "core/platform/Settings.h"
+#include "core/platform/ToolTimedOut.h"
+#include "core/printing/PrintUnconfirmed.h"
 #include "core/text/Case.h"
 #include "core/text/Characters.h"
 #include "core/text/Regex.h"
@@ -25,6 +28,12 @@ namespace fs = std::filesystem;
 constexpr const char* lpstatPath = "/usr/bin/lpstat";
 constexpr const char* cupsenablePath = "/usr/sbin/cupsenable";
 constexpr const char* lprPath = "/usr/bin/lpr";
+constexpr const char* lpqPath = "/usr/bin/lpq";
+constexpr const char* cancelPath = "/usr/bin/cancel";
+
+// lpq shows at most 31 characters of a title.
+constexpr std::size_t longestJobName = 22;
+constexpr std::size_t jobMarkLength = 8;
 
 constexpr std::string_view testLabel =
     "^XA^PW812^LL406^FO60,60^A0N,60,60^FDPostwick^FS^FO60,150^A0N,40,40^FDZebra test print OK^FS"
@@ -78,6 +87,27 @@ void requireUsableQueueName(const std::string& queue)
     if (queue.starts_with("-")) {
         throw Error("The printer queue name “" + queue + "” can’t be used: a queue name may not begin with “-”.");
     }
+}
+
+std::vector<std::string> words(std::string_view line)
+{
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        found.emplace_back(line.substr(start, end - start));
+        at = end;
+    }
+    return found;
+}
+
+std::string lateNote(Handover handover)
+{
+    return handover == Handover::AnsweredLate ? " (the print service answered late)" : "";
 }
 
 } // namespace
@@ -236,17 +266,149 @@ void LabelPrinter::tryResume(const std::string& queue) const
     }
 }
 
-void LabelPrinter::lpr(const fs::path& file, const std::string& queue, bool raw) const
+std::string LabelPrinter::jobTitle(std::string_view jobName)
 {
-    std::vector<std::string> arguments{"-P", queue};
+    std::string name;
+    for (const char c : jobName) {
+        const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letterOrDigit && name.size() < longestJobName) {
+            name += c;
+        }
+    }
+    return (name.empty() ? "Postwick" : name) + "-" + text::newUuid().substr(0, jobMarkLength);
+}
+
+std::optional<std::string> LabelPrinter::jobIdIn(std::string_view waitingListing, const std::string& title)
+{
+    // "<rank> <owner> <job id> <title> <size> bytes", after a line on the queue's state.
+    for (const std::string& line : nonEmptyLines(waitingListing)) {
+        const std::vector<std::string> fields = words(line);
+        if (fields.size() >= 4 && fields[3] == title &&
+            fields[2].find_first_not_of("0123456789") == std::string::npos) {
+            return fields[2];
+        }
+    }
+    return std::nullopt;
+}
+
+bool LabelPrinter::incomingIn(std::string_view jobListing, const std::string& queue, const std::string& jobId)
+{
+    // "<queue>-<id> <owner> <size> <date>", then indented lines of its status and alerts.
+    const std::string job = text::lower(queue + "-" + jobId);
+    bool inJob = false;
+    for (const std::string& line : nonEmptyLines(jobListing)) {
+        if (line.front() != ' ' && line.front() != '\t') {
+            const std::vector<std::string> fields = words(line);
+            inJob = !fields.empty() && text::lower(fields[0]) == job;
+        }
+        else if (inJob && line.find("job-incoming") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SchedulerState LabelPrinter::schedulerStateIn(std::string_view statusText)
+{
+    if (statusText.find("scheduler is running") != std::string_view::npos) {
+        return SchedulerState::Running;
+    }
+    return statusText.find("scheduler is not running") != std::string_view::npos ? SchedulerState::NotRunning
+                                                                                 : SchedulerState::NoAnswer;
+}
+
+SchedulerState LabelPrinter::schedulerState() const
+{
+    const auto status = toolOutput(lpstatPath, {"-r"});
+    const SchedulerState state = status ? schedulerStateIn(*status) : SchedulerState::NoAnswer;
+    if (state != SchedulerState::Running) {
+        return state;
+    }
+    // "-r" only connects: a scheduler that takes the connection and never answers passes it.
+    // Asking for the default destination, as the print dialog does first, needs an answer.
+    return toolOutput(lpstatPath, {"-d"}) ? SchedulerState::Running : SchedulerState::NoAnswer;
+}
+
+std::string LabelPrinter::schedulerFailure(SchedulerState state)
+{
+    switch (state) {
+    case SchedulerState::Running:
+        return {};
+    case SchedulerState::NotRunning:
+        return "The print service is not running — start it, then print again.";
+    case SchedulerState::NoAnswer:
+        break;
+    }
+    return "The print service does not answer — nothing was printed. Restart it, then print again.";
+}
+
+Handover LabelPrinter::lpr(const fs::path& file, const std::string& queue, bool raw, std::string_view jobName,
+                           const JobOptions& options) const
+{
+    const std::string title = jobTitle(jobName);
+    std::vector<std::string> arguments{"-P", queue, "-T", title};
     if (raw) {
         arguments.insert(arguments.end(), {"-o", "raw"});
     }
+    if (options.copies > 1) {
+        arguments.insert(arguments.end(), {"-#", std::to_string(options.copies)});
+    }
+    for (const std::string& option : options.options) {
+        arguments.insert(arguments.end(), {"-o", option});
+    }
     arguments.push_back(file.string());
-    const platform::ProcessResult result = m_runner.run(lprPath, arguments, {}, m_limits.lpr);
+    platform::ProcessResult result;
+    try {
+        result = m_runner.run(lprPath, arguments, {}, m_limits.lpr);
+    }
+    catch (const platform::ToolTimedOut& timedOut) {
+        return afterTimeOut(queue, title, timedOut);
+    }
     if (result.exitStatus != 0) {
+        // With the scheduler down lpr says the queue does not exist, which sends the clerk
+        // looking for a printer that is there.
+        if (schedulerState() == SchedulerState::NotRunning) {
+            throw PostwickError(result.exitStatus, schedulerFailure(SchedulerState::NotRunning));
+        }
         throw PostwickError(result.exitStatus, "lpr failed: " + utf8OrEmpty(result.standardError));
     }
+    return Handover::Answered;
+}
+
+Handover LabelPrinter::afterTimeOut(const std::string& queue, const std::string& title,
+                                    const SystemError& timedOut) const
+{
+    // The scheduler may have taken the job and only been slow to say so: a job that printed
+    // must not be reported as failed, or the clerk prints the label twice.
+    const std::string unconfirmed = std::string(timedOut.what()) +
+                                    " and the print service did not say whether it took the job: it may have printed "
+                                    "on " +
+                                    queue + " — look at the printer before you reprint.";
+    const auto waiting = toolOutput(lpqPath, {"-P", queue});
+    const auto jobId = waiting ? jobIdIn(*waiting, title) : std::nullopt;
+    if (!jobId) {
+        // Printed and gone from the list, or never taken: no one can tell which.
+        throw PrintUnconfirmed(unconfirmed);
+    }
+    const auto jobs = toolOutput(lpstatPath, {"-l", "-o", queue});
+    if (!jobs) {
+        throw PrintUnconfirmed(unconfirmed);
+    }
+    if (!incomingIn(*jobs, queue, *jobId)) {
+        return Handover::AnsweredLate;
+    }
+    // Half sent: the rest never comes, and the job would hold the queue until the scheduler
+    // gave up on it.
+    std::optional<platform::ProcessResult> cancelled;
+    try {
+        cancelled = m_runner.run(cancelPath, {queue + "-" + *jobId}, {}, m_limits.statusTool);
+    }
+    catch (const SystemError&) { // NOLINT(bugprone-empty-catch): told below as unconfirmed
+    }
+    if (!cancelled || cancelled->exitStatus != 0) {
+        throw PrintUnconfirmed(unconfirmed);
+    }
+    throw platform::ToolTimedOut(timedOut.what());
 }
 
 void LabelPrinter::openInViewer(const fs::path& file) const
@@ -287,7 +449,7 @@ fs::path LabelPrinter::writeTemporaryFile(const std::string& name, std::string_v
     return path;
 }
 
-void LabelPrinter::printZPL(std::string_view zpl, const std::string& queue) const
+Handover LabelPrinter::printZPL(std::string_view zpl, const std::string& queue, std::string_view jobName) const
 {
     if (queue.empty()) {
         throw PostwickError(1, "No Zebra printer queue selected in Settings.");
@@ -303,8 +465,9 @@ void LabelPrinter::printZPL(std::string_view zpl, const std::string& queue) cons
         }
     }
     const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".zpl", preparedZPL(zpl, rotate180()));
+    Handover handover{};
     try {
-        lpr(file, queue, true);
+        handover = lpr(file, queue, true, jobName);
     }
     catch (...) {
         std::error_code ignored;
@@ -313,36 +476,40 @@ void LabelPrinter::printZPL(std::string_view zpl, const std::string& queue) cons
     }
     std::error_code ignored;
     fs::remove(file, ignored);
+    return handover;
 }
 
-void LabelPrinter::printPDF(std::string_view pdf, const std::string& queue) const
+Handover LabelPrinter::printPDF(std::string_view pdf, const std::string& queue, std::string_view jobName,
+                                const JobOptions& options) const
 {
     requireUsableQueueName(queue);
     const fs::path file = writeTemporaryFile("postwick-" + text::newUuid() + ".pdf", pdf);
     if (queue.empty()) {
         openInViewer(file);
-        return;
+        return Handover::Answered;
     }
     // A failed job keeps its file, so the document is not lost.
-    lpr(file, queue, false);
+    const Handover handover = lpr(file, queue, false, jobName, options);
     std::error_code ignored;
     fs::remove(file, ignored);
+    return handover;
 }
 
 std::string LabelPrinter::printLabel(std::string_view label, const std::string& zebraQueue,
-                                     const std::string& documentQueue) const
+                                     const std::string& documentQueue, std::string_view jobName) const
 {
     if (label.starts_with("%PDF")) {
-        printPDF(label, documentQueue);
-        return documentQueue.empty() ? "Shippo returned a PDF label (not ZPL) — opened in Preview."
-                                     : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + ".";
+        const Handover handover = printPDF(label, documentQueue, jobName);
+        return documentQueue.empty()
+                   ? "Shippo returned a PDF label (not ZPL) — opened in Preview."
+                   : "Shippo returned a PDF label (not ZPL) — sent to " + documentQueue + lateNote(handover) + ".";
     }
     if (label.starts_with("\x89PNG")) {
         openInViewer(writeTemporaryFile("postwick-label-" + text::newUuid() + ".png", label));
         return "Shippo returned a PNG label (not ZPL) — opened in Preview.";
     }
-    printZPL(label, zebraQueue);
-    return "Label sent to " + zebraQueue + ".";
+    const Handover handover = printZPL(label, zebraQueue, jobName);
+    return "Label sent to " + zebraQueue + lateNote(handover) + ".";
 }
 
 } // namespace postwick::printing

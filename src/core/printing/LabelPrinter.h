@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace postwick {
+class SystemError;
+} // namespace postwick
+
 namespace postwick::platform {
 class AppPaths;
 class FileOpener;
@@ -22,6 +26,20 @@ namespace postwick::printing {
 struct SpoolerTimeLimits {
     std::chrono::milliseconds statusTool{std::chrono::seconds(10)}; // lpstat and cupsenable
     std::chrono::milliseconds lpr{std::chrono::seconds(30)};
+};
+
+// How lpr's job reached the spooler: answered in time, or the scheduler took the job but
+// answered only after lpr's time limit (the spooler's job list shows it).
+enum class Handover { Answered, AnsweredLate };
+
+// What "lpstat -r" says of the print service; NoAnswer when it, or a question that needs the
+// scheduler's answer, did not finish in its limit (or could not be started).
+enum class SchedulerState { Running, NotRunning, NoAnswer };
+
+// What a document job asks of the printer beyond its queue: copies and lpr's "-o" options.
+struct JobOptions {
+    int copies = 1;
+    std::vector<std::string> options;
 };
 
 // The system's printer driver: sends ZPL labels raw to a Zebra queue and PDF documents
@@ -41,14 +59,34 @@ public:
     // Sniffs the label: a PDF goes to the document queue (or the default viewer when it is
     // empty), a PNG to the default viewer, anything else to the Zebra queue as ZPL.
     // Returns the one-line status for the user; throws what printing or opening threw.
+    // The job's title begins with jobName (e.g. the tracking number).
     [[nodiscard]] std::string printLabel(std::string_view label, const std::string& zebraQueue,
-                                         const std::string& documentQueue) const;
+                                         const std::string& documentQueue, std::string_view jobName = {}) const;
     // Throws PostwickError 1 (no queue), 2 (queue stays paused) or lpr's exit status, and
-    // SystemError when lpr cannot be started or does not finish in time.
-    void printZPL(std::string_view zpl, const std::string& queue) const;
+    // SystemError when lpr cannot be started or does not finish in time. When lpr runs out of
+    // time the spooler's job list tells what became of the job: there, it was sent late; there
+    // but only half sent, it is cancelled and the time-out thrown; unknown, PrintUnconfirmed.
+    Handover printZPL(std::string_view zpl, const std::string& queue, std::string_view jobName = {}) const;
     // An empty queue opens the document in the default viewer instead; a viewer that does
-    // not open it is an error (the file is kept).
-    void printPDF(std::string_view pdf, const std::string& queue) const;
+    // not open it is an error (the file is kept). Time-outs as printZPL.
+    Handover printPDF(std::string_view pdf, const std::string& queue, std::string_view jobName = {},
+                      const JobOptions& options = {}) const;
+
+    // Whether the print service answers, asked with the status tools' limit.
+    [[nodiscard]] SchedulerState schedulerState() const;
+    // The failure text for a print service that is down or silent; empty when it runs.
+    [[nodiscard]] static std::string schedulerFailure(SchedulerState state);
+    // "lpstat -r"'s text: it exits 0 whether the scheduler runs or not.
+    [[nodiscard]] static SchedulerState schedulerStateIn(std::string_view statusText);
+
+    // The title of a job: jobName's letters and digits (at most 22; "Postwick" when there are
+    // none) and a mark of its own, short enough for lpq to show whole.
+    [[nodiscard]] static std::string jobTitle(std::string_view jobName);
+    // The id of the job with this title in "lpq -P <queue>"'s listing.
+    [[nodiscard]] static std::optional<std::string> jobIdIn(std::string_view waitingListing, const std::string& title);
+    // Whether "lpstat -l -o <queue>" shows the job still waiting for its document.
+    [[nodiscard]] static bool incomingIn(std::string_view jobListing, const std::string& queue,
+                                         const std::string& jobId);
 
     // The built-in test label (4 × 2 inches at 203 dpi).
     [[nodiscard]] static std::string_view testZPL() noexcept;
@@ -70,7 +108,10 @@ private:
     [[nodiscard]] bool rotate180() const;
     [[nodiscard]] bool queueIsPaused(const std::string& queue) const;
     void tryResume(const std::string& queue) const;
-    void lpr(const std::filesystem::path& file, const std::string& queue, bool raw) const;
+    Handover lpr(const std::filesystem::path& file, const std::string& queue, bool raw, std::string_view jobName,
+                 const JobOptions& options = {}) const;
+    [[nodiscard]] Handover afterTimeOut(const std::string& queue, const std::string& title,
+                                        const SystemError& timedOut) const;
     void openInViewer(const std::filesystem::path& file) const;
     [[nodiscard]] std::filesystem::path writeTemporaryFile(const std::string& name, std::string_view bytes) const;
     [[nodiscard]] std::optional<std::string> toolOutput(const std::string& program,

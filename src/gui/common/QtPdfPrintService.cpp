@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoro/QCoroSignal>
 
@@ -10,23 +14,53 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include "core/printing/LabelPrinter.h"
 #include "core/printing/PagePlacement.h"
+#include "gui/common/Background.h"
 #include "gui/common/DialogResult.h"
 
 namespace postwick::gui {
+namespace {
 
-QtPdfPrintService::QtPdfPrintService()
-    : QtPdfPrintService(&QtPdfPrintService::showPrintDialog)
+// The page set up in the dialog, for a document drawn at the highest resolution used.
+void setUpLike(QPdfWriter& writer, const QPrinter& printer, const QString& jobTitle)
+{
+    writer.setPageLayout(printer.pageLayout());
+    writer.setResolution(QtPdfPrintService::maxDpi);
+    writer.setTitle(jobTitle);
+    writer.setCreator(QStringLiteral("Postwick"));
+}
+
+std::vector<std::string> sidesOptions(QPrinter::DuplexMode duplex)
+{
+    switch (duplex) {
+    case QPrinter::DuplexLongSide:
+    case QPrinter::DuplexAuto:
+        return {"sides=two-sided-long-edge"};
+    case QPrinter::DuplexShortSide:
+        return {"sides=two-sided-short-edge"};
+    case QPrinter::DuplexNone:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QtPdfPrintService::QtPdfPrintService(const printing::LabelPrinter& spooler)
+    : QtPdfPrintService(spooler, &QtPdfPrintService::showPrintDialog)
 {
 }
 
-QtPdfPrintService::QtPdfPrintService(DialogStep dialog)
-    : m_dialog(std::move(dialog))
+QtPdfPrintService::QtPdfPrintService(const printing::LabelPrinter& spooler, DialogStep dialog)
+    : m_spooler(spooler)
+    , m_dialog(std::move(dialog))
 {
 }
 
@@ -68,43 +102,91 @@ QCoro::Task<PrintOutcome> QtPdfPrintService::print(QByteArray pdf, QString jobTi
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1) {
         co_return PrintOutcome::NotPrinted;
     }
+    // Qt's printer and dialog ask the print service for its queues here, on the GUI thread,
+    // and would wait for a silent one for ever.
+    const printing::LabelPrinter* spooler = &m_spooler;
+    auto ask = [spooler] { return spooler->schedulerState(); };
+    const printing::SchedulerState state = co_await inBackground(ask);
+    if (state != printing::SchedulerState::Running) {
+        co_return PrintOutcome::failed(printing::LabelPrinter::schedulerFailure(state));
+    }
     QPrinter& target = printer();
     target.setDocName(jobTitle);
     const bool accepted = co_await m_dialog(target, parent);
     if (!accepted) {
         co_return PrintOutcome::NotPrinted;
     }
-    co_return printPages(document, target, jobTitle, parent) ? PrintOutcome::Completed : PrintOutcome::NotPrinted;
+    if (target.outputFormat() == QPrinter::PdfFormat) {
+        QPdfWriter file(target.outputFileName());
+        setUpLike(file, target, jobTitle);
+        co_return drawPages(document, target, file, jobTitle, parent) ? PrintOutcome::Completed
+                                                                      : PrintOutcome::NotPrinted;
+    }
+    const std::string queue = target.printerName().toStdString();
+    if (queue.empty()) {
+        co_return PrintOutcome::failed("No printer was chosen in the print dialog.");
+    }
+    QByteArray drawn;
+    {
+        QBuffer out(&drawn);
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        setUpLike(writer, target, jobTitle);
+        if (!drawPages(document, target, writer, jobTitle, parent)) {
+            co_return PrintOutcome::NotPrinted;
+        }
+    }
+    // The spooler's tools wait out their limits off the GUI thread, as the labels' do.
+    std::string bytes = drawn.toStdString();
+    printing::JobOptions options{std::max(1, target.copyCount()), sidesOptions(target.duplex())};
+    auto send = [spooler, bytes = std::move(bytes), queue, title = jobTitle.toStdString(), options] {
+        (void)spooler->printPDF(bytes, queue, title, options);
+    };
+    std::optional<std::string> failure;
+    try {
+        co_await inBackground(send);
+    }
+    catch (const std::exception& error) {
+        failure = error.what();
+    }
+    co_return failure ? PrintOutcome::failed(*failure) : PrintOutcome::Completed;
 }
 
-bool QtPdfPrintService::printPages(QPdfDocument& document, QPrinter& printer, const QString& jobTitle, QWidget* parent)
+bool QtPdfPrintService::drawPages(QPdfDocument& document, const QPrinter& printer, QPagedPaintDevice& target,
+                                  const QString& jobTitle, QWidget* parent)
 {
-    const int pages = document.pageCount();
+    int first = 0;
+    int last = document.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage() - 1, last);
+        last = std::clamp(printer.toPage() - 1, first, last);
+    }
+    const int pages = last - first + 1;
     QProgressDialog progress(QObject::tr("Printing “%1”…").arg(jobTitle), QObject::tr("Cancel"), 0, pages, parent);
     progress.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     progress.setMinimumDuration(0);
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&target)) {
         return false;
     }
-    const QRectF paper = printer.pageRect(QPrinter::DevicePixel);
-    const double devicePerPoint = printer.resolution() / 72.0;
-    const double renderDpi = std::min(maxDpi, printer.resolution());
-    for (int page = 0; page < pages; ++page) {
-        progress.setValue(page);
-        if (progress.wasCanceled() || (page > 0 && !printer.newPage())) {
-            printer.abort();
+    const double resolution = maxDpi;
+    const QRectF paper = target.pageLayout().paintRectPixels(maxDpi);
+    const double devicePerPoint = resolution / 72.0;
+    for (int page = first; page <= last; ++page) {
+        progress.setValue(page - first);
+        if (progress.wasCanceled() || (page > first && !target.newPage())) {
+            painter.end();
             return false;
         }
         const QSizeF points = document.pagePointSize(page);
         const printing::PagePlacement place = printing::PagePlacement::fit(
             points.width() * devicePerPoint, points.height() * devicePerPoint, paper.width(), paper.height());
-        const QSize pixels(qRound(points.width() * place.scale * renderDpi / 72.0),
-                           qRound(points.height() * place.scale * renderDpi / 72.0));
+        const QSize pixels(qRound(points.width() * place.scale * resolution / 72.0),
+                           qRound(points.height() * place.scale * resolution / 72.0));
         const QImage image = pixels.isEmpty() ? QImage() : document.render(page, pixels);
         if (image.isNull()) {
-            printer.abort();
+            painter.end();
             return false;
         }
         painter.save();

@@ -292,11 +292,15 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(state::AppState& s
     const QString title = QStringLiteral("Postwick");
     QWidget* parent = self->m_dialogParent.data();
     const PrintOutcome outcome = co_await state.desktop().pdfPrinter.print(pdf, title, parent);
+    if (outcome.kind() == PrintOutcome::Kind::Failed) {
+        state.errorLog().record("Reprint", SystemError(outcome.failure()), false);
+        co_return qs(outcome.failure());
+    }
     co_return qs(outcome == PrintOutcome::Completed ? printed : logs::printDialogCancelled);
 }
 
 QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState& state, QPointer<MailingLogModel> self,
-                                                                 std::string bytes)
+                                                                 std::string bytes, std::string jobName)
 {
     if (bytes.starts_with("%PDF")) {
         const auto status = co_await printPdf(state, self, std::move(bytes), logs::labelSentToPrinter);
@@ -310,8 +314,8 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
     }
     // The spooler may be slow to answer: the window stays live meanwhile.
     const printing::LabelPrinter* printer = &state.labelPrinter();
-    auto send = [printer, bytes = std::move(bytes), zebra, document] {
-        return printer->printLabel(bytes, zebra, document);
+    auto send = [printer, bytes = std::move(bytes), zebra, document, jobName = std::move(jobName)] {
+        return printer->printLabel(bytes, zebra, document, jobName);
     };
     const std::string status = co_await inBackground(send);
     co_return qs(status);
@@ -338,7 +342,7 @@ QCoro::Task<> MailingLogModel::reprint()
         // Printing stored bytes reports on the screen only.
         try {
             std::string bytes = std::move(*stored);
-            const auto status = co_await printStored(state, self, std::move(bytes));
+            const auto status = co_await printStored(state, self, std::move(bytes), record.tracking);
             if (self && status) {
                 self->setActionStatus(*status);
             }
@@ -372,7 +376,7 @@ QCoro::Task<> MailingLogModel::reprint()
         }
         auto download = [client, cancel, url] { return client->downloadLabel(url, cancel.get()); };
         std::string data = co_await inBackground(download);
-        const auto status = co_await printStored(state, self, std::move(data));
+        const auto status = co_await printStored(state, self, std::move(data), record.tracking);
         if (self && status) {
             self->setActionStatus(*status);
         }

@@ -105,7 +105,7 @@ private:
     static QCoro::Task<std::optional<QString>> printPdf(state::AppState& state, QPointer<MailingLogModel> self,
                                                         std::string bytes, std::string_view printed);
     static QCoro::Task<std::optional<QString>> printStored(state::AppState& state, QPointer<MailingLogModel> self,
-                                                           std::string bytes);
+                                                           std::string bytes, std::string jobName);
     // The status line of a screen that may be gone by now.
     static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
     // An action's status write; false, and reported, when the log refused it.

@@ -16,6 +16,7 @@
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/printing/PrintUnconfirmed.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
@@ -327,12 +328,17 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     std::string notes;
     if (order.carrier == Carrier::Usps) {
         const printing::LabelPrinter& printer = m_state.labelPrinter();
-        auto print = [&printer, bytes = *labelBytes, zebra = zebraQueue(), document = documentQueue()] {
-            return printer.printLabel(bytes, zebra, document);
+        auto print = [&printer, bytes = *labelBytes, zebra = zebraQueue(), document = documentQueue(),
+                      tracking = transaction->trackingNumber.value_or("")] {
+            return printer.printLabel(bytes, zebra, document, tracking);
         };
         try {
             const std::string status = co_await inBackground(print);
             notes += label::Purchase::printerStatusNote(status).value_or("");
+        }
+        catch (const printing::PrintUnconfirmed& error) {
+            notes += label::Purchase::printUnconfirmedNote(error.what());
+            m_state.errorLog().record("Print Label", error, false);
         }
         catch (const std::exception& error) {
             notes += label::Purchase::printFailedNote(error.what());
@@ -351,7 +357,11 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
             const QString labelTitle = QStringLiteral("FedEx label");
             const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
-            if (printed != PrintOutcome::Completed) {
+            if (printed.kind() == PrintOutcome::Kind::Failed) {
+                notes += label::Purchase::printFailedNote(printed.failure());
+                m_state.errorLog().record("Print Label", SystemError(printed.failure()), false);
+            }
+            else if (printed != PrintOutcome::Completed) {
                 notes += label::Purchase::dialogCancelledNote;
             }
         }
@@ -362,8 +372,14 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             const QByteArray invoicePdf = QByteArray::fromStdString(*customsPDF);
             const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
             const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
-            notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
-                                                               : label::Purchase::invoicePrintCancelledNote;
+            if (invoicePrinted.kind() == PrintOutcome::Kind::Failed) {
+                notes += label::Purchase::printFailedNote(invoicePrinted.failure());
+                m_state.errorLog().record("FedEx Commercial Invoice", SystemError(invoicePrinted.failure()), false);
+            }
+            else {
+                notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
+                                                                   : label::Purchase::invoicePrintCancelledNote;
+            }
         }
         if (unprinted.label || unprinted.invoice) {
             notes += label::HandedOverPurchase::unprintedNote(unprinted);

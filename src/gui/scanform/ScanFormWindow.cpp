@@ -161,8 +161,12 @@ QCoro::Task<> ScanFormWindow::printPDF()
 {
     const QByteArray bytes = m_pdf->data();
     const QString title = QStringLiteral("SCAN Form");
-    // Cancelled or printed, nothing more to tell.
-    (void)co_await m_state.desktop().pdfPrinter.print(bytes, title, window());
+    const QPointer<ScanFormWindow> self(this);
+    const PrintOutcome outcome = co_await m_state.desktop().pdfPrinter.print(bytes, title, window());
+    // Cancelled or printed, nothing more to tell; a print service that failed is told.
+    if (self && outcome.kind() == PrintOutcome::Kind::Failed) {
+        m_state.errorLog().record("SCAN Form Print", SystemError(outcome.failure()), true);
+    }
 }
 
 } // namespace postwick::gui::scanform

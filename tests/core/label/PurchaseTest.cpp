@@ -255,6 +255,12 @@ TEST(PurchaseTest, Notes_EveryRowWithItsBanner)
     const std::vector<Case> cases{
         {"", "Success!", true},
         {Purchase::printerStatusNote("Label sent to Zebra_ZD420.").value_or(""), "Success!", true},
+        {Purchase::printerStatusNote("Label sent to Zebra_ZD420 (the print service answered late).").value_or(""),
+         "Success! Label sent to Zebra_ZD420 (the print service answered late).", false},
+        {Purchase::printUnconfirmedNote("it may have printed on Zebra_ZD420 — look at the printer before you reprint."),
+         "Success! (print not confirmed: it may have printed on Zebra_ZD420 — look at the printer before you "
+         "reprint.)",
+         false},
         {Purchase::printerStatusNote("Shippo returned a PDF label (not ZPL) — sent to Office_Laser.").value_or(""),
          "Success! Shippo returned a PDF label (not ZPL) — sent to Office_Laser.", false},
         {Purchase::printFailedNote("No Zebra printer queue selected in Settings."),

@@ -15,6 +15,7 @@
 #include "core/platform/MemorySettings.h"
 #include "core/platform/PosixProcessRunner.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/printing/PrintUnconfirmed.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
@@ -47,15 +48,19 @@ TEST_F(LabelPrinterSilentSchedulerTest, EveryTool_SchedulerNeverAnswers_StoppedA
     EXPECT_THAT(m_printer.queues(), IsEmpty());
     EXPECT_THAT(m_printer.zebraQueues(), IsEmpty());
 
-    // The state query times out (not paused), then lpr is stopped; the ZPL file goes, the PDF stays.
+    // The state query times out (not paused), then lpr is stopped, and so is the question
+    // whether the scheduler took the job: it may have. The ZPL file goes, the PDF stays.
     for (const bool pdf : {false, true}) {
-        SCOPED_TRACE(pdf ? "PDF" : "ZPL");
+        const std::string queue = pdf ? "Office_Laser" : "Zebra_ZD420";
+        SCOPED_TRACE(queue);
         try {
-            pdf ? m_printer.printPDF("%PDF-1.4", "Office_Laser") : m_printer.printZPL("^XA^XZ", "Zebra_ZD420");
+            (void)(pdf ? m_printer.printPDF("%PDF-1.4", queue) : m_printer.printZPL("^XA^XZ", queue));
             ADD_FAILURE() << "no error";
         }
-        catch (const SystemError& error) {
-            EXPECT_STREQ(error.what(), "lpr did not finish within 0.3 s");
+        catch (const PrintUnconfirmed& error) {
+            EXPECT_EQ(error.what(), "lpr did not finish within 0.3 s and the print service did not say whether it "
+                                    "took the job: it may have printed on " +
+                                        queue + " — look at the printer before you reprint.");
         }
     }
     std::vector<std::string> left;
@@ -66,6 +71,39 @@ TEST_F(LabelPrinterSilentSchedulerTest, EveryTool_SchedulerNeverAnswers_StoppedA
     // Every tool was ended and reaped.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_THAT(m_opener.opened(), IsEmpty());
+}
+
+} // namespace
+} // namespace postwick::printing
+
+namespace postwick::printing {
+namespace {
+
+// A print service that is not running: lpr says the queue does not exist, which would send
+// the clerk looking for a printer that is there.
+TEST(LabelPrinterStoppedSchedulerTest, PrintLabel_SchedulerNotRunning_SaysSoInsteadOfNoSuchQueue)
+{
+    test::TemporaryDirectory root;
+    const std::string socket = (root / "cups.sock").string();
+    test::ScopedEnvironment server("CUPS_SERVER", socket.c_str());
+    platform::PosixProcessRunner runner;
+    platform::AppPaths paths{root / "data", root / "tmp"};
+    platform::MemorySettings settings;
+    test::RecordingFileOpener opener;
+    LabelPrinter printer{runner, settings, opener, paths};
+
+    EXPECT_EQ(printer.schedulerState(), SchedulerState::NotRunning);
+    for (const std::string label : {"^XA^XZ", "%PDF-1.4"}) {
+        SCOPED_TRACE(label);
+        try {
+            (void)printer.printLabel(label, "Zebra_ZD420", "Office_Laser");
+            ADD_FAILURE() << "no error";
+        }
+        catch (const PostwickError& error) {
+            EXPECT_NE(error.code(), 0);
+            EXPECT_STREQ(error.what(), "The print service is not running — start it, then print again.");
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // hand every job to a backend that writes it to a file.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -14,6 +15,9 @@
 #include "core/platform/PosixProcessRunner.h"
 #include "core/printing/CommercialInvoice.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/printing/PrintUnconfirmed.h"
+#include "support/LateScheduler.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
 
@@ -34,6 +38,7 @@ const std::string zebraQueue = "Zebra_ZD420";
 const std::string documentQueue = "Office_Laser";
 const std::string pauseQueue = "Zebra_Pause_Check";
 const std::string spareQueue = "Zebra_disabled_spare";
+const std::string heldQueue = "Zebra_Held";
 
 class UnexpectedFileOpener final : public platform::FileOpener {
 public:
@@ -141,6 +146,96 @@ TEST_F(LabelPrinterSpoolerTest, PrintZPL_UnknownQueue_LprStatusAndText)
         EXPECT_THAT(error.what(), StartsWith("lpr failed: "));
         EXPECT_THAT(error.what(), HasSubstr("does not exist"));
     }
+    EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
+}
+
+} // namespace
+} // namespace postwick::printing
+
+namespace postwick::printing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A scheduler that takes the job and answers only after lpr's limit: what the spooler's job
+// list says decides the report. lpr gets 2 s, ample for the answer it would otherwise give.
+class LabelPrinterLateSchedulerTest : public LabelPrinterSpoolerTest {
+protected:
+    // The jobs the real scheduler lists for the queue, asked past the relay.
+    [[nodiscard]] std::string jobList(const std::string& queue)
+    {
+        return m_runner.run("/usr/bin/lpstat", {"-o", queue}).standardOutput;
+    }
+    [[nodiscard]] std::string waitingList(const std::string& queue)
+    {
+        return m_runner.run("/usr/bin/lpq", {"-P", queue}).standardOutput;
+    }
+
+    const std::string m_marker = uniqueText();
+    const std::string m_zpl = "^XA^FO50,50^FD" + m_marker + "^FS^XZ";
+    LabelPrinter m_latePrinter{m_runner, m_settings, m_opener, m_paths, SpoolerTimeLimits{10s, 2s}};
+};
+
+TEST_F(LabelPrinterLateSchedulerTest, PrintLabel_JobInTheQueue_SentLate)
+{
+    {
+        test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::AnswerLate);
+        test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        EXPECT_EQ(m_latePrinter.printLabel(m_zpl, heldQueue, documentQueue, "9400 1000 0000 0000 0000 01"),
+                  "Label sent to Zebra_Held (the print service answered late).");
+        EXPECT_TRUE(scheduler.sawMarker());
+    }
+    // The job carries its tracking number, and is whole: released, it prints.
+    const std::string waiting = waitingList(heldQueue);
+    const auto at = waiting.find("9400100000000000000001-");
+    ASSERT_NE(at, std::string::npos) << waiting;
+    const auto jobId = LabelPrinter::jobIdIn(waiting, waiting.substr(at, waiting.find_first_of(" \n", at) - at));
+    ASSERT_TRUE(jobId) << waiting;
+    const auto released = m_runner.run("/usr/bin/lp", {"-i", heldQueue + "-" + *jobId, "-H", "resume"});
+    ASSERT_EQ(released.exitStatus, 0) << released.standardError;
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("held"), LabelPrinter::rotated(m_zpl)));
+    EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
+}
+
+TEST_F(LabelPrinterLateSchedulerTest, PrintZPL_JobPrintedAndGone_UnconfirmedSaysLookBeforeReprinting)
+{
+    {
+        test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::AnswerLate);
+        test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        try {
+            (void)m_latePrinter.printZPL(m_zpl, zebraQueue, "1Z999");
+            ADD_FAILURE() << "no error";
+        }
+        catch (const PrintUnconfirmed& error) {
+            EXPECT_STREQ(error.what(), "lpr did not finish within 2 s and the print service did not say whether it "
+                                       "took the job: it may have printed on Zebra_ZD420 — look at the printer "
+                                       "before you reprint.");
+        }
+    }
+    // It did print: reprinting on a "failed" would have printed it twice.
+    EXPECT_TRUE(waitForSpooledJob(spooledJobsFolder("zebra"), LabelPrinter::rotated(m_zpl)));
+}
+
+TEST_F(LabelPrinterLateSchedulerTest, PrintZPL_JobHalfSent_CancelledAndFailed)
+{
+    {
+        test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::StopHalfway);
+        test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        try {
+            (void)m_latePrinter.printZPL(m_zpl, zebraQueue, "1Z998");
+            ADD_FAILURE() << "no error; " << m_runner.run("/usr/bin/lpstat", {"-l", "-o", zebraQueue}).standardOutput;
+        }
+        catch (const PrintUnconfirmed& error) {
+            ADD_FAILURE() << error.what();
+        }
+        catch (const SystemError& error) {
+            EXPECT_STREQ(error.what(), "lpr did not finish within 2 s");
+        }
+        EXPECT_TRUE(scheduler.sawMarker());
+        // Cancelled while the scheduler still waited for the rest.
+        EXPECT_THAT(waitingList(zebraQueue), Not(HasSubstr("1Z998-")));
+    }
+    EXPECT_THAT(waitingList(zebraQueue), Not(HasSubstr("1Z998-")));
     EXPECT_TRUE(fs::is_empty(m_paths.tempFolder()));
 }
 

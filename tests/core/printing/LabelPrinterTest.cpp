@@ -27,6 +27,7 @@ using test::ScriptedProcessRunner;
 using test::ToolCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::SizeIs;
 
 constexpr const char* lpr = "/usr/bin/lpr";
@@ -247,17 +248,22 @@ TEST_F(LabelPrinterTest, PrintZPL_ClampAndRotation_SentBytes)
 TEST_F(LabelPrinterTest, PrintZPL_Submission_RawPrivateFileRemovedAfterwards)
 {
     ScriptedProcessRunner runner([](const ToolCall&) { return ProcessResult{0, "printer Zebra_1 is idle.\n", ""}; });
-    printer(runner).printZPL(LabelPrinter::testZPL(), "Zebra_1");
+    (void)printer(runner).printZPL(LabelPrinter::testZPL(), "Zebra_1", "1Z 999-AA1/01");
 
     ASSERT_EQ(runner.calls().size(), 2U);
     EXPECT_EQ(runner.calls()[0].program, lpstat);
     EXPECT_THAT(runner.calls()[0].arguments, ElementsAre("-p", "Zebra_1"));
     const ToolCall& submission = runner.calls()[1];
     EXPECT_EQ(submission.program, lpr);
-    ASSERT_EQ(submission.arguments.size(), 5U);
-    EXPECT_THAT(std::vector(submission.arguments.begin(), submission.arguments.begin() + 4),
-                ElementsAre("-P", "Zebra_1", "-o", "raw"));
-    const fs::path file = submission.arguments[4];
+    ASSERT_EQ(submission.arguments.size(), 7U);
+    // The job's title names the label (letters and digits only) and is told apart from a
+    // reprint of the same label.
+    EXPECT_THAT(std::vector(submission.arguments.begin(), submission.arguments.begin() + 3),
+                ElementsAre("-P", "Zebra_1", "-T"));
+    EXPECT_THAT(submission.arguments[3], MatchesRegex("1Z999AA101-[0-9A-F]{8}"));
+    EXPECT_THAT(std::vector(submission.arguments.begin() + 4, submission.arguments.begin() + 6),
+                ElementsAre("-o", "raw"));
+    const fs::path file = submission.arguments[6];
     EXPECT_EQ(file.parent_path(), m_paths.tempFolder());
     EXPECT_TRUE(isPrintFileName(file.filename().string(), "postwick-", ".zpl")) << file;
     EXPECT_EQ(submission.submittedMode, 0600U);
@@ -436,10 +442,12 @@ TEST_F(LabelPrinterTest, PrintLabel_Pdf_FilteredJobToDocumentQueue)
               "Shippo returned a PDF label (not ZPL) — sent to Office Laser.");
     const auto submitted = runner.callsOf(lpr);
     ASSERT_EQ(submitted.size(), 1U);
-    ASSERT_EQ(submitted[0].arguments.size(), 3U);
+    ASSERT_EQ(submitted[0].arguments.size(), 5U);
     EXPECT_EQ(submitted[0].arguments[0], "-P");
     EXPECT_EQ(submitted[0].arguments[1], "Office Laser");
-    EXPECT_TRUE(isPrintFileName(fileName(submitted[0].arguments[2]), "postwick-", ".pdf"));
+    EXPECT_EQ(submitted[0].arguments[2], "-T");
+    EXPECT_THAT(submitted[0].arguments[3], MatchesRegex("Postwick-[0-9A-F]{8}"));
+    EXPECT_TRUE(isPrintFileName(fileName(submitted[0].arguments[4]), "postwick-", ".pdf"));
     EXPECT_EQ(submitted[0].submittedBytes, "%PDF-1.7 label");
     EXPECT_THAT(runner.callsOf(lpstat), IsEmpty());
     EXPECT_THAT(temporaryFiles(), IsEmpty());

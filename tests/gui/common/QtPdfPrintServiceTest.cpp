@@ -1,5 +1,6 @@
 #include "gui/common/QtPdfPrintService.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,11 +11,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
+#include "core/platform/AppPaths.h"
+#include "core/platform/MemorySettings.h"
 #include "core/platform/PosixProcessRunner.h"
+#include "core/printing/LabelPrinter.h"
+#include "support/RecordingFileOpener.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gui/RealDialogs.h"
@@ -71,15 +80,62 @@ protected:
 
     test::TemporaryDirectory dir;
     ScriptedDialog dialog;
-    QtPdfPrintService service{dialog.step()};
+    platform::PosixProcessRunner runner;
+    platform::MemorySettings settings;
+    test::RecordingFileOpener opener;
+    platform::AppPaths paths{dir / "data", dir / "tmp"};
+    printing::LabelPrinter spooler{runner, settings, opener, paths};
+    QtPdfPrintService service{spooler, dialog.step()};
 };
+
+// The longest the GUI thread went without running its timer while the work ran.
+template <typename Work>
+std::chrono::milliseconds longestStall(Work work)
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    probe.start(10);
+    work();
+    longest = std::max(longest, since.elapsed());
+    return std::chrono::milliseconds(longest);
+}
+
+// A print service that takes connections and never answers: the print fails at the status
+// tools' limit, before Qt's printer or dialog could ask it anything, and the window runs on.
+TEST(QtPdfPrintServiceSilentSchedulerTest, Print_SchedulerNeverAnswers_FailsAtItsLimitWithoutStalling)
+{
+    using namespace std::chrono_literals;
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+    test::TemporaryDirectory dir;
+    platform::PosixProcessRunner runner;
+    platform::MemorySettings settings;
+    test::RecordingFileOpener opener;
+    platform::AppPaths paths{dir / "data", dir / "tmp"};
+    printing::LabelPrinter spooler{runner, settings, opener, paths, printing::SpoolerTimeLimits{500ms, 500ms}};
+    ScriptedDialog dialog;
+    QtPdfPrintService service{spooler, dialog.step()};
+
+    PrintOutcome outcome;
+    QElapsedTimer took;
+    took.start();
+    const auto stall =
+        longestStall([&] { outcome = QCoro::waitFor(service.print(label4x6(), QStringLiteral("Label"), nullptr)); });
+    EXPECT_EQ(outcome, PrintOutcome::failed("The print service does not answer — nothing was printed. Restart it, "
+                                            "then print again."));
+    EXPECT_GE(took.elapsed(), 500);
+    EXPECT_LT(stall, 200ms);
+    EXPECT_TRUE(dialog.shownWith.empty());
+}
 
 TEST_F(QtPdfPrintServiceTest, Print_LabelOnLetterPdf_OnePageAndTheSamePrinterNextTime)
 {
     const fs::path out = dir / "out.pdf";
     toPdfFile(out);
     ASSERT_EQ(print(label4x6(), QStringLiteral("FedEx label")), PrintOutcome::Completed);
-    platform::PosixProcessRunner runner;
     const std::string info = runner.run("/usr/bin/pdfinfo", {out.string()}).standardOutput;
     EXPECT_THAT(info, ContainsRegex("Pages: +1\n"));
     EXPECT_THAT(info, HasSubstr("612 x 792 pts (letter)"));
@@ -103,7 +159,10 @@ TEST_F(QtPdfPrintServiceTest, Print_OfficeLaser_NewJobInItsQueue)
         printer.setPrinterName(QStringLiteral("Office_Laser"));
     };
     ASSERT_EQ(print(label4x6()), PrintOutcome::Completed);
-    EXPECT_TRUE(test::waitForNewSpooledJob(office, before));
+    const auto job = test::waitForNewSpooledJob(office, before);
+    ASSERT_TRUE(job);
+    const std::string info = runner.run("/usr/bin/pdfinfo", {job->string()}).standardOutput;
+    EXPECT_THAT(info, ContainsRegex("Pages: +1\n"));
 }
 
 // The real print dialog: printing goes on only once it was accepted, and a dialog that went

@@ -1,5 +1,6 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -314,7 +315,13 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsT
     auto* status = view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
     ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
     EXPECT_GE(ticks, 10);
-    EXPECT_EQ(status->fullText(), "lpr did not finish within 0.3 s");
+    EXPECT_EQ(status->fullText(),
+              "lpr did not finish within 0.3 s and the print service did not say whether it took the job: it may have "
+              "printed on Zebra_ZD420 — look at the printer before you reprint.");
+    // A picture of the message when POSTWICK_PRINT_SCREENSHOT names a file.
+    if (const char* file = std::getenv("POSTWICK_PRINT_SCREENSHOT")) {
+        EXPECT_TRUE(view->grab().save(QString::fromLocal8Bit(file)));
+    }
 }
 
 TEST_F(MailingLogSilentSpoolerTest, Reprint_ScreenClosedWhileLprWaits_EndsWithoutIt)

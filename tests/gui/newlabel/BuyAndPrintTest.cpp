@@ -310,7 +310,11 @@ TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFi
 
     // lpstat and lpr each waited out their limit while the timer kept firing.
     EXPECT_GE(ticks - ticksBeforePrinting, 20);
-    expectBanner("Success! (print failed: lpr did not finish within 0.6 s — use Reprint from the log)", false);
+    // Whether the scheduler took the job nobody can tell: no advice to reprint.
+    expectBanner(
+        "Success! (print not confirmed: lpr did not finish within 0.6 s and the print service did not say whether it "
+        "took the job: it may have printed on Zebra_ZD420 — look at the printer before you reprint.)",
+        false);
     EXPECT_EQ(lastErrorContext(), "Print Label");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
@@ -328,7 +332,10 @@ TEST_F(BuyAndPrintSilentSpoolerTest, PrintIntlInvoice_SpoolerNeverAnswers_TheWin
     run(model->printIntlInvoice());
     // lpr waited out its limit while the timer kept firing.
     EXPECT_GE(ticks, 20);
-    EXPECT_EQ(model->invoiceOutcome(), (Banner{"Invoice print failed: lpr did not finish within 0.6 s", false}));
+    EXPECT_EQ(model->invoiceOutcome(),
+              (Banner{"Invoice print failed: lpr did not finish within 0.6 s and the print service did not say whether "
+                      "it took the job: it may have printed on Office_Laser — look at the printer before you reprint.",
+                      false}));
     EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
 }
 

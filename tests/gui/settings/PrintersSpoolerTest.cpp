@@ -108,9 +108,11 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
     EXPECT_FALSE(button->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slowModel.printingTest(); }));
     EXPECT_GE(ticks, 10);
-    EXPECT_EQ(slowModel.printTestStatus(), QStringLiteral("lpr did not finish within 0.3 s"));
-    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->text(),
-              QStringLiteral("lpr did not finish within 0.3 s"));
+    const QString unconfirmed = QStringLiteral("lpr did not finish within 0.3 s and the print service did not say "
+                                               "whether it took the job: it may have printed on Zebra_ZD420 — look "
+                                               "at the printer before you reprint.");
+    EXPECT_EQ(slowModel.printTestStatus(), unconfirmed);
+    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("printTestStatusLabel"))->text(), unconfirmed);
     EXPECT_TRUE(button->isEnabled());
 }
 

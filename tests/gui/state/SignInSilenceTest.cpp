@@ -4,8 +4,17 @@
 #include <chrono>
 #include <string>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
+#include "gui/common/NullUpdater.h"
+#include "gui/shell/RootView.h"
 #include "support/gui/AppStateFixture.h"
 
 // Readable failures: gtest finds the printer next to QString.
@@ -97,6 +106,67 @@ TEST_F(SignInSilenceTest, SignIn_LoginPageStuckAfterLoading_SlowPageMessageNextS
 
     state->setTimings(roomy());
     expectSignedInNow();
+}
+
+// What the clerk sees: the sign-in screen's error line and the main window's scan status,
+// through the real screens. With POSTWICK_SCREENSHOT_DIR set, each is saved there as a PNG.
+TEST_F(SignInSilenceTest, Screens_PortalSilentAtSignInAndLookUp_MessagesShown)
+{
+    NullUpdater updater;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new shell::RootView(*state, updater, {}));
+    window.resize(1100, 760);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&](const QString& text) {
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto screenshot = [&](const char* name) {
+        const QByteArray folder = qgetenv("POSTWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QTest::qWait(200); // the last paint of the change
+            EXPECT_TRUE(window.grab().save(QString::fromUtf8(folder) + "/" + QString::fromUtf8(name) + ".png"));
+        }
+    };
+
+    state::AppState::Timings timings = roomy();
+    timings.signedInTimeout = 3s;
+    timings.invoicePageTimeout = 3s;
+    state->setTimings(timings);
+    portalVariant("stuck-on-submit");
+    auto* email = window.findChild<QLineEdit*>(QStringLiteral("emailLineEdit"));
+    auto* password = window.findChild<QLineEdit*>(QStringLiteral("passwordLineEdit"));
+    ASSERT_TRUE(email != nullptr && password != nullptr);
+    QTest::keyClicks(email, User);
+    QTest::keyClicks(password, Password);
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
+    const QString signInMessage =
+        QStringLiteral("Quillon didn't answer — the sign-in got no reply within 3 seconds. Try again in a moment.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(signInMessage); }, 30'000));
+    screenshot("portal-silent-sign-in");
+
+    portalVariant("");
+    timings.signedInTimeout = roomy().signedInTimeout;
+    state->setTimings(timings);
+    if (password->text().isEmpty()) {
+        QTest::keyClicks(password, Password);
+    }
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == state::AppFlow::Main; }, 30'000))
+        << state->loginError().value_or(QString()).toStdString();
+    state->handleInvoiceScan(QStringLiteral("99999"));
+    const QString lookUpMessage = QStringLiteral(
+        "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(lookUpMessage); }, 30'000));
+    // The error log's own warning goes to the prompter; the window shows the status.
+    screenshot("portal-silent-look-up");
 }
 
 } // namespace

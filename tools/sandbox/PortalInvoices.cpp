@@ -160,13 +160,17 @@ Invoice variant(const std::string& number)
     else if (number == "88888") { // a customer page without the company field
         invoice.profileLink = "/staff/users.php?subcmd=_update-customer&amp;id=502";
     }
+    else if (number == "99999") { // its own script keeps the page busy for good once it has loaded
+        invoice.extraHead =
+            "<script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); });</script>";
+    }
     return invoice;
 }
 
 const std::vector<std::string>& numbers()
 {
     static const std::vector<std::string> known{"1234",  "12345", "22222", "33333", "44444",
-                                                "55555", "66666", "77777", "88888"};
+                                                "55555", "66666", "77777", "88888", "99999"};
     return known;
 }
 

@@ -198,10 +198,11 @@ public:
             res.set_redirect("/staff/login.php");
         });
         // Serves a variant at the sign-in page's own address: POST the variant's name as the
-        // body (no-form, no-user, no-password, slow, says-log-out, stuck), or nothing for the plain page.
+        // body (no-form, no-user, no-password, slow, says-log-out, stuck, stuck-on-submit), or
+        // nothing for the plain page.
         server.Post("/__control/login-variant", [this](const httplib::Request& req, httplib::Response& res) {
             static const std::set<std::string> known{"",     "no-form",      "no-user", "no-password",
-                                                     "slow", "says-log-out", "stuck"};
+                                                     "slow", "says-log-out", "stuck",   "stuck-on-submit"};
             if (known.count(req.body) == 0) {
                 res.status = 400;
                 res.set_content("unknown variant\n", "text/plain");
@@ -250,9 +251,11 @@ private:
         return it != cookies.end() && m_sessions.count(it->second) != 0;
     }
 
-    // The sign-in page and its variants: no-form, no-user, no-password, slow, says-log-out, and
+    // The sign-in page and its variants: no-form, no-user, no-password, slow, says-log-out,
     // stuck, whose own script keeps the page busy for good once it has loaded, so that no
-    // script of the application's is ever answered there.
+    // script of the application's is ever answered there, and stuck-on-submit, whose submit
+    // handler (listening before the form's own) never returns: the script that submits the
+    // form never ends, and nothing is posted.
     static std::string loginPage(const std::string& variant, const std::string& error)
     {
         const std::string action = variant.empty() ? "/staff/login.php" : "/staff/login.php?variant=" + variant;
@@ -282,6 +285,9 @@ private:
         if (variant == "stuck") {
             body += "<script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
                     "});</script>";
+        }
+        if (variant == "stuck-on-submit") {
+            body += "<script>document.addEventListener('submit', function () { for (;;) {} }, true);</script>";
         }
         return page("Staff sign-in", body + InputEventCounter);
     }

@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QCoro/QCoroTimer>
 
@@ -24,6 +25,7 @@
 #include "core/portal/PortalScripts.h"
 #include "gui/common/Background.h"
 #include "gui/portal/PortalConversions.h"
+#include "gui/portal/PortalDeadline.h"
 #include "gui/portal/PortalPage.h"
 
 namespace postwick::gui::portal {
@@ -64,11 +66,11 @@ struct EvaluationState {
 };
 
 // Resumes the awaiting coroutine once with the script's value, or with nothing once its limit
-// (if any) has passed: a page busy in a script of its own never answers. The engine may answer
-// at once (no document yet) or later on the main thread.
+// has passed: a page busy in a script of its own never answers. The engine may answer at once
+// (no document yet) or later on the main thread.
 class ScriptEvaluation final {
 public:
-    ScriptEvaluation(QWebEnginePage& page, QString script, std::optional<std::chrono::milliseconds> limit)
+    ScriptEvaluation(QWebEnginePage& page, QString script, std::chrono::milliseconds limit)
         : m_page(page)
         , m_script(std::move(script))
         , m_limit(limit)
@@ -90,16 +92,15 @@ public:
             return false;
         }
         m_state->suspended = true;
-        if (m_limit) {
-            m_state->limit.reset(new QTimer);
-            m_state->limit->setSingleShot(true);
-            QObject::connect(m_state->limit.get(), &QTimer::timeout, [weak = std::weak_ptr<EvaluationState>(m_state)] {
-                if (const auto state = weak.lock()) {
-                    state->finish(std::nullopt);
-                }
-            });
-            m_state->limit->start(*m_limit);
-        }
+        m_state->limit.reset(new QTimer);
+        m_state->limit->setSingleShot(true);
+        m_state->limit->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_state->limit.get(), &QTimer::timeout, [weak = std::weak_ptr<EvaluationState>(m_state)] {
+            if (const auto state = weak.lock()) {
+                state->finish(std::nullopt);
+            }
+        });
+        m_state->limit->start(m_limit);
         return true;
     }
 
@@ -108,12 +109,14 @@ public:
 private:
     QWebEnginePage& m_page;
     QString m_script;
-    std::optional<std::chrono::milliseconds> m_limit;
+    std::chrono::milliseconds m_limit;
     std::shared_ptr<EvaluationState> m_state;
 };
 
 // Emptying the portal's storage takes a moment in the engine; it has this long.
 constexpr std::chrono::seconds storageClearLimit{10};
+// A page that is free answers a trivial script at once; a busy one well within this.
+constexpr std::chrono::seconds answerLimit{2};
 constexpr std::chrono::milliseconds storageClearInterval{100};
 
 QCoro::Task<void> timerPause(std::chrono::milliseconds duration)
@@ -149,15 +152,7 @@ QuillonAuth::QuillonAuth(const platform::DeploymentConfig& config, const std::fi
     connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this,
             [](QWebEngineDownloadRequest* download) { download->cancel(); });
 
-    m_page = std::make_unique<PortalPage>(
-        m_profile.get(),
-        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-            return decideNavigation(url, type, isMainFrame);
-        },
-        [this](const QWebEngineCertificateError& error) { return trustCertificate(error); });
-    connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_startedLoad = m_loadRequested; });
-    connect(m_page.get(), &QWebEnginePage::loadFinished, this, &QuillonAuth::pageFinished);
-
+    m_page = makePage();
     m_view = std::make_unique<QWebEngineView>();
     m_view->setPage(m_page.get());
 }
@@ -165,6 +160,48 @@ QuillonAuth::QuillonAuth(const platform::DeploymentConfig& config, const std::fi
 QuillonAuth::~QuillonAuth()
 {
     *m_alive = false;
+    // Before the profile: a page may not outlive it.
+    for (const QPointer<QWebEnginePage>& page : m_retiredPages) {
+        delete page.data();
+    }
+}
+
+std::unique_ptr<PortalPage> QuillonAuth::makePage()
+{
+    const std::uint64_t generation = m_pageGeneration;
+    // A replaced page still waiting for deletion decides nothing more: it may navigate nowhere.
+    auto page = std::make_unique<PortalPage>(
+        m_profile.get(),
+        [this, generation](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return generation == m_pageGeneration && decideNavigation(url, type, isMainFrame);
+        },
+        [this, generation](const QWebEngineCertificateError& error) {
+            return generation == m_pageGeneration && trustCertificate(error);
+        });
+    connect(page.get(), &QWebEnginePage::loadStarted, this, [this] { m_startedLoad = m_loadRequested; });
+    connect(page.get(), &QWebEnginePage::loadFinished, this, &QuillonAuth::pageFinished);
+    return page;
+}
+
+void QuillonAuth::replacePage()
+{
+    ++m_pageGeneration;
+    std::unique_ptr<PortalPage> old = std::exchange(m_page, makePage());
+    m_view->setPage(m_page.get());
+    old->disconnect(this);
+    // Deleting a page answers its evaluations in flight with nothing, from inside the deletion:
+    // later, so that no waiting workflow resumes in the middle of this. Its renderer ends with it.
+    m_retiredPages.erase(std::remove(m_retiredPages.begin(), m_retiredPages.end(), nullptr), m_retiredPages.end());
+    m_retiredPages.emplace_back(old.get());
+    old.release()->deleteLater();
+    // Whatever was asked of the old page is not coming.
+    m_loadPending = false;
+    m_loginLoad = LoginLoad::None;
+    m_storageResetRequested = false;
+    if (!m_currentUrl.isEmpty()) {
+        m_currentUrl.clear();
+        Q_EMIT currentUrlChanged(m_currentUrl);
+    }
 }
 
 QWebEngineView& QuillonAuth::webView() const
@@ -258,32 +295,60 @@ QCoro::Task<bool> QuillonAuth::isReachable(std::chrono::milliseconds timeout) co
     co_return co_await inBackground(probe);
 }
 
-QCoro::Task<std::optional<postwick::portal::ScriptValue>>
-QuillonAuth::evaluate(QString script, std::optional<std::chrono::milliseconds> limit)
+QCoro::Task<std::optional<postwick::portal::ScriptValue>> QuillonAuth::evaluate(QString script,
+                                                                                std::chrono::milliseconds limit)
 {
     const auto alive = m_alive;
+    const std::uint64_t generation = m_pageGeneration;
     // Named: g++ 12 destroys the members of an awaitable temporary in a co_await expression twice.
-    ScriptEvaluation evaluation(*m_page, std::move(script), limit);
+    ScriptEvaluation evaluation(*m_page, std::move(script), std::max(limit, std::chrono::milliseconds::zero()));
     const std::optional<QVariant> value = co_await evaluation;
     if (!*alive) {
         co_return postwick::portal::ScriptValue();
     }
     if (!value) {
+        // The page may have been replaced meanwhile (by another wait or a sign-out): only the
+        // silence of the page shown replaces it.
+        if (generation != m_pageGeneration) {
+            co_return std::nullopt;
+        }
+        // What was left of a wait may have been too little for a page that is merely busy: such
+        // a page is given a moment more to answer anything at all.
+        if (limit < answerLimit) {
+            ScriptEvaluation again(*m_page, QStringLiteral("true"), answerLimit);
+            const std::optional<QVariant> answer = co_await again;
+            if (!*alive || answer || generation != m_pageGeneration) {
+                co_return std::nullopt;
+            }
+        }
+        ++m_unanswered;
+        replacePage();
         co_return std::nullopt;
     }
     co_return scriptValueOf(*value);
 }
 
-QCoro::Task<QString> QuillonAuth::evalString(QString script)
+QCoro::Task<QString> QuillonAuth::evalString(QString script, std::chrono::milliseconds limit)
 {
-    const auto value = co_await evaluate(std::move(script), std::nullopt);
+    const auto value = co_await evaluate(std::move(script), limit);
     co_return fromUtf8(value.value_or(postwick::portal::ScriptValue()).asText());
 }
 
-QCoro::Task<bool> QuillonAuth::evalBool(QString script)
+QCoro::Task<bool> QuillonAuth::evalBool(QString script, std::chrono::milliseconds limit)
 {
-    const auto value = co_await evaluate(std::move(script), std::nullopt);
+    const auto value = co_await evaluate(std::move(script), limit);
     co_return value.value_or(postwick::portal::ScriptValue()).asBool();
+}
+
+QCoro::Task<void> QuillonAuth::giveUpLoad(QUrl requested)
+{
+    const auto alive = m_alive;
+    const std::uint64_t generation = m_pageGeneration;
+    const auto shown = co_await evaluate(QStringLiteral("location.href"), answerLimit);
+    // Unanswered: replaced already.
+    if (*alive && shown && generation == m_pageGeneration && QUrl(fromUtf8(shown->asText())) != requested) {
+        replacePage();
+    }
 }
 
 QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
@@ -300,7 +365,8 @@ QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std:
         // the one before it (an earlier error page shows a form too): its answers do not count.
         bool holds = false;
         if (!m_loadPending) {
-            // The answer has what is left of the limit: a page that never answers ends the wait.
+            // The answer has what is left of the limit: a page that never answers ends the wait
+            // (and is replaced).
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             const auto answer = co_await evaluate(condition, left);
             if (!*alive || !answer) {
@@ -313,6 +379,10 @@ QCoro::Task<bool> QuillonAuth::poll(QString condition, bool onSignedInPage, std:
         }
         co_await m_pause(interval);
         if (!*alive) {
+            co_return false;
+        }
+        if (m_loadPending && !(m_clock.now() < deadline)) {
+            co_await giveUpLoad(loginUrl());
             co_return false;
         }
     }
@@ -329,19 +399,22 @@ QCoro::Task<bool> QuillonAuth::waitForSignedIn(std::chrono::milliseconds timeout
     return poll(fromUtf8(postwick::portal::PortalScripts::SignedInProbe), true, timeout, interval);
 }
 
-QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass)
+QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass, std::chrono::milliseconds limit)
 {
     if (!m_site.isLoginPage(pageAddressOf(m_page->url()))) {
         co_return QString();
     }
     const std::string script =
         postwick::portal::PortalScripts::fillLogin(user.toStdString(), pass.toStdString(), m_site);
-    co_return co_await evalString(fromUtf8(script));
+    co_return co_await evalString(fromUtf8(script), limit);
 }
 
 QCoro::Task<bool> QuillonAuth::signOut()
 {
     const auto alive = m_alive;
+    // A page of its own: the last one may be held by a script that never lets go (a look-up
+    // stopped by this sign-out may have been waiting on it), and its renderer with it.
+    replacePage();
     // The memory cache is left alone: clearHttpCache() rebuilds the engine's network state
     // when it is done, which silently drops the page load that usually follows.
     m_profile->cookieStore()->deleteAllCookies();
@@ -353,8 +426,9 @@ QCoro::Task<bool> QuillonAuth::signOut()
     m_storageResetRequested = true;
     (void)nextLoadTicket();
     m_page->setHtml(fromUtf8(document), QUrl(fromUtf8(m_site.origin() + "/")));
+    const PortalDeadline deadline(storageClearLimit);
     const bool finished = co_await poll(fromUtf8(postwick::portal::PortalScripts::StorageClearDone), false,
-                                        storageClearLimit, storageClearInterval);
+                                        deadline.left(), storageClearInterval);
     if (!*alive) {
         co_return false;
     }
@@ -362,7 +436,7 @@ QCoro::Task<bool> QuillonAuth::signOut()
     if (!finished) {
         co_return false;
     }
-    co_return co_await evalBool(fromUtf8(postwick::portal::PortalScripts::StorageCleared));
+    co_return co_await evalBool(fromUtf8(postwick::portal::PortalScripts::StorageCleared), deadline.left());
 }
 
 bool QuillonAuth::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -84,13 +85,29 @@ public:
     // for the sign-in page, on a worker, without cookies.
     [[nodiscard]] QCoro::Task<bool> isReachable(std::chrono::milliseconds timeout) const;
 
+    // Every evaluation below has a limit: a page busy in a script of its own for good answers
+    // none, and holds its renderer with it. An evaluation unanswered by its limit (or, when that
+    // was short, a trivial one within a moment more) counts as a page that stopped answering: the
+    // page is replaced at once by a new one on the same profile (a renderer of its own; the
+    // profile keeps the portal's cookies, the old page's renderer ends with it), and
+    // unansweredCount() goes up, so that a caller can tell silence from "no".
+
     // Evaluates one expression in the current page: a string result, else "".
-    [[nodiscard]] QCoro::Task<QString> evalString(QString script);
+    [[nodiscard]] QCoro::Task<QString> evalString(QString script, std::chrono::milliseconds limit);
     // Evaluates one expression in the current page: a Boolean result, else false.
-    [[nodiscard]] QCoro::Task<bool> evalBool(QString script);
+    [[nodiscard]] QCoro::Task<bool> evalBool(QString script, std::chrono::milliseconds limit);
+    // How many evaluations have gone unanswered (and pages been replaced) so far.
+    [[nodiscard]] std::uint64_t unansweredCount() const noexcept { return m_unanswered; }
+    // For a wait whose page, `requested`, never finished loading: a renderer stuck in a page's
+    // script holds that load, and every later one, for good, while an evaluation may still be
+    // answered by the document before it. Unless the page shown is the one asked for and answers
+    // (within a moment: a page merely slow to finish), it is replaced as a silent one is.
+    [[nodiscard]] QCoro::Task<void> giveUpLoad(QUrl requested);
 
     // Evaluates `condition` until it is true (true) or `timeout` has passed (false), pausing
-    // `interval` between evaluations. A limit of zero or less evaluates nothing.
+    // `interval` between evaluations; each evaluation has what is left of `timeout`. A limit of
+    // zero or less evaluates nothing. A sign-in page asked for that has not finished loading by
+    // the limit is abandoned.
     [[nodiscard]] QCoro::Task<bool> waitFor(QString condition, std::chrono::milliseconds timeout,
                                             std::chrono::milliseconds interval);
     // waitFor(SignedInProbe) that counts only while the page is a portal page other than the
@@ -100,13 +117,14 @@ public:
 
     // Fills and submits the sign-in form when the current page is the portal's sign-in
     // page: "submitted", "no-form", "no-password-field" or "no-user-field"; "" elsewhere or
-    // when the script failed.
-    [[nodiscard]] QCoro::Task<QString> fillLogin(QString user, QString pass);
+    // when the script failed or went unanswered within `limit` (a page's own submit handler
+    // runs inside it).
+    [[nodiscard]] QCoro::Task<QString> fillLogin(QString user, QString pass, std::chrono::milliseconds limit);
 
     // Deletes the portal profile's cookies and empties the portal's web storage and
     // IndexedDB, so the next person at the desk finds nothing of this one's portal session;
-    // the view is left on an empty page. False when the storage could not be emptied
-    // (within 10 s).
+    // the view is left on an empty page of its own, whatever the last page was doing. False
+    // when the storage could not be emptied (within 10 s).
     [[nodiscard]] QCoro::Task<bool> signOut();
 
 Q_SIGNALS:
@@ -117,11 +135,15 @@ Q_SIGNALS:
 private:
     enum class LoginLoad { None, Requested, Started, RetryRequested, RetryStarted };
 
-    // The script's value; nothing when it has not answered within limit.
-    [[nodiscard]] QCoro::Task<std::optional<postwick::portal::ScriptValue>>
-    evaluate(QString script, std::optional<std::chrono::milliseconds> limit);
+    // The script's value; nothing when it has not answered within limit (the page is then replaced).
+    [[nodiscard]] QCoro::Task<std::optional<postwick::portal::ScriptValue>> evaluate(QString script,
+                                                                                     std::chrono::milliseconds limit);
     [[nodiscard]] QCoro::Task<bool> poll(QString condition, bool onSignedInPage, std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds interval);
+    // A new page on the profile in place of the one shown; the old one goes once control is
+    // back in the event loop (its unanswered evaluations then answer nothing).
+    void replacePage();
+    [[nodiscard]] std::unique_ptr<PortalPage> makePage();
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     [[nodiscard]] bool trustCertificate(const QWebEngineCertificateError& error) const;
     void pageFinished(bool ok);
@@ -146,9 +168,15 @@ private:
     // Set while sign-out's own document is on its way into the view.
     bool m_storageResetRequested = false;
     QString m_currentUrl;
+    // Which page is shown: the first, or the one that replaced the one before it.
+    std::uint64_t m_pageGeneration = 0;
+    std::uint64_t m_unanswered = 0;
+    // Replaced pages on their way out.
+    std::vector<QPointer<QWebEnginePage>> m_retiredPages;
     // Cleared first thing on destruction: a suspended wait checks it before touching this.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // Declared in this order so the view goes before its page and the page before its profile.
+    // Declared in this order so the view goes before its page and the page before its profile;
+    // replaced pages not yet deleted go first of all (the destructor).
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<PortalPage> m_page;
     std::unique_ptr<QWebEngineView> m_view;

@@ -8,7 +8,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QUrl>
+
 #include "core/portal/QuillonInvoice.h"
+#include "gui/portal/PortalDeadline.h"
 
 namespace postwick::platform {
 class CancellationToken;
@@ -41,15 +44,19 @@ public:
                                                               const platform::DeploymentConfig& config);
 
     // Throws QuillonInvoiceError (badCode for anything but ASCII digits, before any request;
-    // unreachable, timeout, notSignedIn, noBuyer) or CancelledError.
+    // unreachable, timeout, notSignedIn, noBuyer) or CancelledError. Ends within the limits of
+    // its steps together: an invoice page that stops answering (its evaluations each have what
+    // is left of the page's limit) is one that did not load, a customer page that does is one
+    // that was not ready in time.
     [[nodiscard]] QCoro::Task<postwick::portal::QuillonInvoice> fetch(std::string invoiceID);
 
 private:
     enum class PageState { Waiting, Ready, SignInShown };
 
-    // Polls until the page of `ticket` is ready, shows the sign-in page, or the limit passes.
-    [[nodiscard]] QCoro::Task<PageState> awaitPage(std::uint64_t ticket, std::string id, bool customer,
-                                                   std::chrono::milliseconds limit);
+    // Polls until the page of `ticket` is ready, shows the sign-in page, or the deadline passes
+    // (or the page stops answering).
+    [[nodiscard]] QCoro::Task<PageState> awaitPage(std::uint64_t ticket, QUrl url, std::string id, bool customer,
+                                                   PortalDeadline deadline);
     void throwIfCancelled() const;
 
     QuillonAuth& m_auth;

@@ -1,5 +1,6 @@
 // Sign-in, the saved sign-in in the keychain, and Sign Out.
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "core/shipping/Keychain.h"
 #include "core/stores/ErrorLog.h"
 #include "gui/common/Background.h"
+#include "gui/portal/PortalDeadline.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/state/AppState.h"
 #include "gui/state/AppStateDetail.h"
@@ -24,6 +26,14 @@ namespace {
 const std::string UserAccount = "quillon.username";
 const std::string PasswordAccount = "quillon.password";
 const std::string RememberKey = "quillon.remember";
+
+// The portal's page stopped answering during the sign-in: it neither took the password nor
+// refused it.
+QString notAnswered(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("Quillon didn't answer — the sign-in got no reply within %1 seconds. Try again in a moment.")
+        .arg(QString::number(static_cast<double>(limit.count()) / 1000.0));
+}
 
 } // namespace
 
@@ -45,8 +55,10 @@ QCoro::Task<> AppState::signIn(QString user, QString pass, bool remember)
     QPointer<AppState> self(this);
     portal::QuillonAuth& auth = m_services.auth;
     const Timings timings = m_timings;
+    // The whole sign-in has the limits of its steps together; each step has what is left of it.
+    const portal::PortalDeadline road(timings.reachTimeout + timings.loginPageTimeout + timings.signedInTimeout);
 
-    const bool reachable = co_await auth.isReachable(timings.reachTimeout);
+    const bool reachable = co_await auth.isReachable(road.within(timings.reachTimeout));
     if (!self) {
         co_return;
     }
@@ -58,7 +70,7 @@ QCoro::Task<> AppState::signIn(QString user, QString pass, bool remember)
 
     auth.loadLoginPage();
     const bool formShown = co_await auth.waitFor(qs(postwick::portal::PortalScripts::LoginFormProbe),
-                                                 timings.loginPageTimeout, timings.pollInterval);
+                                                 road.within(timings.loginPageTimeout), timings.pollInterval);
     if (!self) {
         co_return;
     }
@@ -69,15 +81,27 @@ QCoro::Task<> AppState::signIn(QString user, QString pass, bool remember)
         co_return;
     }
 
-    const QString fill = co_await auth.fillLogin(user, pass);
+    // The form's own submit handler runs inside the fill: filling and the page that follows
+    // share the signed-in page's limit. A page that stops answering in either is no answer to
+    // the password, and must not cost the clerk the saved sign-in.
+    const portal::PortalDeadline signedInPage(road.within(timings.signedInTimeout));
+    const std::uint64_t unanswered = auth.unansweredCount();
+    const QString fill = co_await auth.fillLogin(user, pass, signedInPage.left());
     if (!self) {
         co_return;
     }
-    const bool signedIn = co_await auth.waitForSignedIn(timings.signedInTimeout, timings.pollInterval);
-    if (!self) {
-        co_return;
+    bool signedIn = false;
+    if (auth.unansweredCount() == unanswered) {
+        signedIn = co_await auth.waitForSignedIn(signedInPage.left(), timings.pollInterval);
+        if (!self) {
+            co_return;
+        }
     }
     setLoginBusy(false);
+    if (!signedIn && auth.unansweredCount() != unanswered) {
+        setLoginError(notAnswered(timings.signedInTimeout));
+        co_return;
+    }
 
     if (signedIn) {
         setSignedInUser(user);

@@ -34,6 +34,8 @@ using postwick::portal::PortalScripts;
 
 const QString User = QStringLiteral("clerk@northvale.example");
 const QString Password = QStringLiteral("correct horse battery");
+// The limit of the tests' own evaluations: a page that answers does so long before.
+constexpr std::chrono::seconds Answer{30};
 
 QString qs(std::string_view text)
 {
@@ -145,7 +147,7 @@ protected:
         EXPECT_TRUE(run(auth.isReachable(15s)));
         auth.loadLoginPage();
         EXPECT_TRUE(showsLoginForm(auth));
-        return run(auth.fillLogin(user, password));
+        return run(auth.fillLogin(user, password, Answer));
     }
 };
 
@@ -169,10 +171,10 @@ TEST_F(QuillonAuthTest, SignIn_LoginPageSayingLogOut_NotCountedAsSignedIn)
 {
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=says-log-out")));
-    EXPECT_EQ(run(auth->fillLogin(User, QStringLiteral("wrong"))), "submitted");
+    EXPECT_EQ(run(auth->fillLogin(User, QStringLiteral("wrong"), Answer)), "submitted");
     ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms)));
     // The probe's text matches "log out" on the sign-in page; the page's address decides.
-    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::SignedInProbe))));
+    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::SignedInProbe), Answer)));
     EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
 }
 
@@ -196,9 +198,9 @@ TEST_F(QuillonAuthTest, FillLogin_PageVariants_ReportWhatIsMissingAndFillOnlyThe
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(load(*auth, portalUrl(QString::fromUtf8(c.path)))) << c.path;
-        EXPECT_EQ(run(auth->fillLogin(User, Password)), QString::fromUtf8(c.result)) << c.path;
+        EXPECT_EQ(run(auth->fillLogin(User, Password, Answer)), QString::fromUtf8(c.result)) << c.path;
         // Nothing is filled when something is missing or the page is not the sign-in page.
-        EXPECT_EQ(run(auth->evalString(fields)), QString::fromUtf8(c.fieldsAfter)) << c.path;
+        EXPECT_EQ(run(auth->evalString(fields, Answer)), QString::fromUtf8(c.fieldsAfter)) << c.path;
     }
 }
 
@@ -207,11 +209,12 @@ TEST_F(QuillonAuthTest, FillLogin_HostilePassword_ReachesFieldUnchanged)
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=no-form")));
     const QString password = QStringLiteral("q\"u'o\\te</script><b>\u00e9\u2028");
-    EXPECT_EQ(run(auth->fillLogin(User, password)), "no-form");
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("document.querySelector('input[type=password]').value"))), password);
+    EXPECT_EQ(run(auth->fillLogin(User, password, Answer)), "no-form");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("document.querySelector('input[type=password]').value"), Answer)),
+              password);
     // A line break cannot live in an input field, but the literal carries it intact.
     const std::string withBreak = "line1\nline2\\\"</script>";
-    EXPECT_EQ(run(auth->evalString(qs(PortalScripts::jsonList(withBreak)) + "[0]")), qs(withBreak));
+    EXPECT_EQ(run(auth->evalString(qs(PortalScripts::jsonList(withBreak)) + "[0]", Answer)), qs(withBreak));
 }
 
 TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
@@ -225,7 +228,9 @@ TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
         co_return;
     });
     ASSERT_TRUE(load(*auth, QUrl(QStringLiteral("about:blank"))));
-    const auto evaluations = [&] { return run(auth->evalString(QStringLiteral("String(window.n || 0)"))).toInt(); };
+    const auto evaluations = [&] {
+        return run(auth->evalString(QStringLiteral("String(window.n || 0)"), Answer)).toInt();
+    };
     const QString counted = QStringLiteral("(window.n = (window.n || 0) + 1, %1)");
 
     EXPECT_TRUE(run(auth->waitFor(counted.arg("true"), 40s, 300ms)));
@@ -233,19 +238,19 @@ TEST_F(QuillonAuthTest, WaitFor_Conditions_PollUntilTrueOrDeadline)
     EXPECT_TRUE(pauses.empty());
 
     // The sign-in wait of 40 s at 0.3 s: about 134 evaluations, no real waiting.
-    run(auth->evalString(QStringLiteral("window.n = 0")));
+    run(auth->evalString(QStringLiteral("window.n = 0"), Answer));
     EXPECT_FALSE(run(auth->waitFor(counted.arg("false"), 40s, 300ms)));
     EXPECT_EQ(evaluations(), 134);
     EXPECT_EQ(pauses.size(), 134u);
     EXPECT_EQ(pauses.front(), 300ms);
 
     // A throwing condition counts as false and the polling goes on.
-    run(auth->evalString(QStringLiteral("window.n = 0")));
+    run(auth->evalString(QStringLiteral("window.n = 0"), Answer));
     EXPECT_TRUE(run(auth->waitFor(counted.arg("window.n < 3 ? missing.property : true"), 40s, 300ms)));
     EXPECT_EQ(evaluations(), 3);
     EXPECT_FALSE(run(auth->waitFor(QStringLiteral("(function () { throw new Error('x'); })()"), 1s, 300ms)));
 
-    run(auth->evalString(QStringLiteral("window.n = 0")));
+    run(auth->evalString(QStringLiteral("window.n = 0"), Answer));
     EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), 0s, 300ms)));
     EXPECT_FALSE(run(auth->waitFor(counted.arg("true"), -1s, 300ms)));
     EXPECT_EQ(evaluations(), 0);
@@ -267,13 +272,13 @@ TEST_F(QuillonAuthTest, Eval_Results_ConvertedByTheirOwnType)
 {
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, QUrl(QStringLiteral("about:blank"))));
-    EXPECT_TRUE(run(auth->evalBool(QStringLiteral("true"))));
+    EXPECT_TRUE(run(auth->evalBool(QStringLiteral("true"), Answer)));
     for (const char* notTrue : {"'true'", "1", "null", "undefined", "[true]", "missing.property"}) {
-        EXPECT_FALSE(run(auth->evalBool(QString::fromUtf8(notTrue)))) << notTrue;
+        EXPECT_FALSE(run(auth->evalBool(QString::fromUtf8(notTrue), Answer))) << notTrue;
     }
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("'text'"))), "text");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("'text'"), Answer)), "text");
     for (const char* notText : {"42", "true", "null", "undefined", "({a: 'b'})", "missing.property"}) {
-        EXPECT_EQ(run(auth->evalString(QString::fromUtf8(notText))), "") << notText;
+        EXPECT_EQ(run(auth->evalString(QString::fromUtf8(notText), Answer)), "") << notText;
     }
 }
 
@@ -282,11 +287,11 @@ TEST_F(QuillonAuthTest, PageRequests_AnsweredSilently)
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/password.php")));
     // Each would wait for a person at a dialog or open a window; all are refused at once.
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(alert('x'))"))), "undefined");
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(confirm('x'))"))), "false");
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(prompt('x', 'y'))"))), "null");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(alert('x'))"), Answer)), "undefined");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(confirm('x'))"), Answer)), "false");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("String(prompt('x', 'y'))"), Answer)), "null");
     // The engine hands the page a window at once; the view never takes it and it closes.
-    run(auth->evalString(QStringLiteral("window.popup = window.open(location.href); ''")));
+    run(auth->evalString(QStringLiteral("window.popup = window.open(location.href); ''"), Answer));
     EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!window.popup || window.popup.closed"), 5s, 50ms)));
 }
 
@@ -319,12 +324,12 @@ TEST_F(QuillonAuthTest, Navigation_OffTheAllowList_Cancelled)
     };
     for (const QString& target : refusedTargets) {
         QSignalSpy refused(auth.get(), &QuillonAuth::navigationRefused);
-        run(auth->evalString(QStringLiteral("location.href = '%1'; ''").arg(target)));
+        run(auth->evalString(QStringLiteral("location.href = '%1'; ''").arg(target), Answer));
         ASSERT_TRUE(refused.count() > 0 || refused.wait(5'000)) << target.toStdString();
         EXPECT_EQ(refused.takeFirst().at(0).toUrl(), QUrl(target));
     }
     EXPECT_EQ(auth->webView().page()->url(), auth->loginUrl());
-    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe))));
+    EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe), Answer)));
 }
 
 TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
@@ -339,7 +344,8 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
                                         " request.onupgradeneeded = function () {"
                                         " request.result.createObjectStore('notes'); };"
                                         " request.onsuccess = function () {"
-                                        " request.result.close(); window.stored = true; }; ''")));
+                                        " request.result.close(); window.stored = true; }; ''"),
+                         Answer));
     ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), 30s, 50ms)));
 
     EXPECT_TRUE(run(auth->signOut()));
@@ -347,12 +353,14 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
     ASSERT_TRUE(load(*auth, portalUrl("/staff/dashboard.php")));
     EXPECT_EQ(auth->webView().page()->url(), auth->loginUrl());
     EXPECT_TRUE(showsLoginForm(*auth));
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("localStorage.length + '|' + sessionStorage.length"))), "0|0");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("localStorage.length + '|' + sessionStorage.length"), Answer)),
+              "0|0");
     run(auth->evalString(QStringLiteral("indexedDB.databases().then(function (list) {"
                                         " window.databases = list.map(function (d) { return d.name; }).join(); });"
-                                        " ''")));
+                                        " ''"),
+                         Answer));
     ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), 30s, 50ms)));
-    EXPECT_EQ(run(auth->evalString(QStringLiteral("window.databases"))), "");
+    EXPECT_EQ(run(auth->evalString(QStringLiteral("window.databases"), Answer)), "");
 }
 
 TEST_F(QuillonAuthTest, LoadLoginPage_StillSignedIn_PasswordCheckedAgain)
@@ -384,7 +392,7 @@ TEST_F(QuillonAuthTest, Restart_SameDataFolder_KeepsPersistentCookieOnly)
     auto restarted = makeAuth();
     ASSERT_TRUE(load(*restarted, portalUrl("/staff/cookies.php")));
     const QString cookies =
-        run(restarted->evalString(QStringLiteral("document.getElementById('cookies').textContent")));
+        run(restarted->evalString(QStringLiteral("document.getElementById('cookies').textContent"), Answer));
     EXPECT_TRUE(cookies.contains(QStringLiteral("pw_remember"))) << cookies.toStdString();
     EXPECT_FALSE(cookies.contains(QStringLiteral("PWSESSID"))) << cookies.toStdString();
 }
@@ -402,7 +410,7 @@ TEST_F(QuillonAuthTest, Certificate_OtherCaOrOtherHost_Rejected)
     for (const auto& c : cases) {
         auto auth = makeAuth(c.config);
         EXPECT_FALSE(load(*auth, auth->loginUrl())) << c.name;
-        EXPECT_FALSE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe)))) << c.name;
+        EXPECT_FALSE(run(auth->evalBool(qs(PortalScripts::LoginFormProbe), Answer))) << c.name;
         EXPECT_EQ(auth->currentUrl(), "") << c.name;
     }
 }
@@ -466,14 +474,14 @@ TEST_F(QuillonAuthTest, ScrapeScript_InvoicePages_ReadAsTheLayoutPrescribes)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(load(*auth, QUrl(qs(auth->site().invoiceUrl(c.invoice))))) << c.invoice;
-        const QString raw = run(auth->evalString(qs(postwick::portal::InvoiceScrape::script())));
+        const QString raw = run(auth->evalString(qs(postwick::portal::InvoiceScrape::script()), Answer));
         const Json actual = Json::parse(raw.toStdString(), nullptr, false);
         EXPECT_EQ(actual, c.expected) << c.invoice << "\n" << raw.toStdString();
     }
     // A profile link without digits gives no profile id.
     ASSERT_TRUE(load(*auth, QUrl(qs(auth->site().invoiceUrl("55555")))));
-    const Json nonDigit =
-        Json::parse(run(auth->evalString(qs(postwick::portal::InvoiceScrape::script()))).toStdString(), nullptr, false);
+    const Json nonDigit = Json::parse(
+        run(auth->evalString(qs(postwick::portal::InvoiceScrape::script()), Answer)).toStdString(), nullptr, false);
     EXPECT_EQ(nonDigit.value("profileUserID", "?"), "");
 }
 

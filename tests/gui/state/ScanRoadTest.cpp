@@ -1,5 +1,7 @@
 // The invoice scan road: keys through the real delivery path (QTest's QWindow overloads),
 // the listener, the application state and the fetch against the portal stand-in over HTTPS.
+#include <QCoro/QCoroTask>
+
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/portal/PortalScripts.h"
 #include "core/portal/QuillonInvoice.h"
 #include "support/gui/AppStateFixture.h"
 #include "support/gui/EventWaits.h"
@@ -16,8 +19,16 @@ namespace postwick::gui::state::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using postwick::portal::PortalScripts;
 
 const std::string LinkHost = "nv.example";
+// The limit of the tests' own evaluations: a page that answers does so long before.
+constexpr std::chrono::seconds Answer{30};
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString linkTo(const std::string& invoice)
 {
@@ -41,6 +52,15 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Long enough that a look-up is surely still waiting when Sign Out comes.
+    // Long enough that the look-up is surely still waiting when Sign Out comes.
+    void waitLongForInvoicePages()
+    {
+        state::AppState::Timings timings = patientTimings();
+        timings.invoicePageTimeout = 60s;
+        state->setTimings(timings);
     }
 
     void signIn() { ASSERT_TRUE(signInAndWait(User, Password, false) && state->flow() == state::AppFlow::Main); }
@@ -289,10 +309,7 @@ TEST_F(ScanRoadTest, SignedOutOrBusy_ScansSendNothing)
 
 TEST_F(ScanRoadTest, SignOutDuringFetch_StopsSilently)
 {
-    // Long enough that the look-up is surely still waiting when Sign Out comes.
-    state::AppState::Timings timings = patientTimings();
-    timings.invoicePageTimeout = 60s;
-    state->setTimings(timings);
+    waitLongForInvoicePages();
     signIn();
     state->handleInvoiceScan(QStringLiteral("33333"));
     ASSERT_TRUE(waitUntil([&] { return invoiceLoads("33333") == 1; }));
@@ -334,6 +351,59 @@ TEST_F(ScanRoadTest, TypedByHand_BadCodeNoiseAndWeight)
         QTest::keyClick(window.windowHandle(), c);
     }
     ASSERT_TRUE(waitUntil([&] { return weight->value() == 12.5; }));
+}
+
+// An invoice page whose own script keeps it busy for good: the look-up ends at the page's limit
+// with its message, and the desk goes on without a restart.
+TEST_F(ScanRoadTest, InvoicePageStuck_TimeOutMessageThenScansSignOutAndSignInWork)
+{
+    signIn();
+    const auto took = lookUpAndWait(QStringLiteral("99999"));
+    const QString message = QStringLiteral(
+        "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
+    EXPECT_EQ(state->scanStatus(), message);
+    EXPECT_FALSE(state->scanBusy());
+    // The invoice page's limit, within the look-up's whole one (reach, invoice and customer page).
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 6s);
+    ASSERT_TRUE(waitUntil([&] { return errorEntries() == 1; }));
+    EXPECT_EQ(errorLog->entries().front().context, "Quillon Invoice 99999");
+    EXPECT_EQ(QString::fromStdString(errorLog->entries().front().detail), message);
+
+    // The next scan is taken, and reads its invoice in the same portal session.
+    scanAndWait(linkTo("1234"));
+    EXPECT_EQ(state->scanStatus(), QStringLiteral("Invoice 1234: Grace Hopper — label filled."));
+    EXPECT_EQ(invoiceLoads("1234"), 1);
+
+    // Sign Out still empties the portal's storage, and the next sign-in goes through.
+    ASSERT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("localStorage.setItem('draft', '1234'); 'set'"), Answer)),
+              "set");
+    state->signOut();
+    EXPECT_TRUE(QCoro::waitFor(auth->waitFor(qs(PortalScripts::StorageCleared), 10s, 50ms)));
+    signIn();
+    EXPECT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("String(localStorage.length)"), Answer)), "0");
+    EXPECT_EQ(errorEntries(), 1u);
+}
+
+TEST_F(ScanRoadTest, SignOutWhileTheLookUpWaitsOnAStuckPage_PortalDataClearedNextSignInWorks)
+{
+    waitLongForInvoicePages();
+    signIn();
+    ASSERT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("localStorage.setItem('draft', '1234'); 'set'"), Answer)),
+              "set");
+    state->handleInvoiceScan(QStringLiteral("99999"));
+    // The stuck page is in, and its script takes it over right after. (Its end of loading may
+    // never be told: the renderer can be taken over before it says so.)
+    ASSERT_TRUE(waitUntil([&] { return invoiceLoads("99999") == 1; }));
+    (void)QTest::qWaitFor([&] { return auth->currentUrl().contains(QStringLiteral("id=99999")); }, 5'000);
+    ASSERT_TRUE(state->scanBusy());
+
+    state->signOut();
+    EXPECT_FALSE(state->scanBusy());
+    EXPECT_TRUE(QCoro::waitFor(auth->waitFor(qs(PortalScripts::StorageCleared), 10s, 50ms)));
+    signIn();
+    EXPECT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("String(localStorage.length)"), Answer)), "0");
+    EXPECT_EQ(errorEntries(), 0u);
 }
 
 } // namespace

@@ -114,7 +114,10 @@ TEST_F(PendingLabelRequestTest, Requests_KeptRowsAndEntriesLeaveEachOtherAlone_D
     EXPECT_TRUE(fs::exists(damaged[0]));
 
     // Storing the kept rows stores the one row and leaves the entry where it is.
-    m_journal.storeInto(log, std::chrono::milliseconds(100));
+    std::vector<PendingLabelJournal::SetAside> setAside;
+    m_journal.storeInto(log, std::chrono::milliseconds(100),
+                        [&](const PendingLabelJournal::SetAside& file) { setAside.push_back(file); });
+    EXPECT_THAT(setAside, IsEmpty());
     EXPECT_THAT(log.rows("", 10), SizeIs(1));
     EXPECT_TRUE(fs::exists(entry.file));
     EXPECT_TRUE(m_journal.empty());

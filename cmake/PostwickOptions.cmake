@@ -2,11 +2,11 @@
 add_library(postwick_options INTERFACE)
 target_compile_options(postwick_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                                                   -Wnon-virtual-dtor -Wno-missing-field-initializers)
-# g++ 12 at -O2 and above reports a false overlap (-Wrestrict) inside libstdc++ wherever a
-# string literal is put before a string rvalue ("text: " + name + ...), as in many of our
-# texts; fixed in g++ 13.
+# g++ 12 at -O3 reports a false overlap (-Wrestrict) inside libstdc++ wherever a string
+# literal is put before a string rvalue ("text: " + name + ...), as in many of our texts;
+# fixed in g++ 13. Only the optimised builds see it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(postwick_options INTERFACE -Wno-restrict)
+  target_compile_options(postwick_options INTERFACE $<$<CONFIG:Release,MinSizeRel>:-Wno-restrict>)
 endif()
 if(POSTWICK_WARNINGS_AS_ERRORS)
   target_compile_options(postwick_options INTERFACE -Werror)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/common/PlaceholderWidth.h"
 #include "gui/common/Theme.h"
 
 namespace postwick::gui::addressbook {
@@ -59,6 +60,7 @@ AddressEditSheet::AddressEditSheet(stores::PostalContact contact, SaveAction onS
         edit->setObjectName(QString::fromLatin1(field.objectName));
         edit->setPlaceholderText(QString::fromLatin1(field.placeholder));
         edit->setText(QString::fromStdString(m_contact.*(field.member)));
+        edit->setMinimumWidth(placeholderWidth(*edit));
         bind(edit, field.member);
         grid->addWidget(edit, field.row, field.column, 1, field.span);
     }

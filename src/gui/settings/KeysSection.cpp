@@ -1,5 +1,7 @@
 #include "gui/settings/KeysSection.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/common/PlaceholderWidth.h"
 #include "gui/common/Theme.h"
 #include "gui/settings/KeysModel.h"
 #include "gui/settings/SectionWidgets.h"
@@ -50,7 +53,7 @@ KeysSection::KeysSection(KeysModel& model, QWidget* parent)
     m_newName = new QLineEdit(this);
     m_newName->setObjectName(QStringLiteral("newKeyNameLineEdit"));
     m_newName->setPlaceholderText(QStringLiteral("Name (e.g. Live Mode)"));
-    m_newName->setFixedWidth(160);
+    m_newName->setFixedWidth(std::max(160, placeholderWidth(*m_newName)));
     m_newToken = new QLineEdit(this);
     m_newToken->setObjectName(QStringLiteral("newKeyTokenLineEdit"));
     // Masked and not copyable; the scanner listener leaves password fields alone.

@@ -462,7 +462,7 @@ std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<fs::path>&
             json.at("rate_id").get_to(entry.rateId);
             json.at("key_name").get_to(entry.keyName);
             json.at("recipient_name").get_to(entry.recipientName);
-            entry.row = decode(json.at("row").dump());
+            entry.row = decode(json.at("row"));
             entry.file = path;
             found.push_back(std::move(entry));
         }

@@ -108,6 +108,15 @@ protected:
             return !alert.message.starts_with("Sign Out:");
         }));
     }
+    // What the alerts said, for a failure's message.
+    [[nodiscard]] std::string alertTexts()
+    {
+        std::string texts;
+        for (const platform::Alert& alert : prompter.alerts()) {
+            texts += alert.message + "\n";
+        }
+        return texts;
+    }
 };
 
 TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheBoughtLabel)
@@ -167,7 +176,7 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
                   "The label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It was sent to the "
                   "printer.");
         EXPECT_EQ(next.model().banner()->ok, true);
-        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+        EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
         EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
     }
 }
@@ -215,7 +224,7 @@ TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSa
         EXPECT_THAT(*label, StartsWith("%PDF"));
         EXPECT_EQ(log->customsPDF(row.id).has_value(), c.international);
         EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
-        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+        EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
 
         std::string notPrinted = c.notPrinted;
         notPrinted.replace(notPrinted.find('%'), 1, row.tracking);
@@ -273,7 +282,7 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAn
         ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
 
         EXPECT_TRUE(addedError(errorsBefore, "Buy & Print"));
-        EXPECT_EQ(purchaseAlerts(), alertsBefore);
+        EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
         EXPECT_EQ(log->rows("", 100).size(), rowsBefore + (c.bought ? 1 : 0));
         if (c.bought) {
             const std::optional<std::string> banner = shownBanner(next);

@@ -51,6 +51,10 @@ struct Spooler {
             if (!lpstatStarts) {
                 throw SystemError("lpstat did not finish within 10 s");
             }
+            // Whether the scheduler runs and answers (asked when lpr fails).
+            if (call.arguments.size() == 1 && (call.arguments[0] == "-r" || call.arguments[0] == "-d")) {
+                return {0, "scheduler is running\n", ""};
+            }
             std::string out;
             for (const auto& [name, device] : queues) {
                 if (call.arguments.at(0) == "-e") {

@@ -357,6 +357,7 @@ TEST_F(ScanRoadTest, TypedByHand_BadCodeNoiseAndWeight)
 // with its message, and the desk goes on without a restart.
 TEST_F(ScanRoadTest, InvoicePageStuck_TimeOutMessageThenScansSignOutAndSignInWork)
 {
+    shortLimits(patientTimings().invoiceReachTimeout, 3s, patientTimings().customerPageTimeout);
     signIn();
     const auto took = lookUpAndWait(QStringLiteral("99999"));
     const QString message = QStringLiteral(

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace postwick::test {
@@ -22,31 +23,25 @@ inline std::size_t widthFor(std::uint64_t value)
     return value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x100000000 ? 4 : 8;
 }
 
-// A binary property list written by hand: objects 0… are arrays holding the given object
-// references, then the leaf (its encoded bytes) when not empty; the root is object 0.
-inline std::string binaryPlist(const std::vector<std::vector<std::uint64_t>>& arrays, std::string_view leaf)
+// The marker byte of an object of `kind` (0xA0 array, 0xD0 dictionary, 0x50 ASCII string)
+// holding `size` items, followed by the size itself when it does not fit in the marker.
+inline std::string objectHeader(unsigned char kind, std::uint64_t size)
 {
-    const std::uint64_t count = arrays.size() + (leaf.empty() ? 0 : 1);
-    const std::size_t refSize = widthFor(count);
+    if (size < 15) {
+        return std::string(1, static_cast<char>(kind | size));
+    }
+    return std::string{static_cast<char>(kind | 0x0F), static_cast<char>(0x13)} + bigEndian(size, 8);
+}
+
+// A binary property list written by hand from its objects, already encoded; the root is
+// object 0. Objects refer to each other by index, `refSize` bytes wide.
+inline std::string binaryPlistOf(const std::vector<std::string>& objects, std::size_t refSize)
+{
     std::string bytes = "bplist00";
     std::vector<std::uint64_t> offsets;
-    for (const auto& refs : arrays) {
+    for (const auto& object : objects) {
         offsets.push_back(bytes.size());
-        if (refs.size() < 15) {
-            bytes += static_cast<char>(0xA0 | refs.size());
-        }
-        else {
-            bytes += static_cast<char>(0xAF);
-            bytes += static_cast<char>(0x13);
-            bytes += bigEndian(refs.size(), 8);
-        }
-        for (const std::uint64_t ref : refs) {
-            bytes += bigEndian(ref, refSize);
-        }
-    }
-    if (!leaf.empty()) {
-        offsets.push_back(bytes.size());
-        bytes += leaf;
+        bytes += object;
     }
     const std::uint64_t table = bytes.size();
     const std::size_t offsetSize = widthFor(table);
@@ -56,8 +51,27 @@ inline std::string binaryPlist(const std::vector<std::vector<std::uint64_t>>& ar
     bytes += std::string(6, '\0');
     bytes += static_cast<char>(offsetSize);
     bytes += static_cast<char>(refSize);
-    bytes += bigEndian(count, 8) + bigEndian(0, 8) + bigEndian(table, 8);
+    bytes += bigEndian(objects.size(), 8) + bigEndian(0, 8) + bigEndian(table, 8);
     return bytes;
+}
+
+// A binary property list of objects 0… as arrays holding the given object references, then
+// the leaf (its encoded bytes) when not empty; the root is object 0.
+inline std::string binaryPlist(const std::vector<std::vector<std::uint64_t>>& arrays, std::string_view leaf)
+{
+    const std::size_t refSize = widthFor(arrays.size() + (leaf.empty() ? 0 : 1));
+    std::vector<std::string> objects;
+    for (const auto& refs : arrays) {
+        std::string array = objectHeader(0xA0, refs.size());
+        for (const std::uint64_t ref : refs) {
+            array += bigEndian(ref, refSize);
+        }
+        objects.push_back(std::move(array));
+    }
+    if (!leaf.empty()) {
+        objects.emplace_back(leaf);
+    }
+    return binaryPlistOf(objects, refSize);
 }
 
 // `levels` arrays, each holding the next object twice, over a false: 2^(levels + 1) - 1 values

@@ -218,24 +218,32 @@ TEST(EndiciaAddressFileTest, Import_FileBeyondAnyAddressBook_RefusedNamingTheFil
 }
 
 // A binary file of many entries: each entry is read once and in order (libplist finds an entry
-// by its index by walking the list from the start, which took minutes at this size).
+// by its index by walking the list from the start, which took minutes at this size). The file is
+// written by hand: building it through libplist took most of the test's time.
 TEST(EndiciaAddressFileTest, Import_BinaryFileOfManyEntries_ReadsEveryEntryInOrder)
 {
     constexpr std::uint32_t kEntries = 200'000;
-    plist_t array = plist_new_array();
-    for (std::uint32_t i = 0; i < kEntries; ++i) {
-        const bool named = i == 0 || i == kEntries / 2 || i == kEntries - 1;
-        plist_array_append_item(array, named ? dictionaryOf({{"SFAddressNameKey", "Entry " + std::to_string(i)}})
-                                             : plist_new_dict());
+    // Objects: 0 the list, 1 an empty entry, 2 the name key, then per named entry its name and
+    // its dictionary. Unnamed entries all refer to object 1.
+    const std::vector<std::uint32_t> namedAt{0, kEntries / 2, kEntries - 1};
+    std::vector<std::string> objects(3);
+    objects[1] = test::objectHeader(0xD0, 0);
+    objects[2] = test::objectHeader(0x50, 16) + "SFAddressNameKey";
+    std::map<std::uint32_t, std::uint64_t> dictionaryOfEntry;
+    for (const std::uint32_t at : namedAt) {
+        const std::string name = "Entry " + std::to_string(at);
+        objects.push_back(test::objectHeader(0x50, name.size()) + name);
+        objects.push_back(test::objectHeader(0xD0, 1) + test::bigEndian(2, 1) + test::bigEndian(objects.size() - 1, 1));
+        dictionaryOfEntry[at] = objects.size() - 1;
     }
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(array, &bytes, &length);
-    plist_free(array);
+    objects[0] = test::objectHeader(0xA0, kEntries);
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const auto named = dictionaryOfEntry.find(i);
+        objects[0] += test::bigEndian(named != dictionaryOfEntry.end() ? named->second : 1, 1);
+    }
     test::TemporaryDirectory folder;
     const auto file = folder / "importedAddresses.plist";
-    std::ofstream(file, std::ios::binary).write(bytes, length);
-    plist_to_bin_free(bytes);
+    std::ofstream(file, std::ios::binary) << test::binaryPlistOf(objects, 1);
 
     std::vector<std::string> names;
     for (const auto& contact : LocalAddressStore::importEndicia(file)) {

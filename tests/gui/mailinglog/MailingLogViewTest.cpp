@@ -28,6 +28,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/LoopProbe.h"
 #include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::mailinglog {
@@ -306,15 +307,11 @@ protected:
 
 TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsTheTimeLimit)
 {
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
-
+    const test::LoopProbe probe;
     view->findChild<QPushButton*>(QStringLiteral("reprintPushButton"))->click();
     auto* status = view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
     ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
     EXPECT_EQ(status->fullText(),
               "lpr did not finish within 0.3 s and the print service did not say whether it took the job: it may have "
               "printed on Zebra_ZD420 — look at the printer before you reprint.");

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "core/platform/AppPaths.h"
 #include "core/platform/MemorySettings.h"
@@ -24,6 +23,7 @@
 #include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/LoopProbe.h"
 
 namespace postwick::gui::settings {
 namespace {
@@ -99,15 +99,11 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     PrintersSection section(slowModel);
     auto* button = section.findChild<QPushButton*>(QStringLiteral("printTestPushButton"));
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10ms);
-
+    const test::LoopProbe probe;
     button->click();
     EXPECT_FALSE(button->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slowModel.printingTest(); }));
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
     const QString unconfirmed = QStringLiteral("lpr did not finish within 0.3 s and the print service did not say "
                                                "whether it took the job: it may have printed on Zebra_ZD420 — look "
                                                "at the printer before you reprint.");
@@ -123,14 +119,10 @@ TEST_F(PrintersSpoolerTest, Refresh_SchedulerNeverAnswers_WindowStaysLiveAndTheS
     const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
     PrintersModel slowModel{slowPrinter, settings};
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10ms);
-
+    const test::LoopProbe probe;
     QCoro::waitFor(slowModel.refreshPrinters());
     // Both listings waited out lpstat's limit while the timer kept firing.
-    EXPECT_GE(ticks, 20);
+    EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
     EXPECT_TRUE(slowModel.queues().isEmpty());
     EXPECT_EQ(slowModel.zebraQueue(), QStringLiteral("Zebra_ZD420"));
 }

@@ -35,6 +35,8 @@
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
+#include "support/gui/PatientTimings.h"
 
 namespace postwick::app {
 namespace {
@@ -75,6 +77,9 @@ protected:
         const std::string port = std::to_string(m_sandbox.port("portal"));
         options.portalProbeConnectTo = {std::string(portalHost) + ":" + port + ":127.0.0.1:" + port};
         m_root = std::make_unique<CompositionRoot>(m_dir.path(), options);
+        // The product's limits (a 5 s probe) are for a desk; a sanitizer build on a busy machine
+        // takes longer over the portal's TLS handshake and pages.
+        m_root->state().setTimings(test::patientTimings());
         m_root->start();
     }
 
@@ -88,14 +93,14 @@ protected:
 
     void signInThroughTheScreen(bool remember)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLineEdit>("passwordLineEdit") != nullptr; }));
+        ASSERT_TRUE(test::waitForEvent([&] { return find<QLineEdit>("passwordLineEdit") != nullptr; }));
         auto* email = find<QLineEdit>("emailLineEdit");
         email->clear();
         QTest::keyClicks(email, QString::fromLatin1(staffUser));
         QTest::keyClicks(find<QLineEdit>("passwordLineEdit"), QString::fromLatin1(staffPassword));
         find<QCheckBox>("rememberCheckBox")->setChecked(remember);
         QTest::mouseClick(find<QPushButton>("signInPushButton"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::state::AppFlow::Main; }, 60000))
+        ASSERT_TRUE(test::waitForSignIn([&] { return state().flow() == gui::state::AppFlow::Main; }))
             << state().loginError().value_or(QString()).toStdString();
     }
 
@@ -158,7 +163,7 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     EXPECT_EQ(content()->objectName(), QStringLiteral("loginView"));
 
     signInThroughTheScreen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitForEvent([&] {
         auto* settings = find<gui::brand::HeaderButton>("settingsTabHeaderButton");
         return settings != nullptr && settings->mapTo(content(), QPoint()).x() > 0;
     }));
@@ -173,14 +178,14 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     }
     EXPECT_EQ(titles,
               (std::vector<QString>{"New Label", "My Mailing Log", "Master Log", "SCAN Form", "Settings", "Sign Out"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved("quillon.password").has_value(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return saved("quillon.password").has_value(); }));
     EXPECT_EQ(saved("quillon.username"), std::optional<std::string>(staffUser));
     EXPECT_EQ(saved("quillon.password"), std::optional<std::string>(staffPassword));
 
     // A test key and two of today's test labels: SCAN Form stores the stand-in's PDF and
     // opens its window.
     state().keys().set("shippo_test_e2e", "Desk test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::state::KeyMode::Test; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return state().keyMode() == gui::state::KeyMode::Test; }));
     for (const std::string& id : storeTestTransactions(2)) {
         stores::ShipmentRecord record;
         record.createdAt = std::chrono::system_clock::now();
@@ -190,20 +195,20 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
         state().log().insert(record, true);
     }
     auto* scanForm = find<gui::brand::HeaderButton>("scanFormHeaderButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scanForm->isEnabled(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return scanForm->isEnabled(); }));
     QTest::mouseClick(scanForm, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().scanFormPDF().has_value(); }, 60000))
         << state().scanFormStatus().toStdString();
     EXPECT_EQ(state().scanFormStatus(),
               QStringLiteral("SCAN form ready: 2 labels — hand one printed copy to the carrier."));
     EXPECT_EQ(state().scanFormPDF()->toStdString(), lastDocumentFromTheStandIn());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_root->windows().window(QStringLiteral("scanform")) != nullptr; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return m_root->windows().window(QStringLiteral("scanform")) != nullptr; }));
     EXPECT_TRUE(m_root->windows().window(QStringLiteral("scanform"))->isVisible());
 
     // A live key: no "TEST MODE", the red LIVE banner.
     state().keys().set("shippo_live_e2e", "Live Mode");
     state().settings().setValue(std::string(shipping::ShippoKeys::activeKeyNameKey), std::string("Live Mode"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().keyMode() == gui::state::KeyMode::Live; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return state().keyMode() == gui::state::KeyMode::Live; }));
     EXPECT_FALSE(find<QLabel>("subtitleLabel")->isVisible());
     EXPECT_EQ(find<QLabel>("keyBannerLabel")->text(),
               QStringLiteral("Shippo LIVE (Live Mode) — labels cost real money"));
@@ -211,30 +216,30 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     QPointer<QWidget> firstContent = content();
     (new QLineEdit(firstContent))->setObjectName(QStringLiteral("typedIntoAPageLineEdit"));
     QTest::mouseClick(find<gui::brand::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstContent.isNull(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return firstContent.isNull(); }));
     EXPECT_EQ(content()->objectName(), QStringLiteral("loginView"));
     EXPECT_EQ(find<QLineEdit>("passwordLineEdit")->text(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved("quillon.password"); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return !saved("quillon.password"); }));
     EXPECT_EQ(saved("quillon.username"), std::nullopt);
     EXPECT_EQ(gui::QtSettings().boolValue("quillon.remember"), false);
     // No automatic sign-in after Sign Out; the next sign-in builds fresh pages.
     QTest::qWait(0);
     EXPECT_EQ(state().flow(), gui::state::AppFlow::Login);
     signInThroughTheScreen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content() && content()->objectName() == "contentView"; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return content() && content()->objectName() == "contentView"; }));
     EXPECT_EQ(find<QLineEdit>("typedIntoAPageLineEdit"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved("quillon.password").has_value(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return saved("quillon.password").has_value(); }));
 
     // A restart with the saved credentials signs in once by itself.
     m_root.reset();
     startApplication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().flow() == gui::state::AppFlow::Main; }, 60000));
+    ASSERT_TRUE(test::waitForSignIn([&] { return state().flow() == gui::state::AppFlow::Main; }));
     EXPECT_EQ(state().signedInUser(), QString::fromLatin1(staffUser));
 
     // Sign Out ends the portal session too: the portal's dashboard asks to sign in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<gui::brand::HeaderButton>("signOutHeaderButton") != nullptr; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return find<gui::brand::HeaderButton>("signOutHeaderButton") != nullptr; }));
     QTest::mouseClick(find<gui::brand::HeaderButton>("signOutHeaderButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content() && content()->objectName() == "loginView"; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return content() && content()->objectName() == "loginView"; }));
     auto& auth = state().auth();
     QUrl dashboard = auth.loginUrl();
     dashboard.setPath(QStringLiteral("/staff/dashboard.php"));

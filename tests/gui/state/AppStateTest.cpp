@@ -213,7 +213,8 @@ TEST_F(AppStateTest, SignIn_PortalSilent_VpnMessageWithinItsLimitKeychainUntouch
     };
     (void)run();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    // Ended by the probe's own limit, not by the desk's default (a busy machine adds seconds).
+    EXPECT_LT(elapsed.elapsed(), std::chrono::milliseconds(state::AppState::Timings{}.reachTimeout).count());
     EXPECT_EQ(silentState.loginError(), "Can't reach quillon — connect to the VPN and try again.");
     // The sign-in page was never asked for.
     EXPECT_EQ(silentAuth.webView().page()->url(), QUrl());

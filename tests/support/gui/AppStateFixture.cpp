@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 
 #include "support/gui/EventWaits.h"
+#include "support/gui/PatientTimings.h"
 
 namespace postwick::gui::state::testing {
 
@@ -256,17 +257,7 @@ bool AppStateFixture::waitUntil(const std::function<bool()>& condition)
 
 AppState::Timings AppStateFixture::patientTimings()
 {
-    // The portal's reachability probe is a TLS handshake with the stand-in, which a sanitizer
-    // build under load can take seconds over; page loads wait for a renderer of their own.
-    AppState::Timings timings;
-    timings.reachTimeout = 30s;
-    timings.loginPageTimeout = 30s;
-    timings.signedInTimeout = 30s;
-    timings.pollInterval = 50ms;
-    timings.invoiceReachTimeout = 30s;
-    timings.invoicePageTimeout = 30s;
-    timings.customerPageTimeout = 30s;
-    return timings;
+    return test::patientTimings();
 }
 
 bool AppStateFixture::signInAndWait(const QString& user, const QString& password, bool remember)
@@ -282,9 +273,7 @@ bool AppStateFixture::signInAndWait(const QString& user, const QString& password
 
 bool AppStateFixture::waitForSignIn(const std::function<bool()>& condition)
 {
-    const AppState::Timings timings = patientTimings();
-    const auto limit = timings.reachTimeout + timings.loginPageTimeout + timings.signedInTimeout;
-    return QTest::qWaitFor(condition, static_cast<int>(limit.count()));
+    return test::waitForSignIn(condition);
 }
 
 bool AppStateFixture::signInRefusedAndWait(const QString& user, const QString& password, bool remember)

@@ -111,8 +111,7 @@ protected:
 
     // Runs the event loop until the condition holds (test::eventWaitLimit at most).
     [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition);
-    // The state's limits in these tests: none that a sign-in or look-up meant to succeed could
-    // run out on a busy machine. A test that means a limit to run out shortens that one only.
+    // The state's limits in these tests (test::patientTimings()).
     [[nodiscard]] static AppState::Timings patientTimings();
     // Names the carrier-API root that a child process, started by a crash test, buys from: its
     // parent's stand-in, which outlives the child.
@@ -120,8 +119,7 @@ protected:
     // The built-in configuration pointed at the sandbox's stand-ins.
     [[nodiscard]] static platform::DeploymentConfig sandboxConfig(const test::SandboxProcess& sandbox,
                                                                   const test::TemporaryDirectory& dir);
-    // Runs the event loop until the condition holds, for a sign-in's outcome: the wait outlasts
-    // the limits of all of a sign-in's steps.
+    // Runs the event loop until a sign-in's outcome (test::waitForSignIn()).
     [[nodiscard]] static bool waitForSignIn(const std::function<bool()>& condition);
     // Signs in and waits for the outcome; false when it did not end.
     [[nodiscard]] bool signInAndWait(const QString& user, const QString& password, bool remember);

@@ -80,13 +80,12 @@ MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
     row->addWidget(divider, 0, Qt::AlignVCenter);
     row->addWidget(m_import, 0, Qt::AlignVCenter);
     row->addWidget(m_export, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     m_status = new ElidedLabel(header);
     m_status->setObjectName(QStringLiteral("actionStatusLabel"));
     m_status->setFont(Theme::caption());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSecondary(m_status);
-    // Shares the flexible space, cut to one line.
+    // Takes all of the flexible space, set against the count; one line, cut only where that ends.
     row->addWidget(m_status, 1, Qt::AlignVCenter);
     m_count = captionLabel(QString(), false, "countLabel");
     setSecondary(m_count);

@@ -239,6 +239,23 @@ TEST_F(MailingLogViewTest, ImportAndExport_Failures_EndBusyAndAreLogged)
     EXPECT_TRUE(prompter.alerts().empty());
 }
 
+// A status line takes the header's spare room and is cut only where that room ends.
+TEST_F(MailingLogViewTest, Status_TakesTheHeadersRoomAndIsCutOnlyAtItsEdge)
+{
+    view->resize(1700, 600);
+    desktop.fileDialogs.answer(QString::fromStdString((dir / "an-export-from-the-other-desk.tsv").string()));
+    find<QPushButton>("importPushButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->model().busy(); }));
+    auto* label = find<ElidedLabel>("actionStatusLabel");
+    ASSERT_TRUE(waitUntil([&] { return label->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), label->fullText());
+
+    view->resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_NE(label->text(), label->fullText());
+}
+
 TEST_F(MailingLogViewTest, Import_WindowClosedMeanwhile_StoresNothing)
 {
     addRecords({label(clock.now(), false, "tx1")});

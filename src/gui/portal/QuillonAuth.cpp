@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <QMetaObject>
@@ -410,6 +411,29 @@ QCoro::Task<QString> QuillonAuth::fillLogin(QString user, QString pass, std::chr
 }
 
 QCoro::Task<bool> QuillonAuth::signOut()
+{
+    const auto alive = m_alive;
+    ++m_signOutsRunning;
+    const bool emptied = co_await emptyPortalData();
+    if (*alive && --m_signOutsRunning == 0) {
+        Q_EMIT signOutEnded();
+    }
+    co_return emptied;
+}
+
+QCoro::Task<bool> QuillonAuth::untilSignedOut(std::chrono::milliseconds limit)
+{
+    const auto alive = m_alive;
+    if (m_signOutsRunning > 0 && limit > std::chrono::milliseconds::zero()) {
+        (void)co_await qCoro(this, &QuillonAuth::signOutEnded, limit);
+    }
+    if (!*alive) {
+        co_return false;
+    }
+    co_return m_signOutsRunning == 0;
+}
+
+QCoro::Task<bool> QuillonAuth::emptyPortalData()
 {
     const auto alive = m_alive;
     // A page of its own: the last one may be held by a script that never lets go (a look-up

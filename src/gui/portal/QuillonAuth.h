@@ -126,11 +126,18 @@ public:
     // the view is left on an empty page of its own, whatever the last page was doing. False
     // when the storage could not be emptied (within 10 s).
     [[nodiscard]] QCoro::Task<bool> signOut();
+    // Ends once no Sign Out is emptying the portal's data any more (at once when none is), or
+    // when the limit has passed; true when none is. The next sign-in waits for it: both work
+    // in the one page, and a sign-in page loaded into it meanwhile would be taken for the
+    // emptying's own.
+    [[nodiscard]] QCoro::Task<bool> untilSignedOut(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     void currentUrlChanged(const QString& url);
     // A navigation off the allow-list was cancelled.
     void navigationRefused(const QUrl& url);
+    // The last running Sign Out has ended.
+    void signOutEnded();
 
 private:
     enum class LoginLoad { None, Requested, Started, RetryRequested, RetryStarted };
@@ -151,6 +158,8 @@ private:
     std::uint64_t nextLoadTicket();
     // Deletes the portal's cookies, then loads the sign-in page.
     void requestLoginPage();
+    // Sign Out's work in the page.
+    [[nodiscard]] QCoro::Task<bool> emptyPortalData();
 
     postwick::portal::PortalSite m_site;
     std::filesystem::path m_caFile;
@@ -167,6 +176,7 @@ private:
     std::uint64_t m_finishedLoad = 0;
     // Set while sign-out's own document is on its way into the view.
     bool m_storageResetRequested = false;
+    int m_signOutsRunning = 0;
     QString m_currentUrl;
     // Which page is shown: the first, or the one that replaced the one before it.
     std::uint64_t m_pageGeneration = 0;

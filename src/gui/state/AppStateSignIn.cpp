@@ -58,6 +58,12 @@ QCoro::Task<> AppState::signIn(QString user, QString pass, bool remember)
     // The whole sign-in has the limits of its steps together; each step has what is left of it.
     const portal::PortalDeadline road(timings.reachTimeout + timings.loginPageTimeout + timings.signedInTimeout);
 
+    // A Sign Out just before may still be emptying the portal's data in the page the sign-in
+    // uses; its own limit ends that soon enough.
+    (void)co_await auth.untilSignedOut(road.within(timings.loginPageTimeout));
+    if (!self) {
+        co_return;
+    }
     const bool reachable = co_await auth.isReachable(road.within(timings.reachTimeout));
     if (!self) {
         co_return;

@@ -52,6 +52,7 @@ protected:
 
         void press(const char* name)
         {
+            ASSERT_NE(m_page, nullptr);
             auto* button = m_page->findChild<QAbstractButton*>(QString::fromLatin1(name));
             ASSERT_NE(button, nullptr) << name;
             QTest::mouseClick(button, Qt::LeftButton);
@@ -83,11 +84,12 @@ protected:
 
         void signIn()
         {
+            // The last session's page is gone: a failed sign-in leaves none to reach.
+            m_page = nullptr;
             EXPECT_TRUE(m_test.signInAndWait(state::testing::User, state::testing::Password, false));
             // A sign-in that ended elsewhere fails here with its reason, not after a page wait.
             ASSERT_EQ(m_test.state->flow(), state::AppFlow::Main)
                 << m_test.state->loginError().value_or(QString()).toStdString();
-            m_page = nullptr;
             EXPECT_TRUE(m_test.waitUntil([&] {
                 m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
                 // On screen, as a clerk finds it: a page hears it is shown only then.

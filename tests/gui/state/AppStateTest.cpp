@@ -339,6 +339,22 @@ TEST_F(AppStateTest, SignOut_ForgetsCredentialsAndEndsThePortalSession)
     ASSERT_TRUE(waitUntil([&] { return page->url().path() == "/staff/login.php"; }));
 }
 
+TEST_F(AppStateTest, SignInRightAfterSignOut_ThePortalDataGoesFirstThenTheSignInWorks)
+{
+    constexpr std::chrono::seconds answer{30};
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    ASSERT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("localStorage.setItem('draft', '1234'); 'set'"), answer)),
+              "set");
+    state->signOut();
+    // The next clerk is quicker than the emptying of the portal's data.
+    ASSERT_FALSE(QCoro::waitFor(auth->untilSignedOut(0ms)));
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    EXPECT_EQ(state->flow(), state::AppFlow::Main) << state->loginError().value_or(QString()).toStdString();
+    EXPECT_EQ(QCoro::waitFor(auth->evalString(QStringLiteral("String(localStorage.length)"), answer)), "0");
+    EXPECT_EQ(errorEntries(), 0u);
+    EXPECT_TRUE(prompter.alerts().empty());
+}
+
 // ---- SCAN form ----
 
 class ScanFormTest : public AppStateFixture {

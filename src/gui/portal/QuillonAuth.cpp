@@ -227,6 +227,12 @@ void QuillonAuth::setProbeConnectTo(std::vector<std::string> overrides)
 
 void QuillonAuth::loadLoginPage()
 {
+    // A page of its own once the last one has shown anything: an earlier attempt that ran out
+    // may have left it to a script that takes its renderer over, and a load into it would wait
+    // for good. The profile keeps the portal's cookies.
+    if (!m_page->url().isEmpty()) {
+        replacePage();
+    }
     m_loginLoad = LoginLoad::Requested;
     requestLoginPage();
 }

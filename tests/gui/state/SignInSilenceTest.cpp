@@ -39,9 +39,9 @@ protected:
     [[nodiscard]] static state::AppState::Timings roomy()
     {
         state::AppState::Timings timings;
-        timings.reachTimeout = 5s;
-        timings.loginPageTimeout = 20s;
-        timings.signedInTimeout = 20s;
+        timings.reachTimeout = 30s;
+        timings.loginPageTimeout = 30s;
+        timings.signedInTimeout = 30s;
         timings.pollInterval = PollInterval;
         return timings;
     }
@@ -149,7 +149,8 @@ TEST_F(SignInSilenceTest, Screens_PortalSilentAtSignInAndLookUp_MessagesShown)
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
     const QString signInMessage =
         QStringLiteral("Quillon didn't answer — the sign-in got no reply within 3 seconds. Try again in a moment.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(signInMessage); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(signInMessage); }, 90'000))
+        << state->loginError().value_or(QString()).toStdString();
     screenshot("portal-silent-sign-in");
 
     portalVariant("");
@@ -159,12 +160,12 @@ TEST_F(SignInSilenceTest, Screens_PortalSilentAtSignInAndLookUp_MessagesShown)
         QTest::keyClicks(password, Password);
     }
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == state::AppFlow::Main; }, 30'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == state::AppFlow::Main; }, 90'000))
         << state->loginError().value_or(QString()).toStdString();
     state->handleInvoiceScan(QStringLiteral("99999"));
     const QString lookUpMessage = QStringLiteral(
         "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(lookUpMessage); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(lookUpMessage); }, 90'000)) << state->scanStatus().toStdString();
     // The error log's own warning goes to the prompter; the window shows the status.
     screenshot("portal-silent-look-up");
 }

@@ -322,15 +322,22 @@ TEST(SingleWindows, MadeOnDemandRaisedWhenOpenDeletedOnClose)
     }
 }
 
+// The main window and what it is made from.
+struct MainWindowKit {
+    test::ShellServices services;
+    FakeUpdater updater;
+    SingleWindows windows{*services.state};
+    QuitCoordinator quit{services.state->purchasesInFlight()};
+    MainWindow main{*services.state, updater, windows, quit};
+};
+
 // Run on the tests' 1920×1080 screen and, by a CTest entry of its own, on a 1280×800 one, where
 // the SCAN Form's first size is taller than the screen.
 TEST(WindowPlacement, EveryWindowOpensWholeInsideTheScreensAvailableArea)
 {
-    test::ShellServices services;
-    FakeUpdater updater;
-    SingleWindows windows(*services.state);
-    QuitCoordinator quit(services.state->purchasesInFlight());
-    MainWindow main(*services.state, updater, windows, quit);
+    MainWindowKit kit;
+    MainWindow& main = kit.main;
+    SingleWindows& windows = kit.windows;
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     main.placeOn(*screen);
@@ -361,11 +368,9 @@ TEST(WindowPlacement, EveryWindowOpensWholeInsideTheScreensAvailableArea)
 
 TEST(MainWindow, TitleMenusAndPlacement)
 {
-    test::ShellServices services;
-    FakeUpdater updater;
-    SingleWindows windows(*services.state);
-    QuitCoordinator quit(services.state->purchasesInFlight());
-    MainWindow window(*services.state, updater, windows, quit);
+    MainWindowKit kit;
+    MainWindow& window = kit.main;
+    SingleWindows& windows = kit.windows;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Postwick"));
     EXPECT_EQ(window.minimumSize(), QSize(1100, 920));
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,7 +1,9 @@
 #include "gui/brand/CarrierButton.h"
 
+#include <algorithm>
 #include <utility>
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,6 +11,25 @@
 #include "gui/common/Theme.h"
 
 namespace postwick::gui::brand {
+namespace {
+
+constexpr int kWidth = 140;
+constexpr int kHeight = 37;
+// The badge's text is padded by 5 points each side and kept 8 points from the tile's edges.
+constexpr int kBadgePadding = 5;
+constexpr int kBadgeInset = 8;
+
+QFont badgeFont()
+{
+    return Theme::sized(11, QFont::Black);
+}
+
+QFont nameFont()
+{
+    return Theme::sized(13, QFont::Bold);
+}
+
+} // namespace
 
 CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::optional<QString> badge,
                              std::function<void()> action, QWidget* parent)
@@ -16,7 +37,12 @@ CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::o
     , m_selected(selected)
     , m_badge(std::move(badge))
 {
-    setFixedSize(140, 37);
+    int width = kWidth;
+    if (m_badge) {
+        const int badgeWidth = QFontMetrics(badgeFont()).horizontalAdvance(*m_badge) + 2 * kBadgePadding;
+        width = std::max(width, badgeWidth + 2 * kBadgeInset);
+    }
+    setFixedSize(width, kHeight);
     setCursor(Qt::PointingHandCursor);
     setEnabled(!disabled);
     if (auto picture = AppResources::nsImage(image, 280)) {
@@ -26,6 +52,13 @@ CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::o
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
+}
+
+void CarrierButton::setCarrierName(const QString& name)
+{
+    m_name = name;
+    setAccessibleName(name);
+    update();
 }
 
 void CarrierButton::setSelected(bool selected)
@@ -52,26 +85,42 @@ void CarrierButton::paintEvent(QPaintEvent* /*event*/)
             picture = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
             picture.setAlphaChannel(m_picture.convertToFormat(QImage::Format_Alpha8));
         }
-        QSizeF fitted = QSizeF(picture.size()).scaled(tile.size(), Qt::KeepAspectRatio);
+        // Fitted to the tile; a tile widened for its badge is covered across, not left with
+        // empty sides.
+        const bool widened = width() > kWidth;
+        QSizeF fitted =
+            QSizeF(picture.size()).scaled(tile.size(), widened ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
         target.moveCenter(tile.center());
         painter.setOpacity(isEnabled() ? 1.0 : 0.35);
         painter.drawImage(target, picture);
         painter.setOpacity(1.0);
     }
+    const bool named = !m_name.isEmpty();
+    const QFontMetricsF badgeMetrics(badgeFont());
+    const qreal badgeHeight = badgeMetrics.height() + 2;
+    if (named) {
+        // Above the badge, or centred on a tile without one.
+        QRectF line = tile;
+        if (m_badge) {
+            line.setBottom(tile.bottom() - 2 - badgeHeight);
+        }
+        painter.setFont(nameFont());
+        painter.setPen(isEnabled() ? QColor(Qt::black) : Theme::secondaryText());
+        painter.drawText(line, Qt::AlignCenter, m_name);
+    }
     if (m_badge) {
-        QFont font = Theme::sized(11, QFont::Black);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        // A long support name ends in an ellipsis inside the tile rather than cut at both sides.
-        const QString text = metrics.elidedText(*m_badge, Qt::ElideRight, tile.width() - 20);
-        QRectF box(0, 0, metrics.horizontalAdvance(text) + 10, metrics.height() + 2);
+        painter.setFont(badgeFont());
+        QRectF box(0, 0, badgeMetrics.horizontalAdvance(*m_badge) + 2 * kBadgePadding, badgeHeight);
         box.moveCenter(tile.center());
+        if (named) {
+            box.moveBottom(tile.bottom() - 2);
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 140));
         painter.drawRoundedRect(box, 4, 4);
         painter.setPen(Theme::orange());
-        painter.drawText(box, Qt::AlignCenter, text);
+        painter.drawText(box, Qt::AlignCenter, *m_badge);
     }
     painter.restore();
 

@@ -10,6 +10,8 @@ namespace postwick::gui::brand {
 
 // A 140 × 37 picture tile that picks a carrier: the named image fitted in, grey and faded
 // when disabled, an optional badge over it, and an outline that marks the selected tile.
+// A carrier name, when given, is drawn over the picture (above the badge), legible also on a
+// faded tile; a badge wider than the tile widens the tile rather than being cut.
 class CarrierButton final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CarrierButton)
@@ -22,7 +24,8 @@ public:
     void setSelected(bool selected);
     [[nodiscard]] bool hasPicture() const noexcept { return !m_picture.isNull(); }
     [[nodiscard]] const std::optional<QString>& badge() const noexcept { return m_badge; }
-    [[nodiscard]] QSize sizeHint() const override { return {140, 37}; }
+    void setCarrierName(const QString& name);
+    [[nodiscard]] QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +34,7 @@ private:
     QImage m_picture;
     bool m_selected;
     std::optional<QString> m_badge;
+    QString m_name;
 };
 
 } // namespace postwick::gui::brand

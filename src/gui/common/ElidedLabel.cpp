@@ -4,7 +4,8 @@
 
 #include <QFontMetrics>
 #include <QResizeEvent>
-#include <QTextDocument>
+
+#include "gui/common/PlainToolTip.h"
 
 namespace postwick::gui {
 
@@ -22,7 +23,7 @@ void ElidedLabel::setFullText(const QString& text)
         return;
     }
     m_fullText = text;
-    setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
+    setToolTip(plainToolTipText(text));
     elide();
     updateGeometry();
 }

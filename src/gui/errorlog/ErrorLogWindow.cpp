@@ -6,12 +6,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "core/stores/ErrorLog.h"
 #include "core/text/Dates.h"
+#include "gui/common/PlainToolTip.h"
 #include "gui/common/Theme.h"
 
 namespace postwick::gui::errorlog {
@@ -22,6 +23,17 @@ QTableWidgetItem* cell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
+}
+
+QString oneLine(const QString& text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    QStringList parts = text.split(lineBreaks, Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        part = part.trimmed();
+    }
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -94,9 +106,10 @@ void ErrorLogWindow::reload()
         const QString detail = QString::fromStdString(entry.detail);
         m_table->setItem(row, 0, cell(formatDate(entry.date)));
         m_table->setItem(row, 1, cell(QString::fromStdString(entry.context)));
-        auto* error = cell(detail);
-        // Tool tips guess rich text: the detail comes from outside, so it is escaped.
-        error->setToolTip(Qt::convertFromPlainText(detail));
+        // On the row's one line, as the cells beside it are: a detail of several lines (a
+        // program's output ends in a line feed) would sit higher, centred as a block.
+        auto* error = cell(oneLine(detail));
+        error->setToolTip(plainToolTipText(detail));
         m_table->setItem(row, 2, error);
         ++row;
     }

@@ -1,5 +1,8 @@
 #include "gui/mailinglog/DateTimeDelegate.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -146,6 +149,36 @@ QSize DateTimeDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
     const int height = QFontMetrics(badgeFont()).height() + 2 + kSpacing + QFontMetrics(option.font).height() + 6;
     return {base.width(), std::max(base.height(), height)};
+}
+
+int DateTimeDelegate::columnWidth(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    // The widest date the column can show, as the list formats them, every digit made the
+    // font's widest.
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest)) {
+            widest = QLatin1Char(digit);
+        }
+    }
+    // Each hour of a day, so that the two-digit hours of both halves are among them in any
+    // time zone.
+    const std::chrono::system_clock::time_point day = std::chrono::sys_days{std::chrono::December / 28 / 2026};
+    int date = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        QString text = MailingLogModel::formatDate(day + std::chrono::hours(hour));
+        for (QChar& character : text) {
+            if (character.isDigit()) {
+                character = widest;
+            }
+        }
+        date = std::max(date, metrics.horizontalAdvance(text));
+    }
+    const int globe = metrics.height() - 2;
+    const int test = QFontMetrics(Theme::caption2(QFont::Bold)).horizontalAdvance(QStringLiteral("TEST"));
+    // The cell's margins (4 each side), the gaps between its parts and a point to spare.
+    return 4 + globe + kRowSpacing + test + kRowSpacing + date + 4 + 1;
 }
 
 } // namespace postwick::gui::mailinglog

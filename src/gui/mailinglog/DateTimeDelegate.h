@@ -19,6 +19,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The column width that shows the longest cell whole in that font: globe, "TEST" and a
+    // date with a two-digit hour and its AM/PM.
+    [[nodiscard]] static int columnWidth(const QFont& font);
 
 private:
     const MailingLogModel& m_model;

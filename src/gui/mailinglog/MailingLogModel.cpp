@@ -102,12 +102,17 @@ MailingLogModel::~MailingLogModel()
     m_state.log().removeObserver(m_logObserver);
 }
 
+QString MailingLogModel::formatDate(std::chrono::system_clock::time_point date)
+{
+    return qs(text::formatDate(date, kDatePattern, text::DateLocale::Current));
+}
+
 void MailingLogModel::refreshRecords()
 {
     QStringList dates;
     dates.reserve(static_cast<qsizetype>(records().size()));
     for (const auto& record : records()) {
-        dates.append(qs(text::formatDate(record.createdAt, kDatePattern, text::DateLocale::Current)));
+        dates.append(formatDate(record.createdAt));
     }
     m_dates = std::move(dates);
     Q_EMIT recordsChanged();

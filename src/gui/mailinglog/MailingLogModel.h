@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ public:
     // The log's rows as listed, and their dates as shown (formatted once per change).
     [[nodiscard]] const std::vector<stores::ShipmentRecord>& records() const;
     [[nodiscard]] const QStringList& dates() const noexcept { return m_dates; }
+    // A date as the list shows it.
+    [[nodiscard]] static QString formatDate(std::chrono::system_clock::time_point date);
     [[nodiscard]] int selectedRow() const;
     [[nodiscard]] std::optional<stores::ShipmentRecord> selectedRecord() const;
     [[nodiscard]] logs::RecordActions actions() const;

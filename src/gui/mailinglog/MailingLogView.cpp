@@ -1,5 +1,7 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -118,6 +120,8 @@ MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
             m_table->setColumnWidth(column, kWidths[static_cast<std::size_t>(column)]);
         }
     }
+    m_table->setColumnWidth(MailingLogTableModel::dateColumn, std::max(kWidths[MailingLogTableModel::dateColumn],
+                                                                       DateTimeDelegate::columnWidth(m_table->font())));
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("detailDividerFrame"));

@@ -21,6 +21,7 @@ CarrierPicker::CarrierPicker(NewLabelModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("carrierPickerWidget"));
     auto* dhl = new brand::CarrierButton(QStringLiteral("ship_dhl"), false, true, qt(model.dhlBadge()));
+    dhl->setCarrierName(QStringLiteral("DHL"));
     dhl->setToolTip(qt(model.dhlTooltip()));
     m_usps->setObjectName(QStringLiteral("uspsCarrierButton"));
     m_fedex->setObjectName(QStringLiteral("fedexCarrierButton"));

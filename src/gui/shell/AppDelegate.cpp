@@ -14,6 +14,7 @@
 #include "core/platform/Settings.h"
 #include "gui/brand/AppResources.h"
 #include "gui/common/Theme.h"
+#include "gui/shell/ScreenPlacement.h"
 #include "gui/shell/WindowFixup.h"
 
 namespace postwick::gui::shell {
@@ -51,7 +52,7 @@ void AppDelegate::fixUpWindowsNow()
             continue;
         }
         windows.push_back(widget);
-        states.push_back({widget->isVisible(), widget->geometry()});
+        states.push_back({widget->isVisible(), widget->geometry(), frameMarginsOf(*widget)});
     }
     // Wayland places windows itself: sizes only there.
     const bool mayPlace = QGuiApplication::platformName() != QLatin1String("wayland");

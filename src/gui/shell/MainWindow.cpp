@@ -11,6 +11,7 @@
 #include "gui/common/Updater.h"
 #include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
+#include "gui/shell/ScreenPlacement.h"
 #include "gui/shell/SingleWindows.h"
 
 namespace postwick::gui::shell {
@@ -32,11 +33,8 @@ MainWindow::MainWindow(state::AppState& state, Updater& updater, SingleWindows& 
 
 void MainWindow::placeOn(const QScreen& screen)
 {
-    const QRect area = screen.availableGeometry();
-    const QSize size = defaultContentSize.boundedTo(area.size());
-    QRect placed(QPoint(), size);
-    placed.moveCenter(area.center());
-    setGeometry(placed);
+    resize(defaultContentSize);
+    placeOnScreen(*this, screen);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,5 +1,8 @@
 #include "gui/shell/SingleWindows.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -7,6 +10,7 @@
 #include "gui/errorlog/ErrorLogWindow.h"
 #include "gui/mailinglog/MailingLogView.h"
 #include "gui/scanform/ScanFormWindow.h"
+#include "gui/shell/ScreenPlacement.h"
 #include "gui/state/AppState.h"
 
 namespace postwick::gui::shell {
@@ -31,6 +35,11 @@ void SingleWindows::open(const QString& id)
             return;
         }
         m_open[id] = window;
+        // Centred on the screen of the window it was asked from, whole inside it.
+        const QWidget* from = QApplication::activeWindow();
+        if (QScreen* screen = from != nullptr ? from->screen() : QGuiApplication::primaryScreen()) {
+            placeOnScreen(*window, *screen);
+        }
     }
     window->show();
     window->raise();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/shell/ScreenPlacement.h"
+
 namespace postwick::gui::shell {
 
 std::vector<std::optional<QRect>> fixUpWindows(const std::vector<WindowState>& windows, const QRect& screen)
@@ -14,16 +16,8 @@ std::vector<std::optional<QRect>> fixUpWindows(const std::vector<WindowState>& w
             continue;
         }
         QSize size = window.geometry.size();
-        if (size.width() < fixedUpWidth) {
-            size.setWidth(fixedUpWidth);
-        }
-        size = size.boundedTo(screen.size());
-        QRect placed(QPoint(), size);
-        placed.moveCenter(screen.center());
-        // QRect's centre rounds down; keep the left edge inside the screen either way.
-        placed.moveLeft(std::max(screen.left(), screen.left() + (screen.width() - size.width()) / 2));
-        placed.moveTop(std::max(screen.top(), screen.top() + (screen.height() - size.height()) / 2));
-        result.emplace_back(placed);
+        size.setWidth(std::max(size.width(), fixedUpWidth));
+        result.emplace_back(placedInside(size, window.frame, screen));
     }
     return result;
 }

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -120,6 +123,44 @@ TEST_F(BrandViewsTest, CarrierButton_BadgeWithoutPicture)
         plate = plate || drawn.pixelColor(x, 18).lightness() < background - 40;
     }
     EXPECT_TRUE(plate);
+}
+
+// A carrier not offered yet: its greyed tile still names the carrier, and its badge is read
+// whole however long the support contact's name.
+TEST_F(BrandViewsTest, CarrierButton_DisabledTileShowsItsNameAndTheWholeBadge)
+{
+    addImage(QStringLiteral("carrier"), 280, 74);
+    const QFont badgeFont = Theme::sized(11, QFont::Black);
+    for (const QString& badge : {QStringLiteral("Ask Dana"), QStringLiteral("Ask the developer running scripts/run")}) {
+        brand::CarrierButton tile(QStringLiteral("carrier"), false, true, badge);
+        tile.setCarrierName(QStringLiteral("DHL"));
+        tile.show();
+        const QImage drawn = tile.grab().toImage();
+        int orangeLeft = drawn.width();
+        int orangeRight = -1;
+        int nameTop = drawn.height();
+        int nameBottom = -1;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 4; x < drawn.width() - 4; ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.red() > 150 && pixel.red() - pixel.blue() > 100) {
+                    orangeLeft = std::min(orangeLeft, x);
+                    orangeRight = std::max(orangeRight, x);
+                }
+                else if (pixel.lightness() > 110 && std::abs(pixel.red() - pixel.blue()) < 30) {
+                    nameTop = std::min(nameTop, y);
+                    nameBottom = std::max(nameBottom, y);
+                }
+            }
+        }
+        const int advance = QFontMetrics(badgeFont).horizontalAdvance(badge);
+        EXPECT_GE(orangeRight - orangeLeft + 3, advance) << badge.toStdString() << " on a tile " << drawn.width();
+        EXPECT_EQ(tile.height(), 37);
+        EXPECT_GE(tile.width(), 140);
+        // The name in light grey, clear of the badge below it.
+        ASSERT_GE(nameBottom, 0) << badge.toStdString();
+        EXPECT_GE(nameBottom - nameTop, 6) << badge.toStdString();
+    }
 }
 
 } // namespace

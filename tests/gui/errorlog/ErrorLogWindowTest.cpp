@@ -1,13 +1,17 @@
 #include "gui/errorlog/ErrorLogWindow.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -92,6 +96,54 @@ TEST_F(ErrorLogWindowTest, MarkupInADetailIsShownLiterally)
     // The tool tip is read as rich text, so the detail is escaped in it.
     EXPECT_TRUE(item->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
     EXPECT_FALSE(item->toolTip().contains(QStringLiteral("<b>")));
+}
+
+// The first row of a cell's text, in the viewport's drawing: the row where it differs from the
+// cell's own background.
+int topOfText(QTableWidget& table, int row, int column)
+{
+    const QImage cell = table.viewport()->grab(table.visualItemRect(table.item(row, column))).toImage();
+    const QColor background = cell.pixelColor(cell.width() - 3, cell.height() / 2);
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor pixel = cell.pixelColor(x, y);
+            if (std::abs(pixel.lightness() - background.lightness()) > 60) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST_F(ErrorLogWindowTest, ErrorCell_SitsOnItsRowsLineWholeTextInTheToolTip)
+{
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"one line", "The printer is not responding"},
+        {"ending in a line feed", "lpr failed: /usr/bin/lpr: Error - The printer or class does not exist.\n"},
+        {"two lines", "The label was not saved.\nThe disk is full."},
+        {"line breaks of three kinds", "First part\r\n\r\nis not\rthe third part\n"},
+    };
+    for (const auto& [what, detail] : cases) {
+        record("Buy & Print", detail);
+    }
+    m_window.resize(900, 400);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_EQ(table()->rowCount(), static_cast<int>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int row = static_cast<int>(cases.size() - 1 - i); // newest first
+        const char* what = cases[i].first;
+        const int where = topOfText(*table(), row, 1);
+        ASSERT_GE(where, 0) << what;
+        EXPECT_LE(std::abs(topOfText(*table(), row, 0) - where), 1) << what;
+        EXPECT_LE(std::abs(topOfText(*table(), row, 2) - where), 1) << what;
+        const QString shown = table()->item(row, 2)->text();
+        EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) << what;
+        // Nothing of the detail is lost: the tool tip and Copy All keep it as recorded.
+        EXPECT_TRUE(table()->item(row, 2)->toolTip().contains(QStringLiteral("not"))) << what;
+    }
+    EXPECT_EQ(table()->item(1, 2)->text().toStdString(), "The label was not saved. The disk is full.");
+    EXPECT_EQ(table()->item(0, 2)->text().toStdString(), "First part is not the third part");
 }
 
 TEST_F(ErrorLogWindowTest, CopyAll_OneLinePerEntryTabSeparatedNoFinalLineFeed)

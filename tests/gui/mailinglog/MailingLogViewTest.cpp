@@ -1,8 +1,11 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include "core/stores/Statement.h"
 #include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
+#include "gui/mailinglog/MailingLogTableModel.h"
 #include "gui/shell/SingleWindows.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
@@ -116,14 +121,70 @@ private:
     QStringList m_progress;
 };
 
+// Each cell drawn with all the room it wants still ends inside the column's own width: no
+// "AM"/"PM" is cut, with the globe, "TEST" and a refund badge beside or above the date.
+TEST_F(MailingLogViewTest, DateColumn_TheLongestDatesShowWhole)
+{
+    using namespace std::chrono;
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_NE(table, nullptr);
+    // In the tests' New York time: 05:58 UTC is 12:58 AM there.
+    const auto day = sys_days{December / 28 / 2026};
+    struct Case {
+        const char* what;
+        platform::TimePoint at;
+        bool testMode;
+        bool intl;
+        std::string_view status;
+    };
+    const std::vector<Case> cases{
+        {"12:58 AM, test, international", day + 5h + 58min, true, true, ShipmentRecord::statusPrinted},
+        {"12:58 PM, test, international", day + 17h + 58min, true, true, ShipmentRecord::statusPrinted},
+        {"10:08 PM under a refund badge", day + 27h + 8min, true, true, ShipmentRecord::statusRefundPending},
+        {"11:48 AM, live, domestic", day + 16h + 48min, false, false, ShipmentRecord::statusPrinted},
+    };
+    std::vector<ShipmentRecord> records;
+    for (const Case& c : cases) {
+        ShipmentRecord record = label(c.at, c.testMode, "tx" + std::to_string(records.size()));
+        record.isIntl = c.intl;
+        record.status = std::string(c.status);
+        records.push_back(record);
+    }
+    addRecords(records);
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(cases.size()); }));
+    const int width = table->columnWidth(MailingLogTableModel::dateColumn);
+    table->setColumnWidth(MailingLogTableModel::dateColumn, 600);
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QModelIndex index = table->model()->index(row, MailingLogTableModel::dateColumn);
+        const QImage cell = table->viewport()->grab(table->visualRect(index)).toImage();
+        const QColor background = cell.pixelColor(cell.width() - 10, cell.height() / 2);
+        int inkEnd = 0;
+        for (int x = 0; x < cell.width(); ++x) {
+            for (int y = 0; y < cell.height(); ++y) {
+                const QColor pixel = cell.pixelColor(x, y);
+                if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                        std::abs(pixel.blue() - background.blue()) >
+                    60) {
+                    inkEnd = x + 1;
+                }
+            }
+        }
+        const std::string text = index.data().toString().toStdString();
+        EXPECT_GT(inkEnd, 40) << text;
+        // The delegate keeps 4 points clear at the cell's right edge.
+        EXPECT_LE(inkEnd, width - 4) << text << " needs " << inkEnd << " of a " << width << "-point column";
+    }
+}
+
 TEST_F(MailingLogViewTest, Layout_ColumnsCountAndStatus)
 {
     auto* table = find<QTableView>("recordsTableView");
     ASSERT_NE(table, nullptr);
     const std::vector<std::pair<QString, int>> columns{
-        {"Date/Time", 150},   {"Type", 170},  {"Postage", 70}, {"Recipient", -1},    {"Services", 160},
+        {"Date/Time", -1},    {"Type", 170},  {"Postage", 70}, {"Recipient", -1},    {"Services", 160},
         {"Tracking ID", 200}, {"Weight", 70}, {"Balance", 80}, {"Description", 140}, {"Ref #", 80},
     };
+    // Date/Time takes what its longest text needs: DateColumn_TheLongestDatesShowWhole.
     ASSERT_EQ(table->model()->columnCount(), static_cast<int>(columns.size()));
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         EXPECT_EQ(table->model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);

@@ -322,15 +322,55 @@ TEST(SingleWindows, MadeOnDemandRaisedWhenOpenDeletedOnClose)
     }
 }
 
+// The main window and what it is made from.
+struct MainWindowKit {
+    test::ShellServices services;
+    FakeUpdater updater;
+    SingleWindows windows{*services.state};
+    QuitCoordinator quit{services.state->purchasesInFlight()};
+    MainWindow main{*services.state, updater, windows, quit};
+};
+
+// Run on the tests' 1920×1080 screen and, by a CTest entry of its own, on a 1280×800 one, where
+// the SCAN Form's first size is taller than the screen.
+TEST(WindowPlacement, EveryWindowOpensWholeInsideTheScreensAvailableArea)
+{
+    MainWindowKit kit;
+    MainWindow& main = kit.main;
+    SingleWindows& windows = kit.windows;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    main.placeOn(*screen);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    if (area.height() >= main.minimumHeight() + 40) {
+        EXPECT_TRUE(area.contains(main.frameGeometry())) << "main window";
+    }
+    for (const char* id : {"addressbook", "mailinglog", "errorlog", "scanform"}) {
+        windows.open(QString::fromLatin1(id));
+        QWidget* window = windows.window(QString::fromLatin1(id));
+        ASSERT_NE(window, nullptr) << id;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << id;
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << id << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+        EXPECT_GE(window->width(), window->minimumWidth()) << id;
+        EXPECT_GE(window->height(), window->minimumHeight()) << id;
+        // Centred, so that none sits at an edge of the screen.
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1) << id;
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1) << id;
+    }
+    windows.closeAll();
+}
+
 // ---- Main window and launch ----
 
 TEST(MainWindow, TitleMenusAndPlacement)
 {
-    test::ShellServices services;
-    FakeUpdater updater;
-    SingleWindows windows(*services.state);
-    QuitCoordinator quit(services.state->purchasesInFlight());
-    MainWindow window(*services.state, updater, windows, quit);
+    MainWindowKit kit;
+    MainWindow& window = kit.main;
+    SingleWindows& windows = kit.windows;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Postwick"));
     EXPECT_EQ(window.minimumSize(), QSize(1100, 920));
     QScreen* screen = QGuiApplication::primaryScreen();

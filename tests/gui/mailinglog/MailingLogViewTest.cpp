@@ -1,9 +1,12 @@
 #include "gui/mailinglog/MailingLogView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,10 +17,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -32,8 +38,10 @@
 #include "gui/shell/SingleWindows.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
+#include "support/SpooledJobs.h"
 #include "support/gui/AppStateFixture.h"
 #include "support/gui/LoopProbe.h"
+#include "support/gui/PrintDialogClerk.h"
 #include "support/gui/ShownToolTip.h"
 
 namespace postwick::gui::mailinglog {
@@ -393,10 +401,6 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsT
     EXPECT_EQ(status->fullText(),
               "lpr did not finish within 0.3 s and the print service did not say whether it took the job: it may have "
               "printed on Zebra_ZD420 — look at the printer before you reprint.");
-    // A picture of the message when POSTWICK_PRINT_SCREENSHOT names a file.
-    if (const char* file = std::getenv("POSTWICK_PRINT_SCREENSHOT")) {
-        EXPECT_TRUE(view->grab().save(QString::fromLocal8Bit(file)));
-    }
 }
 
 TEST_F(MailingLogSilentSpoolerTest, Reprint_ScreenClosedWhileLprWaits_EndsWithoutIt)
@@ -405,6 +409,111 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_ScreenClosedWhileLprWaits_EndsWithou
     view.reset();
     // The worker ends at lpr's limit and the reprint resumes with its screen gone (ASan run).
     QCoro::waitFor(std::move(reprint));
+    EXPECT_EQ(errorEntries(), 0U);
+}
+
+// A stored PDF label reprinted from the My Mailing Log window through the program's own road:
+// the print service is asked first whether it answers, then Qt's print dialog opens and the
+// spooler's tools send the pages.
+class MailingLogPdfReprintTest : public AppStateFixture {
+protected:
+    explicit MailingLogPdfReprintTest(printing::SpoolerTimeLimits limits = {})
+        : AppStateFixture(limits, std::nullopt, state::testing::PdfPrinting::ThroughThePrintDialog)
+    {
+        std::ifstream in(std::filesystem::path(POSTWICK_TEST_DATA_DIR) / "label-4x6.pdf", std::ios::binary);
+        ShipmentRecord record = label(clock.now(), true, "tx-1");
+        record.zpl = std::string(std::istreambuf_iterator<char>(in), {});
+        addRecords({record});
+        windows.open(QStringLiteral("mailinglog"));
+        window = windows.window(QStringLiteral("mailinglog"));
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* table = window->findChild<QTableView*>(QStringLiteral("recordsTableView"));
+        EXPECT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+        table->selectRow(0);
+    }
+
+    void pressReprint() const
+    {
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("reprintPushButton")), Qt::LeftButton);
+    }
+    [[nodiscard]] QString status() const
+    {
+        return window->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"))->fullText();
+    }
+
+    shell::SingleWindows windows{*state};
+    QPointer<QWidget> window;
+};
+
+// The print service takes connections and never answers; the status tools stop at a second.
+class MailingLogPdfSilentSchedulerTest : public MailingLogPdfReprintTest {
+protected:
+    static constexpr std::chrono::milliseconds statusLimit{1000};
+    // A GUI thread held by the check misses at least its limit's ticks; a live one is still
+    // descheduled now and then on a loaded machine, measured up to about 240 ms.
+    static constexpr std::chrono::milliseconds stallBound = statusLimit / 2;
+
+    MailingLogPdfSilentSchedulerTest()
+        : MailingLogPdfReprintTest({statusLimit, std::chrono::seconds(30)})
+    {
+    }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+};
+
+TEST_F(MailingLogPdfSilentSchedulerTest, ReprintPdf_SchedulerNeverAnswers_WindowStaysLiveAndTheFailureIsShownAndLogged)
+{
+    const std::string failure =
+        "The print service does not answer — nothing was printed. Restart it, then print again.";
+    const test::LoopProbe probe;
+    QElapsedTimer took;
+    took.start();
+    pressReprint();
+    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty(); }));
+    const qint64 elapsed = took.elapsed();
+    const std::chrono::milliseconds gap = probe.longestGap();
+    const int turns = probe.turns();
+    EXPECT_GE(turns, test::LoopProbe::liveTurns);
+    EXPECT_LT(gap, stallBound);
+    EXPECT_GE(elapsed, statusLimit.count());
+    EXPECT_EQ(status().toStdString(), failure);
+    // No print dialog asked the silent service for its queues.
+    EXPECT_FALSE(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                             [](QWidget* widget) { return qobject_cast<QPrintDialog*>(widget) != nullptr; }));
+    ASSERT_EQ(errorEntries(), 1U);
+    EXPECT_EQ(errorLog->entries()[0].context, "Reprint");
+    EXPECT_EQ(errorLog->entries()[0].detail, failure);
+    std::cout << "[ measured ] reprint failed after " << elapsed << " ms; longest gap between ticks " << gap.count()
+              << " ms over " << turns << " ticks\n";
+    // A picture of the message when POSTWICK_PRINT_SCREENSHOT names a file: the screen as the X
+    // server shows it, the window manager's frame included, cut to the window, wide enough for
+    // the whole line.
+    if (const char* file = std::getenv("POSTWICK_PRINT_SCREENSHOT")) {
+        window->resize(1700, 520);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(200); // the status line's last paint
+        const QRect frame = window->frameGeometry();
+        const std::string crop = std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + "+" +
+                                 std::to_string(frame.x()) + "+" + std::to_string(frame.y());
+        EXPECT_EQ(runner.run("/usr/bin/import", {"-window", "root", "-crop", crop, "+repage", file}).exitStatus, 0);
+    }
+}
+
+TEST_F(MailingLogPdfReprintTest, ReprintPdf_ThroughThePrintDialog_TheQueueReceivesThePage)
+{
+    const std::filesystem::path office = test::spooledJobsFolder("office");
+    const auto before = test::spooledJobs(office);
+    pressReprint();
+    ASSERT_TRUE(test::printThroughTheDialog(QStringLiteral("Office_Laser")));
+    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty(); }));
+    EXPECT_EQ(status(), "Label sent to the printer.");
+    const auto job = test::waitForNewSpooledJob(office, before);
+    ASSERT_TRUE(job);
+    const std::string info = runner.run("/usr/bin/pdfinfo", {job->string()}).standardOutput;
+    EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
+    EXPECT_THAT(info, ::testing::ContainsRegex("Title: +Postwick\n"));
     EXPECT_EQ(errorEntries(), 0U);
 }
 

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -41,6 +43,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
+#include "support/gui/LoopProbe.h"
+#include "support/gui/PrintDialogClerk.h"
 
 namespace postwick::gui::newlabel {
 namespace {
@@ -52,6 +56,7 @@ using ::testing::StartsWith;
 
 const std::string zebraQueue = "Zebra_ZD420";
 const std::string documentQueue = "Office_Laser";
+const std::string documentQueueFolder = "office";
 // Names the data home of the purchase that the crash test kills.
 constexpr const char* killedChildData = "POSTWICK_KILLED_CHILD_DATA";
 const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
@@ -61,8 +66,9 @@ const std::string recordedTail = " — the label is recorded in My Mailing Log; 
 class BuyAndPrintTest : public SignedInNewLabelTest {
 protected:
     explicit BuyAndPrintTest(printing::SpoolerTimeLimits limits = {},
-                             const std::optional<std::filesystem::path>& dataHome = std::nullopt)
-        : SignedInNewLabelTest(limits, dataHome)
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt,
+                             state::testing::PdfPrinting pdfPrinting = state::testing::PdfPrinting::Scripted)
+        : SignedInNewLabelTest(limits, dataHome, pdfPrinting)
     {
         model->setZebraQueue(zebraQueue);
         model->setDocumentQueue(documentQueue);
@@ -337,6 +343,91 @@ TEST_F(BuyAndPrintSilentSpoolerTest, PrintIntlInvoice_SpoolerNeverAnswers_TheWin
                       "it took the job: it may have printed on Office_Laser — look at the printer before you reprint.",
                       false}));
     EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
+}
+
+// FedEx labels and invoices through the program's own print road: the print service is asked
+// first whether it answers, then Qt's print dialog opens and the spooler's tools send the pages.
+class BuyAndPrintThroughTheDialogTest : public BuyAndPrintTest {
+protected:
+    explicit BuyAndPrintThroughTheDialogTest(printing::SpoolerTimeLimits limits = {})
+        : BuyAndPrintTest(limits, std::nullopt, state::testing::PdfPrinting::ThroughThePrintDialog)
+    {
+    }
+};
+
+// The print service takes connections and never answers; the status tools stop at a second.
+class BuyAndPrintPdfSilentSchedulerTest : public BuyAndPrintThroughTheDialogTest {
+protected:
+    static constexpr std::chrono::milliseconds statusLimit{1000};
+    // A GUI thread held by the check misses at least its limit's ticks; a live one is still
+    // descheduled now and then on a loaded machine, measured up to about 240 ms.
+    static constexpr std::chrono::milliseconds stallBound = statusLimit / 2;
+
+    BuyAndPrintPdfSilentSchedulerTest()
+        : BuyAndPrintThroughTheDialogTest({statusLimit, std::chrono::seconds(30)})
+    {
+    }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+};
+
+TEST_F(BuyAndPrintPdfSilentSchedulerTest, BuyAndPrint_FedexSchedulerNeverAnswers_KeepsTickingAndBothFailuresShown)
+{
+    abroadRated(Carrier::Fedex);
+    const test::LoopProbe probe;
+    QElapsedTimer took;
+    took.start();
+    run(model->buyAndPrint());
+    const qint64 elapsed = took.elapsed();
+    const std::chrono::milliseconds gap = probe.longestGap();
+    const int turns = probe.turns();
+    EXPECT_GE(turns, test::LoopProbe::liveTurns);
+    EXPECT_LT(gap, stallBound);
+    // The label and the invoice each waited out the check's limit.
+    EXPECT_GE(elapsed, 2 * statusLimit.count());
+    const std::string failure =
+        "The print service does not answer — nothing was printed. Restart it, then print again.";
+    const std::string note = " (print failed: " + failure + " — use Reprint from the log)";
+    expectBanner("Success!" + note + note, false);
+    EXPECT_TRUE(waitUntil([&] { return errorEntries() >= 2; }));
+    std::vector<std::pair<std::string, std::string>> logged;
+    for (const auto& entry : errorLog->entries()) {
+        logged.emplace_back(entry.context, entry.detail);
+    }
+    EXPECT_THAT(logged, ::testing::UnorderedElementsAre(std::pair{std::string("Print Label"), failure},
+                                                        std::pair{std::string("FedEx Commercial Invoice"), failure}));
+    // Both documents wait in My Mailing Log for a reprint.
+    const stores::ShipmentRecord row = latest();
+    EXPECT_TRUE(log->zpl(row.id));
+    EXPECT_TRUE(log->customsPDF(row.id));
+    std::cout << "[ measured ] Buy & Print's two prints failed; the purchase took " << elapsed
+              << " ms; longest gap between ticks " << gap.count() << " ms over " << turns << " ticks\n";
+}
+
+TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_FedexAbroad_LabelAndInvoiceReachTheQueue)
+{
+    const fs::path office = test::spooledJobsFolder(documentQueueFolder);
+    auto known = test::spooledJobs(office);
+    abroadRated(Carrier::Fedex);
+    QCoro::Task<> buying = model->buyAndPrint();
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "label";
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "invoice";
+    run(std::move(buying));
+    expectBanner("Success! FedEx commercial invoice printed.", false);
+    EXPECT_TRUE(errorLog->entries().empty());
+    std::vector<std::string> titles;
+    for (int job = 0; job < 2; ++job) {
+        const auto spooled = test::waitForNewSpooledJob(office, known);
+        ASSERT_TRUE(spooled) << job;
+        known.insert(*spooled);
+        const std::string info = runner.run("/usr/bin/pdfinfo", {spooled->string()}).standardOutput;
+        EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
+        const auto title = info.find("Title:");
+        titles.push_back(title == std::string::npos ? "" : info.substr(title, info.find('\n', title) - title));
+    }
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre(::testing::HasSubstr("FedEx label"),
+                                                        ::testing::HasSubstr("FedEx commercial invoice")));
 }
 
 // The purchase road of a process that the crash test kills: it buys into the data folder the

@@ -50,8 +50,9 @@ using namespace fixture;
 class NewLabelModelTest : public AppStateFixture {
 protected:
     explicit NewLabelModelTest(printing::SpoolerTimeLimits limits = {},
-                               const std::optional<std::filesystem::path>& dataHome = std::nullopt)
-        : AppStateFixture(limits, dataHome)
+                               const std::optional<std::filesystem::path>& dataHome = std::nullopt,
+                               state::testing::PdfPrinting pdfPrinting = state::testing::PdfPrinting::Scripted)
+        : AppStateFixture(limits, dataHome, pdfPrinting)
     {
         keys.set(TestToken, "Desk test");
         model = std::make_unique<NewLabelModel>(*state);

@@ -31,8 +31,9 @@ inline ShippoAddress abroad()
 class SignedInNewLabelTest : public NewLabelModelTest {
 protected:
     explicit SignedInNewLabelTest(printing::SpoolerTimeLimits limits = {},
-                                  const std::optional<std::filesystem::path>& dataHome = std::nullopt)
-        : NewLabelModelTest(limits, dataHome)
+                                  const std::optional<std::filesystem::path>& dataHome = std::nullopt,
+                                  state::testing::PdfPrinting pdfPrinting = state::testing::PdfPrinting::Scripted)
+        : NewLabelModelTest(limits, dataHome, pdfPrinting)
     {
     }
 

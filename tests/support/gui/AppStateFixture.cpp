@@ -70,7 +70,7 @@ constexpr auto Noon = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 
 } // namespace
 
 AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
-                                 const std::optional<std::filesystem::path>& dataHome)
+                                 const std::optional<std::filesystem::path>& dataHome, PdfPrinting pdfPrinting)
     : sandbox(POSTWICK_SANDBOX_PATH, {"--portal-cert-dir=" + (dir / "certs").string(),
                                       "--portal-host=staff.northvale.example", "--portal-slow-ms=8000"})
     , config(sandboxConfig(sandbox, dir))
@@ -79,6 +79,7 @@ AppStateFixture::AppStateFixture(printing::SpoolerTimeLimits spoolerLimits,
     , sleeper(&clock)
     , executor(QCoreApplication::instance())
     , m_spoolerLimits(spoolerLimits)
+    , m_pdfPrinting(pdfPrinting)
     , services(std::make_unique<AppServiceSet>(seams()))
     , errorLog(&services->errorLog())
     , keychain(services->keychain())
@@ -123,7 +124,7 @@ AppSeams AppStateFixture::seams()
                     executor,
                     runner,
                     hidSource,
-                    desktop.services(),
+                    desktop.services(m_pdfPrinting == PdfPrinting::ThroughThePrintDialog ? &m_printDialog : nullptr),
                     carrierTransport,
                     transport,
                     portalClock,

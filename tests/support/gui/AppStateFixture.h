@@ -43,6 +43,7 @@
 #include "core/stores/SenderStore.h"
 #include "core/stores/ShipmentLog.h"
 #include "gui/common/QtExecutor.h"
+#include "gui/common/QtPdfPrintService.h"
 #include "gui/portal/QuillonAuth.h"
 #include "gui/scale/USBScale.h"
 #include "gui/state/AppServiceSet.h"
@@ -81,12 +82,19 @@ private:
     int m_held = 0;
 };
 
+// How the screens print PDF documents: a scripted outcome at once (desktop.pdfPrinter), or the
+// program's own road, Qt's print dialog and the spooler's tools, where the test answers the
+// dialog as a clerk does.
+enum class PdfPrinting { Scripted, ThroughThePrintDialog };
+
 class AppStateFixture : public ::testing::Test {
 protected:
-    // The label printer stops each spooler tool at `spoolerLimits`; the data home (where the data
-    // folder is made) may be shared with another process (by default it is the fixture's own).
+    // The label printer stops each spooler tool at `spoolerLimits`, and so do the PDF documents
+    // sent through the print dialog; the data home (where the data folder is made) may be shared
+    // with another process (by default it is the fixture's own).
     explicit AppStateFixture(printing::SpoolerTimeLimits spoolerLimits = {},
-                             const std::optional<std::filesystem::path>& dataHome = std::nullopt);
+                             const std::optional<std::filesystem::path>& dataHome = std::nullopt,
+                             PdfPrinting pdfPrinting = PdfPrinting::Scripted);
     ~AppStateFixture() override;
 
     // A new start of the program: the services end and are built again over the same seams,
@@ -155,6 +163,10 @@ protected:
     // The mailing log's retries move only when a test advances them.
     platform::ManualOneShotScheduler logRetries;
     printing::SpoolerTimeLimits m_spoolerLimits;
+    PdfPrinting m_pdfPrinting;
+    // The print dialog's documents go through a spooler of their own, as in the program.
+    printing::LabelPrinter m_documentSpooler{runner, settings, desktop.fileOpener, paths, m_spoolerLimits};
+    QtPdfPrintService m_printDialog{m_documentSpooler};
     // The application's services over the seams above, built in the application's own order.
     std::unique_ptr<AppServiceSet> services;
     stores::ErrorLog* errorLog;

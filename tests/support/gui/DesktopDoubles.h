@@ -23,9 +23,16 @@ struct DesktopDoubles {
     RecordingUrlOpener urlOpener;
     FakePdfPrintService pdfPrinter;
 
-    [[nodiscard]] gui::DesktopServices services()
+    // The screens print PDF documents through `printer` where one is given, else through the fake.
+    [[nodiscard]] gui::DesktopServices services(gui::PdfPrintService* printer = nullptr)
     {
-        return {mainQueue, scheduler, fileOpener, fileDialogs, clipboard, urlOpener, pdfPrinter};
+        return {mainQueue,
+                scheduler,
+                fileOpener,
+                fileDialogs,
+                clipboard,
+                urlOpener,
+                printer != nullptr ? *printer : pdfPrinter};
     }
 };
 

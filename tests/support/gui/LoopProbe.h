@@ -9,9 +9,12 @@
 // test asks for `liveTurns` ticks, never for a count a fault's length would give at the timer's
 // pace. Such a test also names itself so (WindowStaysLive, WindowKeepsTurning,
 // WindowKeepsRunning, KeepsTicking): tests/CMakeLists.txt runs those alone (RUN_SERIAL).
+// The longest gap between ticks is there for a test that bounds a fault's stall outright.
 
+#include <algorithm>
 #include <chrono>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -24,14 +27,25 @@ public:
 
     LoopProbe()
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_turns; });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_turns;
+            m_longestGap = std::max(m_longestGap, m_sinceTick.restart());
+        });
+        m_sinceTick.start();
         m_timer.start(std::chrono::milliseconds(10));
     }
 
     [[nodiscard]] int turns() const { return m_turns; }
+    // The longest the loop went without a tick, up to now.
+    [[nodiscard]] std::chrono::milliseconds longestGap() const
+    {
+        return std::chrono::milliseconds(std::max(m_longestGap, m_sinceTick.elapsed()));
+    }
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestGap = 0;
     int m_turns = 0;
 };
 

@@ -740,7 +740,8 @@ void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
 bool ShipmentLog::insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait)
 {
     Database& db = database();
-    db.setBusyTimeout(busyWait);
+    // The import's lock is not worth a wait: it is held until the whole file is in.
+    db.setBusyTimeout(m_importHoldsLog ? std::chrono::milliseconds(0) : busyWait);
     try {
         const bool stored = store(record, true, true);
         db.setBusyTimeout(Database::defaultBusyTimeout);
@@ -922,8 +923,13 @@ EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& fi
     EndiciaImportResult result;
     {
         // Not the log's write turn: this runs on a worker for seconds, and a write of the main
-        // thread meanwhile must end at its busy time-out rather than wait for the whole import.
+        // thread meanwhile must not wait for the whole import: seeing the flag, it gives up at once.
+        struct HoldsLog {
+            std::atomic<bool>& holds;
+            ~HoldsLog() { holds = false; }
+        } holdsLog{m_importHoldsLog};
         Transaction transaction(db, Transaction::Kind::Immediate);
+        m_importHoldsLog = true;
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
         const std::vector<std::string_view> lines = text::splitLineViews(content);

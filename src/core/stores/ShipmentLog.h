@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -105,7 +106,8 @@ public:
     // The insert of a row kept aside while the log could not take it, then a reload: nothing
     // (false) when its row is there already (the same transaction id; without one, the same
     // moment of purchase and tracking number). Another connection's lock is
-    // waited for at most `busyWait`, so that a retry never holds up the main thread for long.
+    // waited for at most `busyWait`, so that a retry never holds up the main thread for long, and
+    // not at all while an import into this log holds it (DatabaseError, Cause::Busy, at once).
     bool insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait);
     // The stored label or customs document; nothing for an unknown id, NULL or zero bytes.
     [[nodiscard]] std::optional<std::string> zpl(std::int64_t id) const;
@@ -173,6 +175,9 @@ private:
     // Held by the import under way: a second one is refused rather than left waiting for the
     // first one's transaction.
     std::mutex m_importTurn;
+    // True while that import's transaction holds SQLite's write lock, which it keeps until the
+    // whole file is in: a write of the main thread meanwhile gives up at once.
+    std::atomic<bool> m_importHoldsLog{false};
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

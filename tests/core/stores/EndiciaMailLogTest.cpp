@@ -321,7 +321,10 @@ TEST_F(EndiciaImportTest, StoreAndExport_ReportProgress_AndACancelMidwayStoresAn
     EXPECT_THROW((void)log->exportEndiciaCSV({}, &stopExport), CancelledError);
 }
 
-TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileEndsAtItsBusyTimeOut)
+// The import holds the log until its whole file is in, which can take minutes: a write of the
+// main thread meanwhile (a purchase's row) gives up at once however long it was allowed to wait,
+// so the window never stands still for it, and goes in once the import has ended.
+TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileGivesUpAtOnceAndGoesInAfter)
 {
     auto log = open();
     std::string content;
@@ -338,7 +341,7 @@ TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileEndsAtItsBusyTimeOut)
         (void)log->storeEndiciaCSV(file, [&](double) {
             if (std::exchange(first, false)) {
                 reached.set_value();
-                (void)released.wait_for(std::chrono::seconds(5));
+                (void)released.wait_for(std::chrono::seconds(60));
             }
         });
     });
@@ -347,9 +350,24 @@ TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileEndsAtItsBusyTimeOut)
     record.createdAt = kImportTime;
     record.carrier = "USPS";
     record.transactionID = "bought-meanwhile";
-    EXPECT_THROW((void)log->insertUnlessLogged(record, std::chrono::milliseconds(100)), DatabaseError);
+    // Far longer than the limit below: a write that waited for the import's lock would show.
+    constexpr std::chrono::seconds allowedWait{20};
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)log->insertUnlessLogged(record, allowedWait);
+        ADD_FAILURE() << "the write went in while the import held the log";
+    }
+    catch (const DatabaseError& error) {
+        EXPECT_EQ(error.cause(), DatabaseError::Cause::Busy) << error.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     release.set_value();
     worker.join();
+
+    EXPECT_TRUE(log->insertUnlessLogged(record, allowedWait));
+    EXPECT_EQ(log->rows("", 5000).size(), 2501U);
 }
 
 // Two screens can each start an import: the second is refused at once with a text that says

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QPdfDocument>
+#include <QScopeGuard>
 
 #include "core/Error.h"
 #include "core/logs/MailingLogTexts.h"
@@ -35,6 +36,12 @@ constexpr const char* kDatePattern = "MM/dd/yy, h:mm a";
 // Work shorter than this shows no progress; longer work updates it at the second interval.
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressIntervalMs = 100;
+
+// What the status says while a reprint waits for the print service.
+QString printingStatus()
+{
+    return QStringLiteral("Printing…");
+}
 
 QString qs(std::string_view text)
 {
@@ -221,6 +228,27 @@ void MailingLogModel::setActionStatus(const QString& status)
     Q_EMIT actionStatusChanged();
 }
 
+bool MailingLogModel::beginPrinting()
+{
+    if (m_printing) {
+        return false;
+    }
+    m_printing = true;
+    setActionStatus(printingStatus());
+    Q_EMIT actionStatusChanged();
+    return true;
+}
+
+void MailingLogModel::endPrinting()
+{
+    m_printing = false;
+    // A print that ended without a word (the model went on without it) leaves no "Printing…".
+    if (m_actionStatus == printingStatus()) {
+        m_actionStatus.clear();
+    }
+    Q_EMIT actionStatusChanged();
+}
+
 const std::vector<stores::ShipmentRecord>& MailingLogModel::records() const
 {
     return m_state.log().records();
@@ -248,7 +276,12 @@ std::optional<stores::ShipmentRecord> MailingLogModel::selectedRecord() const
 
 logs::RecordActions MailingLogModel::actions() const
 {
-    return logs::RecordActions::of(selectedRecord());
+    logs::RecordActions actions = logs::RecordActions::of(selectedRecord());
+    if (m_printing) {
+        actions.reprint = false;
+        actions.customsDocs = false;
+    }
+    return actions;
 }
 
 bool MailingLogModel::exportEnabled() const
@@ -329,13 +362,17 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
 QCoro::Task<> MailingLogModel::reprint()
 {
     const auto selected = selectedRecord();
-    if (!selected) {
+    if (!selected || !beginPrinting()) {
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
     state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
-    setActionStatus(QString());
+    const auto printed = qScopeGuard([self] {
+        if (self) {
+            self->endPrinting();
+        }
+    });
 
     std::optional<std::string> stored;
     try {
@@ -397,12 +434,18 @@ QCoro::Task<> MailingLogModel::reprint()
 QCoro::Task<> MailingLogModel::reprintCustoms()
 {
     const auto selected = selectedRecord();
-    if (!selected || !selected->isIntl || (!selected->hasCustomsPDF && selected->customsDocURL.empty())) {
+    if (!selected || !selected->isIntl || (!selected->hasCustomsPDF && selected->customsDocURL.empty()) ||
+        !beginPrinting()) {
         co_return;
     }
     const stores::ShipmentRecord record = *selected;
     state::AppState& state = m_state;
     QPointer<MailingLogModel> self(this);
+    const auto printed = qScopeGuard([self] {
+        if (self) {
+            self->endPrinting();
+        }
+    });
 
     std::optional<std::string> stored;
     try {

@@ -70,6 +70,8 @@ public:
     [[nodiscard]] const QString& actionStatus() const noexcept { return m_actionStatus; }
     // An import or export is under way; another does not start meanwhile.
     [[nodiscard]] bool busy() const noexcept { return m_busy; }
+    // A reprint is on its way to the printer: Reprint and the customs documents wait for it.
+    [[nodiscard]] bool printing() const noexcept { return m_printing; }
 
     // The log's rows as listed, and their dates as shown (formatted once per change).
     [[nodiscard]] const std::vector<stores::ShipmentRecord>& records() const;
@@ -115,6 +117,9 @@ private:
     static bool writeStatus(state::AppState& state, const QPointer<MailingLogModel>& self, std::int64_t id,
                             std::string_view status, const char* context);
     void setActionStatus(const QString& status);
+    // False when a print is on its way already; otherwise the window shows it until endPrinting.
+    bool beginPrinting();
+    void endPrinting();
     void refreshRecords();
     // An import or export begins: busy, and once it has run half a second its share done
     // (written by the worker) in the status line. endWork() ends both; the outcome follows.
@@ -129,6 +134,7 @@ private:
     QString m_actionStatus;
     QStringList m_dates;
     bool m_busy = false;
+    bool m_printing = false;
     // Cancelled when the screen goes: a running import or export stops there.
     std::shared_ptr<platform::CancellationToken> m_cancel;
     QTimer m_progressTimer;

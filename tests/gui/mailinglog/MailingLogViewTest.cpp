@@ -396,7 +396,8 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsT
     const test::LoopProbe probe;
     view->findChild<QPushButton*>(QStringLiteral("reprintPushButton"))->click();
     auto* status = view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
-    ASSERT_TRUE(waitUntil([&] { return !status->fullText().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !status->fullText().isEmpty() && status->fullText() != QStringLiteral("Printing…"); }));
     EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
     EXPECT_EQ(status->fullText(),
               "lpr did not finish within 0.3 s and the print service did not say whether it took the job: it may have "
@@ -471,7 +472,11 @@ TEST_F(MailingLogPdfSilentSchedulerTest, ReprintPdf_SchedulerNeverAnswers_Window
     QElapsedTimer took;
     took.start();
     pressReprint();
-    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty(); }));
+    // The window shows the print on its way; a second press starts no second print.
+    EXPECT_EQ(status().toStdString(), "Printing…");
+    EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("reprintPushButton"))->isEnabled());
+    pressReprint();
+    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty() && status() != QStringLiteral("Printing…"); }));
     const qint64 elapsed = took.elapsed();
     const std::chrono::milliseconds gap = probe.longestGap();
     const int turns = probe.turns();
@@ -507,13 +512,22 @@ TEST_F(MailingLogPdfReprintTest, ReprintPdf_ThroughThePrintDialog_TheQueueReceiv
     const auto before = test::spooledJobs(office);
     pressReprint();
     ASSERT_TRUE(test::printThroughTheDialog(QStringLiteral("Office_Laser")));
-    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !status().isEmpty() && status() != QStringLiteral("Printing…"); }));
     EXPECT_EQ(status(), "Label sent to the printer.");
-    const auto job = test::waitForNewSpooledJob(office, before);
-    ASSERT_TRUE(job);
-    const std::string info = runner.run("/usr/bin/pdfinfo", {job->string()}).standardOutput;
+    // Other tests print to the same queue meanwhile: the reprint's job is the one of its title.
+    auto known = before;
+    const auto title = [](const std::string& info) {
+        const auto at = info.find("Title:");
+        return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+    };
+    std::string info;
+    while (title(info) != "Title:           Postwick") {
+        const auto job = test::waitForNewSpooledJob(office, known);
+        ASSERT_TRUE(job);
+        known.insert(*job);
+        info = runner.run("/usr/bin/pdfinfo", {job->string()}).standardOutput;
+    }
     EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
-    EXPECT_THAT(info, ::testing::ContainsRegex("Title: +Postwick\n"));
     EXPECT_EQ(errorEntries(), 0U);
 }
 

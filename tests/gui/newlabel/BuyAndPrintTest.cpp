@@ -416,15 +416,19 @@ TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_FedexAbroad_LabelAndInvoiceR
     run(std::move(buying));
     expectBanner("Success! FedEx commercial invoice printed.", false);
     EXPECT_TRUE(errorLog->entries().empty());
+    // Other tests print to the same queue meanwhile: only this purchase's documents count.
     std::vector<std::string> titles;
-    for (int job = 0; job < 2; ++job) {
+    while (titles.size() < 2) {
         const auto spooled = test::waitForNewSpooledJob(office, known);
-        ASSERT_TRUE(spooled) << job;
+        ASSERT_TRUE(spooled) << titles.size();
         known.insert(*spooled);
         const std::string info = runner.run("/usr/bin/pdfinfo", {spooled->string()}).standardOutput;
-        EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
         const auto title = info.find("Title:");
-        titles.push_back(title == std::string::npos ? "" : info.substr(title, info.find('\n', title) - title));
+        const std::string line = title == std::string::npos ? "" : info.substr(title, info.find('\n', title) - title);
+        if (line.find("FedEx") != std::string::npos) {
+            EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
+            titles.push_back(line);
+        }
     }
     EXPECT_THAT(titles, ::testing::UnorderedElementsAre(::testing::HasSubstr("FedEx label"),
                                                         ::testing::HasSubstr("FedEx commercial invoice")));
@@ -772,7 +776,7 @@ std::vector<fs::path> keptFiles(const stores::PendingLabelJournal& journal)
     return found;
 }
 
-TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_RowKeptThenStoredOnceWhenFree)
+TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_KeepsTickingRowKeptThenStoredOnceWhenFree)
 {
     SignedInWindow window(*this);
     ASSERT_NE(window.page(), nullptr);

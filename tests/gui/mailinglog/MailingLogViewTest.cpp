@@ -451,9 +451,9 @@ protected:
 class MailingLogPdfSilentSchedulerTest : public MailingLogPdfReprintTest {
 protected:
     static constexpr std::chrono::milliseconds statusLimit{1000};
-    // A GUI thread held by the check misses at least its limit's ticks; a live one is still
-    // descheduled now and then on a loaded machine, measured up to about 240 ms.
-    static constexpr std::chrono::milliseconds stallBound = statusLimit / 2;
+    // The window stands still no longer than this while the print service is silent; a GUI
+    // thread held by the check misses at least the limit's ticks. These tests run alone.
+    static constexpr std::chrono::milliseconds stallBound{200};
 
     MailingLogPdfSilentSchedulerTest()
         : MailingLogPdfReprintTest({statusLimit, std::chrono::seconds(30)})

@@ -234,7 +234,8 @@ bool MailingLogModel::beginPrinting()
         return false;
     }
     m_printing = true;
-    setActionStatus(printingStatus());
+    // Told even when the text stays: the print actions change with it.
+    m_actionStatus = printingStatus();
     Q_EMIT actionStatusChanged();
     return true;
 }

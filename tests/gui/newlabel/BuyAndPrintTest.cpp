@@ -745,14 +745,9 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_TheWindowKeepsTic
     stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
     other.exec("BEGIN IMMEDIATE;");
     domesticRated();
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticks.start(10);
+    const test::LoopProbe probe;
     run(model->buyAndPrint());
-    ticks.stop();
+    const qint64 longestGap = probe.longestGap().count();
     other.exec("ROLLBACK;");
 
     EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
@@ -791,15 +786,10 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_KeepsTickingRowKe
     // import on a worker does). The window keeps ticking meanwhile: the insert waits briefly.
     stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
     other.exec("BEGIN IMMEDIATE;");
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticks.start(10);
+    const test::LoopProbe probe;
     window.press("buyPushButton");
     ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.banner(); }));
-    ticks.stop();
+    const qint64 longestGap = probe.longestGap().count();
     EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
 
     EXPECT_THAT(page.banner()->text, StartsWith("Success! (not saved in My Mailing Log: database is locked — kept, "

@@ -3,17 +3,29 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "core/platform/DeploymentConfig.h"
 #include "core/portal/ScanBurstMachine.h"
+#include "gui/portal/QuillonInvoiceFetcher.h"
 #include "gui/portal/ScanWedgeListener.h"
 
 namespace postwick::gui::signin {
 
 using postwick::portal::ScanBurstMachine;
 
-SignInScanGuard::SignInScanGuard(const platform::Clock& clock, QObject* parent)
+SignInScanGuard::SignInScanGuard(const platform::Clock& clock, const platform::DeploymentConfig& config,
+                                 QObject* parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_config(config)
+    , m_link(config.invoiceShortLinkHost)
 {
+    m_finish.setSingleShot(true);
+    m_finish.setInterval(ScanBurstMachine::finishDelay);
+    connect(&m_finish, &QTimer::timeout, this, [this] {
+        if (m_lastKey && burstIsScan(*m_lastKey)) {
+            refuse();
+        }
+    });
 }
 
 void SignInScanGuard::watch(QLineEdit* field)
@@ -34,30 +46,62 @@ bool SignInScanGuard::eventFilter(QObject* watched, QEvent* event)
     }
     const platform::TimePoint now = m_clock.now();
     if (!m_lastKey || now - *m_lastKey > ScanBurstMachine::burstGap || field != m_field) {
+        endBurst();
         m_field = field;
         m_before = field->text();
-        m_keyCount = 0;
         m_burstStart = now;
     }
     m_lastKey = now;
 
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const bool scanned = ScanBurstMachine::isFastBurst(m_keyCount, now - m_burstStart);
-        // Whatever follows the Return is weighed afresh.
-        m_lastKey.reset();
-        if (!scanned) {
+        if (!burstIsScan(now)) {
+            // Whatever follows the Return is weighed afresh.
+            endBurst();
             return false;
         }
-        field->setText(m_before);
-        m_before.clear();
-        Q_EMIT scanRefused();
+        refuse();
         return true;
     }
     const bool typesText = !key->text().isEmpty() && key->text().at(0).isPrint();
     if (typesText && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0) {
+        m_typed += key->text();
         ++m_keyCount;
+        // As the scanner listener does: once the link is in, a pause ends the scan.
+        if (m_link.foundIn(m_typed.toStdString())) {
+            m_finish.start();
+        }
+        else {
+            m_finish.stop();
+        }
     }
     return false;
+}
+
+bool SignInScanGuard::burstIsScan(platform::TimePoint end) const
+{
+    // A password manager types as fast as the scanner: only the text tells them apart, by the
+    // scan road's own reading of a scanned code.
+    return ScanBurstMachine::isFastBurst(m_keyCount, end - m_burstStart) &&
+           portal::QuillonInvoiceFetcher::invoiceID(m_typed.toStdString(), m_config).has_value();
+}
+
+void SignInScanGuard::refuse()
+{
+    if (m_field) {
+        m_field->setText(m_before);
+    }
+    endBurst();
+    Q_EMIT scanRefused();
+}
+
+void SignInScanGuard::endBurst()
+{
+    m_finish.stop();
+    m_field.clear();
+    m_before.clear();
+    m_typed.clear();
+    m_lastKey.reset();
+    m_keyCount = 0;
 }
 
 } // namespace postwick::gui::signin

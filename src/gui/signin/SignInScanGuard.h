@@ -6,25 +6,32 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "core/platform/Clock.h"
+#include "core/portal/InvoiceShortLink.h"
 
 class QLineEdit;
+
+namespace postwick::platform {
+struct DeploymentConfig;
+}
 
 namespace postwick::gui::signin {
 
 // Keeps an invoice scan out of the sign-in fields. The scanner types into whichever field has
-// the focus, the password field included, and ends with Return: a burst of keys as fast as the
-// scanner's that ends in Return is no sign-in. The field gets back what it held before the
-// burst, the Return does nothing, and scanRefused() tells the screen. The keys are weighed by
-// their timing alone, here in the sign-in screen: the scanner listener never sees them, so no
-// password text leaves the screen.
+// the focus, the password field included, as fast as a password manager does: a fast burst
+// is a scan only when its text is one the scan road takes. It is taken back when it ends,
+// by Return or, like the scanner listener's burst, a short while after its last key once it
+// holds the invoice link: the field gets back what it held before the burst, the Return does
+// nothing, and scanRefused() tells the screen. The keys are weighed here, in the sign-in
+// screen: the scanner listener never sees them, so no password text leaves the screen.
 class SignInScanGuard final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SignInScanGuard)
 
 public:
-    explicit SignInScanGuard(const platform::Clock& clock, QObject* parent = nullptr);
+    SignInScanGuard(const platform::Clock& clock, const platform::DeploymentConfig& config, QObject* parent = nullptr);
 
     // Weighs the keys typed into `field` from now on; the scanner listener leaves them alone.
     void watch(QLineEdit* field);
@@ -36,10 +43,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    [[nodiscard]] bool burstIsScan(platform::TimePoint end) const;
+    void refuse();
+    // Forgets the burst, the text it typed included.
+    void endBurst();
+
     const platform::Clock& m_clock;
-    // The burst under way: its field, what that field held before it, and its timing.
+    const platform::DeploymentConfig& m_config;
+    postwick::portal::InvoiceShortLink m_link;
+    QTimer m_finish;
+    // The burst under way: its field, what that field held before it, its keys' text and timing.
     QPointer<QLineEdit> m_field;
     QString m_before;
+    QString m_typed;
     std::optional<platform::TimePoint> m_lastKey;
     platform::TimePoint m_burstStart{};
     std::int64_t m_keyCount = 0;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QThreadPool>
@@ -190,12 +191,12 @@ protected:
     void signOutThroughTheHeader()
     {
         brand::HeaderButton* signOut = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             signOut = child<brand::HeaderButton>("signOutHeaderButton");
             return signOut != nullptr && signOut->isVisible();
         }));
         QTest::mouseClick(signOut, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+        ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
     }
     // Keys as the window system delivers them, `gap` after the one before, after a pause.
     void typeAt(const QString& text, std::chrono::milliseconds gap)
@@ -234,56 +235,96 @@ TEST_F(SignInCardTest, Card_LightAtLaunchAndAfterSignOut)
     EXPECT_EQ(look(), atLaunch);
 }
 
-TEST_F(SignInCardTest, ScannerBurstInASignInField_NotSubmittedFieldRestoredScreenSaysWhy)
+// Both fields filled, as after a Sign Out with part of the password typed: a Return let
+// through would send the sign-in. A scan ends by its Return or, without one, by the pause
+// after the link.
+TEST_F(SignInCardTest, ScanInASignInField_WithOrWithoutReturn_TakenBackNoSignInSent)
 {
     showRoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
+    type(User);
+    field("passwordLineEdit")->setFocus();
+    type(Password);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitForSignIn([&] { return state->flow() == AppFlow::Main; }))
+        << state->loginError().value_or(QString()).toStdString();
+    // The screen is built again.
+    signOutThroughTheHeader();
     auto* email = field("emailLineEdit");
     auto* password = field("passwordLineEdit");
     auto* note = child<QLabel>("scanNoteLabel");
     ASSERT_NE(note, nullptr);
+    ASSERT_EQ(email->text(), User);
+    ASSERT_TRUE(password->hasFocus());
     EXPECT_FALSE(note->isVisible());
+    const QString typedPart = Password.left(4);
+    typeAt(typedPart, 300ms);
+    ASSERT_EQ(password->text(), typedPart);
+    QSignalSpy signIns(state, &AppState::loginBusyChanged);
 
     struct Case {
         const char* name;
         QLineEdit* field;
         const char* scanned;
+        bool withReturn;
     };
-    // An invoice link and a bare invoice number, each with the field partly typed by hand.
-    typeAt(QStringLiteral("clerk"), 300ms);
-    ASSERT_EQ(email->text(), "clerk");
-    for (const Case& c : {Case{"link into the e-mail", email, "https://nv.example/i12345"},
-                          Case{"number into the e-mail", email, "i1234567890"},
-                          Case{"link into the password", password, "https://nv.example/i12345"},
-                          Case{"number into the password", password, "i1234567890"}}) {
+    for (const Case& c : {Case{"link into the e-mail", email, "https://nv.example/i12345", true},
+                          Case{"number into the e-mail", email, "i1234567890", true},
+                          Case{"link into the e-mail, no Return", email, "https://nv.example/i12345", false},
+                          Case{"link into the password", password, "https://nv.example/i12345", true},
+                          Case{"number into the password", password, "i1234567890", true},
+                          Case{"link into the password, no Return", password, "https://nv.example/i12345", false}}) {
         SCOPED_TRACE(c.name);
         c.field->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.field->hasFocus(); }));
-        const QString before = c.field->text();
-        typeAt(QStringLiteral("pw"), 300ms);
-        const QString typed = c.field->text();
-        ASSERT_EQ(typed, before + "pw");
+        ASSERT_TRUE(waitUntil([&] { return c.field->hasFocus(); }));
         typeAt(QString::fromLatin1(c.scanned), 8ms);
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        EXPECT_EQ(c.field->text(), typed);
-        EXPECT_FALSE(state->loginBusy());
-        EXPECT_EQ(state->loginError(), std::nullopt);
-        EXPECT_TRUE(note->isVisible());
+        // The keys that reached the field put away the last scan's note.
+        EXPECT_FALSE(note->isVisible());
+        if (c.withReturn) {
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        }
+        EXPECT_TRUE(waitUntil([&] { return note->isVisible(); }));
         EXPECT_EQ(note->text(), "Sign in first, then scan the invoice.");
         EXPECT_EQ(note->textFormat(), Qt::PlainText);
-        c.field->clear();
+        EXPECT_EQ(email->text(), User);
+        EXPECT_EQ(password->text(), typedPart);
+        EXPECT_EQ(settings.stringValue(signin::LoginView::emailKey), User.toStdString());
+        EXPECT_EQ(signIns.count(), 0);
+        EXPECT_EQ(state->flow(), AppFlow::Login);
     }
 
-    // Typed by hand after the scan, the password is only what was typed, and it signs in.
+    // The rest of the password, typed by hand, signs in with what the fields held before.
     password->setFocus();
-    typeAt(Password, 200ms);
+    typeAt(Password.mid(typedPart.size()), 200ms);
     EXPECT_FALSE(note->isVisible());
-    EXPECT_EQ(password->text(), Password);
-    email->setText(User);
-    password->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(state->loginBusy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->loginBusy(); }, 60'000));
+    EXPECT_TRUE(waitForSignIn([&] { return state->flow() == AppFlow::Main; }))
+        << state->loginError().value_or(QString()).toStdString();
+}
+
+// A password manager types as fast as the scanner does: only the text tells them apart.
+TEST_F(SignInCardTest, PasswordTypedAsFastAsAScan_SignsIn_AnInvoiceLinkAsFastDoesNot)
+{
+    settings.setValue(signin::LoginView::emailKey, User.toStdString());
+    showRoot();
+    ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
+    auto* password = field("passwordLineEdit");
+    auto* note = child<QLabel>("scanNoteLabel");
+    ASSERT_TRUE(password->hasFocus());
+
+    typeAt(QStringLiteral("https://nv.example/i12345"), 10ms);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(state->loginBusy());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(password->text(), QString());
+
+    typeAt(Password, 10ms);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(state->loginBusy());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(waitForSignIn([&] { return state->flow() == AppFlow::Main; }))
+        << state->loginError().value_or(QString()).toStdString();
 }
 
 } // namespace

@@ -117,7 +117,10 @@ QuillonInvoicePane::QuillonInvoicePane(state::AppState& state, QWidget* parent)
     connect(m_manual, &QLineEdit::textChanged, this, &QuillonInvoicePane::updateLookUp);
     connect(&m_state, &state::AppState::scanBusyChanged, this, &QuillonInvoicePane::showBusy);
     connect(&m_state, &state::AppState::scanStatusChanged, this, &QuillonInvoicePane::showStatus);
-    connect(&m_state, &state::AppState::scannedInvoiceChanged, this, &QuillonInvoicePane::showInvoice);
+    connect(&m_state, &state::AppState::scannedInvoiceChanged, this, [this] {
+        showBusy();
+        showInvoice();
+    });
     showBusy();
     showStatus();
     showInvoice();
@@ -139,12 +142,14 @@ void QuillonInvoicePane::updateLookUp()
 
 void QuillonInvoicePane::showBusy()
 {
-    const bool busy = m_state.scanBusy();
+    // A look-up clears the last invoice as it starts and stays busy after its own arrives, while
+    // the invoice's attention alert is open: it loads only while busy without an invoice.
+    const bool loading = m_state.scanBusy() && !m_state.scannedInvoice();
     m_icon->setPixmap(brand::SystemSymbols::pixmap(QStringLiteral("qrcode.viewfinder"), 30,
-                                                   busy ? Theme::orange() : Theme::text(), devicePixelRatioF()));
-    m_icon->setProperty("busy", busy);
-    m_headline->setText(busy ? QStringLiteral("Loading from quillon…") : QStringLiteral("Waiting for QR scan"));
-    m_spinner->setVisible(busy);
+                                                   loading ? Theme::orange() : Theme::text(), devicePixelRatioF()));
+    m_icon->setProperty("busy", loading);
+    m_headline->setText(loading ? QStringLiteral("Loading from quillon…") : QStringLiteral("Waiting for QR scan"));
+    m_spinner->setVisible(loading);
     updateLookUp();
 }
 

@@ -520,8 +520,10 @@ TEST_F(MailingLogPdfSilentSchedulerTest, ReprintPdf_SchedulerNeverAnswers_Window
     EXPECT_LT(gap, stallBound);
     EXPECT_GE(elapsed, statusLimit.count());
     EXPECT_EQ(status().toStdString(), failure);
-    // No print dialog asked the silent service for its queues.
-    EXPECT_FALSE(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+    // No print dialog asked the silent service for its queues. (Each call of topLevelWidgets()
+    // makes a new list: both ends must come from one.)
+    const QWidgetList topLevel = QApplication::topLevelWidgets();
+    EXPECT_FALSE(std::any_of(topLevel.cbegin(), topLevel.cend(),
                              [](QWidget* widget) { return qobject_cast<QPrintDialog*>(widget) != nullptr; }));
     ASSERT_EQ(errorEntries(), 1U);
     EXPECT_EQ(errorLog->entries()[0].context, "Reprint");

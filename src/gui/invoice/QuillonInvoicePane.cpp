@@ -118,9 +118,11 @@ QuillonInvoicePane::QuillonInvoicePane(state::AppState& state, QWidget* parent)
     connect(&m_state, &state::AppState::scanBusyChanged, this, &QuillonInvoicePane::showBusy);
     connect(&m_state, &state::AppState::scanStatusChanged, this, &QuillonInvoicePane::showStatus);
     connect(&m_state, &state::AppState::scannedInvoiceChanged, this, [this] {
+        m_invoiceLeftTheForm = false;
         showBusy();
         showInvoice();
     });
+    connect(&m_state, &state::AppState::draftFillCountChanged, this, &QuillonInvoicePane::onDraftFilled);
     showBusy();
     showStatus();
     showInvoice();
@@ -164,6 +166,16 @@ void QuillonInvoicePane::showStatus()
     m_status->setPalette(palette);
 }
 
+void QuillonInvoicePane::onDraftFilled()
+{
+    // An invoice's own hand-off brings its number as the reference; the address book's none.
+    const auto& scanned = m_state.scannedInvoice();
+    if (scanned && m_state.draftReference() != QString::fromStdString(scanned->invoiceID)) {
+        m_invoiceLeftTheForm = true;
+        showInvoice();
+    }
+}
+
 void QuillonInvoicePane::showInvoice()
 {
     if (m_invoiceBox != nullptr) {
@@ -175,7 +187,7 @@ void QuillonInvoicePane::showInvoice()
         delete item;
     }
     const auto& scanned = m_state.scannedInvoice();
-    if (!scanned) {
+    if (!scanned || m_invoiceLeftTheForm) {
         m_invoiceArea->addStretch(1);
         return;
     }

@@ -33,6 +33,9 @@ private:
     void showStatus();
     void showInvoice();
     void updateLookUp();
+    // A hand-off from the address book puts another person on the form: the invoice is no
+    // longer the form's, although the state keeps it (for its customs suggestion).
+    void onDraftFilled();
 
     state::AppState& m_state;
     QLabel* m_icon = nullptr;
@@ -43,6 +46,7 @@ private:
     QLabel* m_status = nullptr;
     QVBoxLayout* m_invoiceArea = nullptr;
     QGroupBox* m_invoiceBox = nullptr;
+    bool m_invoiceLeftTheForm = false;
 };
 
 } // namespace postwick::gui::invoice

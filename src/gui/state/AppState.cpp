@@ -263,9 +263,6 @@ void AppState::fillRecipient(const stores::PostalContact& contact)
 {
     shipping::ShippoAddress address = contact.asShippoAddress();
     address.company = shipping::CompanySanitizer::sanitize(address.company, m_services.config.storeNameConversions);
-    // The form no longer holds the scanned invoice's buyer: its details go before the hand-off
-    // is told, so nothing reads them as this recipient's.
-    setScannedInvoice(std::nullopt);
     setDraftTo(address);
     setDraftReference(QString());
     setDraftFillCount(m_draftFillCount + 1);

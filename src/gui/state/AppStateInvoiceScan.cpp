@@ -31,8 +31,6 @@ void AppState::handleInvoiceScan(const QString& code)
         setScanStatus(qs(postwick::portal::QuillonInvoiceError::badCode(text).what()));
         return;
     }
-    // The last invoice's details would sit under this one's loading and failure texts.
-    setScannedInvoice(std::nullopt);
     setScanBusy(true);
     setScanStatus(qs("Loading invoice " + *id + " from quillon…"));
     (void)runInvoiceScan(*id);

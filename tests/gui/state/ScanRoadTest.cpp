@@ -258,8 +258,8 @@ TEST_F(ScanRoadTest, Failures_StatusErrorEntryAndNothingElseChanged)
         EXPECT_EQ(state->draftTo(), draft);
         EXPECT_EQ(state->draftFillCount(), fills);
         EXPECT_EQ(state->tab(), state::MainTab::MailingLog);
-        // The invoice of the form is still 1234's; its details went when this look-up began.
-        EXPECT_FALSE(state->scannedInvoice());
+        ASSERT_TRUE(state->scannedInvoice());
+        EXPECT_EQ(state->scannedInvoice()->invoiceID, "1234");
         EXPECT_FALSE(state->scanBusy());
     }
 }

@@ -60,7 +60,7 @@ AddressEditSheet::AddressEditSheet(stores::PostalContact contact, SaveAction onS
         edit->setObjectName(QString::fromLatin1(field.objectName));
         edit->setPlaceholderText(QString::fromLatin1(field.placeholder));
         edit->setText(QString::fromStdString(m_contact.*(field.member)));
-        edit->setMinimumWidth(placeholderWidth(*edit));
+        keepPlaceholderWhole(*edit, PlaceholderFit::AtLeast);
         bind(edit, field.member);
         grid->addWidget(edit, field.row, field.column, 1, field.span);
     }

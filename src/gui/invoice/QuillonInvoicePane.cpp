@@ -115,9 +115,11 @@ QuillonInvoicePane::QuillonInvoicePane(state::AppState& state, QWidget* parent)
     connect(m_manual, &QLineEdit::returnPressed, this, &QuillonInvoicePane::lookup);
     connect(m_lookUp, &QPushButton::clicked, this, &QuillonInvoicePane::lookup);
     connect(m_manual, &QLineEdit::textChanged, this, &QuillonInvoicePane::updateLookUp);
-    connect(&m_state, &state::AppState::scanBusyChanged, this, &QuillonInvoicePane::showBusy);
+    connect(&m_state, &state::AppState::scanBusyChanged, this, &QuillonInvoicePane::onBusyChanged);
     connect(&m_state, &state::AppState::scanStatusChanged, this, &QuillonInvoicePane::showStatus);
-    connect(&m_state, &state::AppState::scannedInvoiceChanged, this, &QuillonInvoicePane::showInvoice);
+    connect(&m_state, &state::AppState::scannedInvoiceChanged, this, &QuillonInvoicePane::onInvoiceChanged);
+    connect(&m_state, &state::AppState::draftFillCountChanged, this, &QuillonInvoicePane::onDraftFilled);
+    m_loading = m_state.scanBusy();
     showBusy();
     showStatus();
     showInvoice();
@@ -137,14 +139,33 @@ void QuillonInvoicePane::updateLookUp()
     m_lookUp->setEnabled(!m_state.scanBusy() && !m_manual->text().isEmpty());
 }
 
+void QuillonInvoicePane::onBusyChanged()
+{
+    // The last invoice's details would sit under the new look-up's loading and failure texts.
+    m_loading = m_state.scanBusy();
+    if (m_loading) {
+        m_invoiceHidden = true;
+        showInvoice();
+    }
+    showBusy();
+}
+
+void QuillonInvoicePane::onInvoiceChanged()
+{
+    // The look-up stays busy while its invoice's attention alert is open, but loads no more.
+    m_loading = false;
+    m_invoiceHidden = false;
+    showBusy();
+    showInvoice();
+}
+
 void QuillonInvoicePane::showBusy()
 {
-    const bool busy = m_state.scanBusy();
     m_icon->setPixmap(brand::SystemSymbols::pixmap(QStringLiteral("qrcode.viewfinder"), 30,
-                                                   busy ? Theme::orange() : Theme::text(), devicePixelRatioF()));
-    m_icon->setProperty("busy", busy);
-    m_headline->setText(busy ? QStringLiteral("Loading from quillon…") : QStringLiteral("Waiting for QR scan"));
-    m_spinner->setVisible(busy);
+                                                   m_loading ? Theme::orange() : Theme::text(), devicePixelRatioF()));
+    m_icon->setProperty("busy", m_loading);
+    m_headline->setText(m_loading ? QStringLiteral("Loading from quillon…") : QStringLiteral("Waiting for QR scan"));
+    m_spinner->setVisible(m_loading);
     updateLookUp();
 }
 
@@ -159,6 +180,16 @@ void QuillonInvoicePane::showStatus()
     m_status->setPalette(palette);
 }
 
+void QuillonInvoicePane::onDraftFilled()
+{
+    // An invoice's own hand-off brings its number as the reference; the address book's none.
+    const auto& scanned = m_state.scannedInvoice();
+    if (scanned && m_state.draftReference() != QString::fromStdString(scanned->invoiceID)) {
+        m_invoiceHidden = true;
+        showInvoice();
+    }
+}
+
 void QuillonInvoicePane::showInvoice()
 {
     if (m_invoiceBox != nullptr) {
@@ -170,7 +201,7 @@ void QuillonInvoicePane::showInvoice()
         delete item;
     }
     const auto& scanned = m_state.scannedInvoice();
-    if (!scanned) {
+    if (!scanned || m_invoiceHidden) {
         m_invoiceArea->addStretch(1);
         return;
     }

@@ -33,6 +33,11 @@ private:
     void showStatus();
     void showInvoice();
     void updateLookUp();
+    void onBusyChanged();
+    void onInvoiceChanged();
+    // A hand-off from the address book puts another person on the form: the invoice is no
+    // longer the form's, although the state keeps it (for its customs suggestion).
+    void onDraftFilled();
 
     state::AppState& m_state;
     QLabel* m_icon = nullptr;
@@ -43,6 +48,11 @@ private:
     QLabel* m_status = nullptr;
     QVBoxLayout* m_invoiceArea = nullptr;
     QGroupBox* m_invoiceBox = nullptr;
+    // From a look-up's start until its invoice arrives or it ends.
+    bool m_loading = false;
+    // The state's last invoice is not the one on the form: a look-up has started since, or the
+    // address book has handed over another person.
+    bool m_invoiceHidden = false;
 };
 
 } // namespace postwick::gui::invoice

@@ -87,6 +87,9 @@ MailingLogView::MailingLogView(state::AppState& state, QWidget* parent)
     m_status->setFont(Theme::caption());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSecondary(m_status);
+    // The flexible space, while no status shows: without it the buttons would take the room and
+    // give it back when a status appears, moving under the pointer.
+    row->addStretch(0);
     // Takes all of the flexible space, set against the count; one line, cut only where that ends.
     row->addWidget(m_status, 1, Qt::AlignVCenter);
     m_count = captionLabel(QString(), false, "countLabel");

@@ -1,7 +1,5 @@
 #include "gui/settings/KeysSection.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +51,7 @@ KeysSection::KeysSection(KeysModel& model, QWidget* parent)
     m_newName = new QLineEdit(this);
     m_newName->setObjectName(QStringLiteral("newKeyNameLineEdit"));
     m_newName->setPlaceholderText(QStringLiteral("Name (e.g. Live Mode)"));
-    m_newName->setFixedWidth(std::max(160, placeholderWidth(*m_newName)));
+    keepPlaceholderWhole(*m_newName, PlaceholderFit::Exactly, 160);
     m_newToken = new QLineEdit(this);
     m_newToken->setObjectName(QStringLiteral("newKeyTokenLineEdit"));
     // Masked and not copyable; the scanner listener leaves password fields alone.

@@ -175,6 +175,14 @@ void AppState::signOut()
     setSignedInUser(QString());
     // A label handed over by an earlier session is old news to the next one.
     forgetHandedOverLabel();
+    // So are this session's invoice and the status strip's texts; a SCAN form still being made
+    // keeps its progress text until it ends.
+    setScannedInvoice(std::nullopt);
+    setScanStatus(QString());
+    setLastShipmentSummary(QString());
+    if (!m_scanFormBusy) {
+        setScanFormStatus(QString());
+    }
     setFlow(AppFlow::Login);
     (void)forgetSavedCredentials();
     m_autoLoginTried = true;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 namespace postwick::gui {
@@ -55,6 +58,45 @@ TEST(PlainToolTip, ShortTextsStayOnOneLine)
         ASSERT_NE(tip, nullptr) << text.toStdString();
         EXPECT_EQ(linesOf(*tip), 1) << text.toStdString() << ": " << tip->sizeHint().width() << "x"
                                     << tip->sizeHint().height();
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownTip() == nullptr; }));
+    }
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+TEST(PlainToolTip, LinesWiderThanHalfTheScreen_WrapWithinItNothingLost)
+{
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect screen = owner.screen()->availableGeometry();
+    QString sentence;
+    while (sentence.size() < 639) {
+        sentence += QStringLiteral("The carrier answered with a long message about the address. ");
+    }
+    sentence.truncate(639);
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"one long line of words", sentence},
+        {"a token without spaces", QString(400, QLatin1Char('a')) + QString(200, QLatin1Char('7'))},
+        {"a short line, then a long one", QStringLiteral("HTTP 400\n") + sentence},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel* tip = hover(owner, c.text);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_GE(linesOf(*tip), 3);
+        // Half the screen, give or take the tip's frame; wholly on the screen.
+        EXPECT_LE(tip->width(), screen.width() / 2 + 20) << tip->width() << " on a screen " << screen.width();
+        EXPECT_TRUE(owner.screen()->geometry().contains(tip->geometry()));
+        EXPECT_EQ(withoutSpaces(QTextDocumentFragment::fromHtml(tip->text()).toPlainText()), withoutSpaces(c.text));
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return shownTip() == nullptr; }));
     }

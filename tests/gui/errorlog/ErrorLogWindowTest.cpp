@@ -9,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include "core/platform/AppPaths.h"
 #include "support/gui/ShellServices.h"
@@ -144,6 +149,54 @@ TEST_F(ErrorLogWindowTest, ErrorCell_SitsOnItsRowsLineWholeTextInTheToolTip)
     }
     EXPECT_EQ(table()->item(1, 2)->text().toStdString(), "The label was not saved. The disk is full.");
     EXPECT_EQ(table()->item(0, 2)->text().toStdString(), "First part is not the third part");
+}
+
+// The tip QToolTip shows, once it is up.
+QLabel* shownTip()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            return qobject_cast<QLabel*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+// A carrier's error body kept in the detail (300 characters of it) is one line far wider than
+// a laptop's screen: its tip wraps and stays on the screen, every word of it there.
+TEST_F(ErrorLogWindowTest, LongDetail_TheTipWrapsOnTheScreen)
+{
+    std::string body = R"(HTTP 400: {"messages": [{"source": "USPS", "code": "address_invalid", "text": ")";
+    while (body.size() < 300) {
+        body += "The address could not be verified because the street was not found in the city given. ";
+    }
+    body.resize(300);
+    record("Validate Address", body);
+    m_window.resize(900, 400);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    const QPoint at = table()->visualItemRect(table()->item(0, 2)).center();
+    QHelpEvent hover(QEvent::ToolTip, at, table()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table()->viewport(), &hover);
+    QLabel* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownTip()) != nullptr; }));
+    const QRect screen = m_window.screen()->geometry();
+    EXPECT_LE(tip->width(), screen.width() / 2 + 20) << tip->width() << " on a screen " << screen.width();
+    EXPECT_TRUE(screen.contains(tip->geometry()));
+    EXPECT_GE(tip->height(), 2 * tip->fontMetrics().lineSpacing());
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip->text()).toPlainText().simplified(),
+              QString::fromStdString(body).simplified());
+    // A picture of the window and its tip when POSTWICK_ERRORLOG_SCREENSHOT names a file: the
+    // screen as the display shows it, window manager's frame included.
+    if (const char* file = std::getenv("POSTWICK_ERRORLOG_SCREENSHOT")) {
+        QTest::qWait(300); // the tip's first paint
+        const QRect shown = m_window.frameGeometry().united(tip->geometry()).adjusted(-8, -8, 8, 8);
+        EXPECT_TRUE(m_window.screen()
+                        ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                        .save(QString::fromLocal8Bit(file)));
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(ErrorLogWindowTest, CopyAll_OneLinePerEntryTabSeparatedNoFinalLineFeed)

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/stores/PostalContact.h"
 #include "gui/common/Theme.h"
 #include "support/gui/AppStateFixture.h"
 
@@ -55,6 +56,29 @@ protected:
         return pane.findChild<QLabel*>(QString::fromUtf8(name))->palette().color(QPalette::WindowText);
     }
 
+    [[nodiscard]] std::string shownInvoice() const
+    {
+        auto* box = pane.findChild<QGroupBox*>(QStringLiteral("invoiceGroupBox"));
+        return box != nullptr ? box->title().toStdString() : "<none>";
+    }
+    [[nodiscard]] bool loadingShown() const
+    {
+        const bool loading = text("headlineLabel") == QStringLiteral("Loading from quillon…");
+        EXPECT_EQ(visible("busyProgressBar"), loading);
+        return loading;
+    }
+    // Types the code into the pane's field and presses Return; the look-up's end is awaited
+    // when asked.
+    void lookUpTyped(const QString& code, bool wait = true)
+    {
+        QSignalSpy ended(state, &state::AppState::scanTaskEnded);
+        field->setText(code);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (wait) {
+            ASSERT_TRUE(ended.wait(20'000)) << code.toStdString();
+        }
+    }
+
     QuillonInvoicePane pane{*state};
     QLineEdit* field = pane.findChild<QLineEdit*>(QStringLiteral("invoiceLineEdit"));
     QPushButton* lookUp = pane.findChild<QPushButton*>(QStringLiteral("lookUpPushButton"));
@@ -94,10 +118,9 @@ TEST_F(QuillonInvoicePaneTest, IdleBusySuccessFailure_HeaderStatusAndInvoice)
     EXPECT_EQ(text("addressLabel"), QStringLiteral("12 Crescent Road, Austin TX 78701"));
     EXPECT_TRUE(lookUp->isEnabled());
 
-    // Failure: orange status, the last invoice stays.
+    // Failure: orange status.
     state->setScanStatus(QStringLiteral("Can't reach quillon — connect to the VPN and try again."));
     EXPECT_EQ(colour("statusLabel"), gui::Theme::orange());
-    EXPECT_EQ(text("buyerLabel"), QStringLiteral("Ada Lovelace"));
 }
 
 TEST_F(QuillonInvoicePaneTest, InvoiceLines_ShownOnlyWhenTheyHaveSomething)
@@ -205,6 +228,68 @@ TEST_F(QuillonInvoicePaneTest, ManualLookUp_HandsTheTextAsTypedAndEmptiesTheFiel
     EXPECT_EQ(field->text(), QString());
     ASSERT_TRUE(ended.wait(20'000));
     EXPECT_EQ(text("buyerLabel"), QStringLiteral("Grace Hopper"));
+}
+
+// What the pane shows is the invoice on the form, and "Loading" only while one loads: through
+// the look-up of invoices with and without an attention alert, a failed look-up, an address-book
+// hand-off and Sign Out.
+TEST_F(QuillonInvoicePaneTest, Road_LoadingOnlyWhileLoadingNoInvoiceBesideAnotherForm)
+{
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    pane.show();
+    lookUpTyped(QStringLiteral("1234"));
+    EXPECT_EQ(shownInvoice(), "Invoice 1234");
+    EXPECT_FALSE(loadingShown());
+
+    // 12345 carries notes: its alert stays open here until answered.
+    prompter.holdOpen(true);
+    QSignalSpy alerted(state, &state::AppState::scanTaskEnded);
+    lookUpTyped(QStringLiteral("12345"), false);
+    EXPECT_TRUE(loadingShown());
+    EXPECT_EQ(shownInvoice(), "<none>");
+    ASSERT_TRUE(waitUntil([&] { return prompter.heldCount() == 1; }));
+    // The form is filled and the alert is about it: nothing loads any more.
+    EXPECT_TRUE(state->scanBusy());
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(shownInvoice(), "Invoice 12345");
+    EXPECT_FALSE(lookUp->isEnabled());
+    ASSERT_TRUE(prompter.answerHeld(0));
+    ASSERT_TRUE(alerted.count() > 0 || alerted.wait(20'000));
+    prompter.holdOpen(false);
+    EXPECT_FALSE(loadingShown());
+
+    // A look-up that fails at its page limit: neither while loading nor under its failure text
+    // is the last invoice shown.
+    auto timings = patientTimings();
+    timings.invoicePageTimeout = std::chrono::seconds(3);
+    state->setTimings(timings);
+    QSignalSpy failed(state, &state::AppState::scanTaskEnded);
+    lookUpTyped(QStringLiteral("99999"), false);
+    EXPECT_TRUE(loadingShown());
+    EXPECT_EQ(shownInvoice(), "<none>");
+    ASSERT_TRUE(failed.wait(20'000));
+    EXPECT_EQ(text("statusLabel").toStdString(),
+              "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
+    EXPECT_EQ(shownInvoice(), "<none>");
+    EXPECT_FALSE(loadingShown());
+    state->setTimings(patientTimings());
+
+    // An address-book entry handed to the form replaces the invoice's buyer.
+    lookUpTyped(QStringLiteral("1234"));
+    ASSERT_EQ(shownInvoice(), "Invoice 1234");
+    stores::PostalContact contact;
+    contact.name = "Ann Buyer";
+    contact.street1 = "1 Main St";
+    state->fillRecipient(contact);
+    EXPECT_EQ(shownInvoice(), "<none>");
+
+    // Sign Out leaves nothing of the session in the pane.
+    lookUpTyped(QStringLiteral("1234"));
+    ASSERT_EQ(shownInvoice(), "Invoice 1234");
+    state->signOut();
+    EXPECT_EQ(shownInvoice(), "<none>");
+    EXPECT_FALSE(visible("statusLabel"));
+    EXPECT_FALSE(loadingShown());
 }
 
 } // namespace

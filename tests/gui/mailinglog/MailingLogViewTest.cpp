@@ -325,6 +325,42 @@ TEST_F(MailingLogViewTest, Status_TakesTheHeadersRoomAndIsCutOnlyAtItsEdge)
     EXPECT_NE(label->text(), label->fullText());
 }
 
+// A status text appearing, short or long, takes only the free room: no header button changes
+// its size or place under the pointer.
+TEST_F(MailingLogViewTest, HeaderButtons_StayPutWhenAStatusAppears)
+{
+    ShipmentRecord record = label(clock.now(), true, "tx1");
+    record.tracking = "9400111";
+    addRecords({record});
+    auto* table = find<QTableView>("recordsTableView");
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+    table->selectRow(0);
+    const auto buttons = find<QWidget>("headerWidget")->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 8);
+    // Each button's title, left edge and width.
+    const auto places = [&] {
+        QCoreApplication::processEvents();
+        std::vector<std::string> where;
+        for (const QPushButton* button : buttons) {
+            where.push_back(button->text().toStdString() + " at " + std::to_string(button->x()) + " +" +
+                            std::to_string(button->width()));
+        }
+        return where;
+    };
+    ASSERT_FALSE(find<ElidedLabel>("actionStatusLabel")->isVisible());
+    const std::vector<std::string> before = places();
+
+    find<QPushButton>("copyTrackingPushButton")->click();
+    ASSERT_TRUE(find<ElidedLabel>("actionStatusLabel")->isVisible());
+    EXPECT_EQ(places(), before) << "short status";
+
+    const std::string missing = "a-mail-log-file-with-a-long-name-that-is-not-there-any-more-" + std::string(80, 'x');
+    desktop.fileDialogs.answer(QString::fromStdString((dir / missing).string()));
+    find<QPushButton>("importPushButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return status().startsWith(QStringLiteral("Import failed")); }));
+    EXPECT_EQ(places(), before) << "long status";
+}
+
 TEST_F(MailingLogViewTest, Import_WindowClosedMeanwhile_StoresNothing)
 {
     addRecords({label(clock.now(), false, "tx1")});
@@ -484,8 +520,10 @@ TEST_F(MailingLogPdfSilentSchedulerTest, ReprintPdf_SchedulerNeverAnswers_Window
     EXPECT_LT(gap, stallBound);
     EXPECT_GE(elapsed, statusLimit.count());
     EXPECT_EQ(status().toStdString(), failure);
-    // No print dialog asked the silent service for its queues.
-    EXPECT_FALSE(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+    // No print dialog asked the silent service for its queues. (Each call of topLevelWidgets()
+    // makes a new list: both ends must come from one.)
+    const QWidgetList topLevel = QApplication::topLevelWidgets();
+    EXPECT_FALSE(std::any_of(topLevel.cbegin(), topLevel.cend(),
                              [](QWidget* widget) { return qobject_cast<QPrintDialog*>(widget) != nullptr; }));
     ASSERT_EQ(errorEntries(), 1U);
     EXPECT_EQ(errorLog->entries()[0].context, "Reprint");

@@ -12,10 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "core/stores/APIErrorEntry.h"
@@ -27,6 +32,7 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/ContentView.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/state/MainTab.h"
 #include "support/gui/EventWaits.h"
 #include "support/gui/ShellServices.h"
@@ -239,6 +245,37 @@ TEST_F(SettingsPageTest, Diagnostics_ReadsTheChosenFolderAndLogsOneEntry)
     EXPECT_EQ(logged.front().detail, text);
 }
 
+// The new key's name field at the main window's first size, in the application's own look:
+// its placeholder is painted whole, not cut with "…".
+TEST_F(SettingsPageTest, NewKeyName_PlaceholderWholeAtTheWindowsFirstSize)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(shell::AppDelegate::darkPalette());
+    auto content = signIn();
+    content->resize(shell::MainWindow::defaultContentSize);
+    services.state->setTab(MainTab::Settings);
+    QApplication::processEvents();
+    auto* name = content->findChild<QLineEdit*>(QStringLiteral("newKeyNameLineEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_GE(name->width(), 160);
+    // Where QLineEdit paints its placeholder: its contents less the text margins and the two
+    // pixels it keeps on each side; what does not fit there it cuts with "…".
+    QStyleOptionFrame option;
+    option.initFrom(name);
+    option.rect = name->rect();
+    option.lineWidth = name->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, name);
+    const QRect contents =
+        name->style()->subElementRect(QStyle::SE_LineEditContents, &option, name).marginsRemoved(name->textMargins());
+    const int room = contents.width() - 2 * 2;
+    const QString placeholder = name->placeholderText();
+    EXPECT_EQ(placeholder, QStringLiteral("Name (e.g. Live Mode)"));
+    EXPECT_EQ(name->fontMetrics().elidedText(placeholder, Qt::ElideRight, room).toStdString(),
+              placeholder.toStdString())
+        << name->fontMetrics().horizontalAdvance(placeholder) << " px of text in " << room << " px, in "
+        << name->font().toString().toStdString();
+}
+
 // Saves a picture of the page when POSTWICK_SETTINGS_SCREENSHOT names a file.
 TEST_F(SettingsPageTest, Screenshot_WhenAsked)
 {
@@ -253,9 +290,16 @@ TEST_F(SettingsPageTest, Screenshot_WhenAsked)
     services.keys.set("shippo_live_0f1e2d3c4b5a69788796a5b4c3d2e1f0", "Desk live");
     auto content = signIn();
     services.state->setTab(MainTab::Settings);
-    content->resize(1200, 1900);
-    QApplication::processEvents();
-    ASSERT_TRUE(content->grab().save(QString::fromLocal8Bit(file)));
+    // The main window's first size; on a display with a window manager, the screen as it shows
+    // the window, frame included.
+    content->resize(shell::MainWindow::defaultContentSize);
+    QTest::qWait(300);
+    const QRect frame = content->frameGeometry();
+    QPixmap shown = content->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        shown = content->grab();
+    }
+    ASSERT_TRUE(shown.save(QString::fromLocal8Bit(file)));
 }
 
 } // namespace

@@ -8,14 +8,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "core/label/Purchase.h"
 #include "core/stores/PostalContact.h"
 #include "core/text/Dates.h"
+#include "gui/shell/StatusStrip.h"
 #include "support/gui/AppStateFixture.h"
 
 // Readable failures: gtest finds the printer next to QString.
@@ -473,6 +476,44 @@ TEST_F(ScanFormTest, Success_PdfPublishedCountWordedAndTickRaised)
     ASSERT_FALSE(documentPath.empty());
     const std::string bytes = shippo->downloadLabel(sandbox.origin("carrier-api") + documentPath);
     EXPECT_EQ(state->scanFormPDF()->toStdString(), bytes);
+}
+
+// The next person at the desk starts with an empty status strip: none of the last session's
+// SCAN form, invoice or label.
+TEST_F(ScanFormTest, SignOutThenSignIn_TheStatusStripStartsEmpty)
+{
+    keys.set(TestToken, "Test");
+    todaysTestLabels(1);
+    shell::StatusStrip strip(*state);
+    strip.show();
+    const auto shown = [&](const char* name) {
+        auto* label = strip.findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisibleTo(&strip);
+    };
+    const char* const texts[] = {"scanFormStatusElidedLabel", "scanStatusElidedLabel", "lastShipmentElidedLabel"};
+
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    press();
+    ASSERT_EQ(state->scanFormStatus(), "SCAN form ready: 1 label — hand one printed copy to the carrier.");
+    QSignalSpy ended(state, &state::AppState::scanTaskEnded);
+    state->handleInvoiceScan(QStringLiteral("1234"));
+    ASSERT_TRUE(ended.wait(20'000));
+    ASSERT_EQ(state->scanStatus(), "Invoice 1234: Grace Hopper — label filled.");
+    state->setLastShipmentSummary(
+        QString::fromStdString(label::Purchase::summary(std::string("9400111899223344556677"), "9.85")));
+    for (const char* name : texts) {
+        EXPECT_TRUE(shown(name)) << name;
+    }
+
+    state->signOut();
+    ASSERT_TRUE(signInAndWait(User, Password, false));
+    for (const char* name : texts) {
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    EXPECT_EQ(state->scanFormStatus(), QString());
+    EXPECT_EQ(state->scanStatus(), QString());
+    EXPECT_EQ(state->lastShipmentSummary(), QString());
+    EXPECT_FALSE(state->scannedInvoice());
 }
 
 TEST_F(ScanFormTest, CarrierAccounts_FirstActiveOrFlaglessUspsInAnyCase)

@@ -21,9 +21,14 @@ std::string reprintAdvice(bool several)
                    : " was not printed — reprint it from My Mailing Log.";
 }
 
-std::string boughtBefore(std::string_view recipientName)
+std::string before(HandedOverPurchase::Moment moment)
 {
-    return "The label for " + std::string(recipientName) + " bought before Sign Out";
+    return moment == HandedOverPurchase::Moment::Quit ? " bought before Postwick closed" : " bought before Sign Out";
+}
+
+std::string boughtBefore(std::string_view recipientName, HandedOverPurchase::Moment moment)
+{
+    return "The label for " + std::string(recipientName) + before(moment);
 }
 
 } // namespace
@@ -38,20 +43,26 @@ std::string HandedOverPurchase::unprintedNote(Unprinted unprinted)
 }
 
 std::string HandedOverPurchase::unprintedEntry(std::string_view recipientName,
-                                               const std::optional<std::string>& trackingNumber, Unprinted unprinted)
+                                               const std::optional<std::string>& trackingNumber, Unprinted unprinted,
+                                               Moment moment, bool recorded)
 {
     const auto [what, several] = documents(unprinted);
     const std::string tracking =
         trackingNumber && !trackingNumber->empty() ? " (tracking " + *trackingNumber + ")" : "";
-    return "The " + what + " for " + std::string(recipientName) + tracking + " bought before Sign Out" +
-           reprintAdvice(several);
+    const std::string named = "The " + what + " for " + std::string(recipientName) + tracking;
+    if (moment == Moment::Quit) {
+        const std::string how =
+            recorded ? " recorded but not printed — reprint " : " bought but not printed — reprint ";
+        return named + (several ? " were" + how + "them" : " was" + how + "it") + " from My Mailing Log.";
+    }
+    return named + before(moment) + reprintAdvice(several);
 }
 
 Purchase::Outcome HandedOverPurchase::notice(std::string_view recipientName, bool recorded, bool sentToPrinter,
-                                             std::string_view notes)
+                                             std::string_view notes, Moment moment)
 {
-    std::string text = recorded ? boughtBefore(recipientName) + " is recorded in My Mailing Log."
-                                : "The label for " + std::string(recipientName) + " was bought before Sign Out.";
+    std::string text = recorded ? boughtBefore(recipientName, moment) + " is recorded in My Mailing Log."
+                                : "The label for " + std::string(recipientName) + " was" + before(moment) + ".";
     if (sentToPrinter) {
         text += " It was sent to the printer.";
     }
@@ -59,9 +70,15 @@ Purchase::Outcome HandedOverPurchase::notice(std::string_view recipientName, boo
     return {text, recorded && sentToPrinter && notes.empty()};
 }
 
-Purchase::Outcome HandedOverPurchase::unprintedNotice(std::string_view recipientName, const Purchase::Outcome& recorded)
+std::string HandedOverPurchase::stillBeingBought(std::string_view recipientName)
 {
-    return {boughtBefore(recipientName) + " was not printed: " + recorded.text, false};
+    return "A label for " + std::string(recipientName) + " is still being bought — wait for it before buying again.";
+}
+
+Purchase::Outcome HandedOverPurchase::unprintedNotice(std::string_view recipientName, const Purchase::Outcome& recorded,
+                                                      Moment moment)
+{
+    return {boughtBefore(recipientName, moment) + " was not printed: " + recorded.text, false};
 }
 
 } // namespace postwick::label

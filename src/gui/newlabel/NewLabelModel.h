@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include "core/label/HandedOverPurchase.h"
 #include "core/label/PullDownMenu.h"
 #include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
@@ -352,6 +353,14 @@ private:
                               const std::exception& failure);
     // Clears what still holds the bought parcel's values.
     void resetAfterPurchase(const label::PurchaseSnapshot& order);
+    // Nobody is at this page any more (Sign Out took it, or the application quits): no alert or
+    // dialog may open for this purchase.
+    [[nodiscard]] bool unattended() const;
+    // Which of the two took the page away; a quit when both did.
+    [[nodiscard]] label::HandedOverPurchase::Moment moment() const;
+    // What became of a purchase nobody is at this page to see: the next clerk's page is told
+    // now (Sign Out) or at the next sign-in (quit; only what still needs doing).
+    void tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice);
     void finishPurchase();
     // The purchase's entry in the journal, counted in flight until settleRequest().
     void openRequest(const label::PurchaseSnapshot& order);
@@ -400,7 +409,8 @@ private:
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;
     bool m_deleteWhenIdle = false;
-    // Listed from the press until the row is stored or kept: a quit waits for it.
+    // Listed from the press until the label is recorded and handed to the spooler (or what
+    // could not be done is recorded): a quit waits for it, and nothing buys it again meanwhile.
     state::PurchasesInFlight::Entry m_inFlight;
     std::optional<stores::RequestedLabel> m_request;
 

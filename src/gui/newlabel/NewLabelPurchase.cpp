@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QString>
 #include <QThreadPool>
 
@@ -112,8 +111,6 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
 
 std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
 {
-    // Stored, kept, or reported lost: a quit need not wait for this purchase any longer.
-    const auto left = qScopeGuard([this] { m_inFlight.leave(); });
     try {
         // On the GUI thread: another connection's lock (an import) is waited for as briefly as the
         // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
@@ -122,7 +119,7 @@ std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const store
         return std::nullopt;
     }
     catch (const std::exception& error) {
-        m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
+        m_state.errorLog().record("Buy & Print", error, !unattended());
         label::Purchase::NotSaved notSaved{error.what(), false};
         // The label is paid for: its row waits for the log (another connection may hold it for a
         // long while) rather than being lost.
@@ -131,7 +128,7 @@ std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const store
             notSaved.kept = true;
         }
         catch (const std::exception& keepError) {
-            m_state.errorLog().record("Buy & Print", keepError, !m_deleteWhenIdle);
+            m_state.errorLog().record("Buy & Print", keepError, !unattended());
         }
         return notSaved;
     }
@@ -153,13 +150,14 @@ void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
     setSelectedRateID(std::nullopt);
     const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(failure.what(), insertFailure);
     setBanner(Banner{outcome.text, outcome.ok});
-    // After Sign Out no alert may open in front of the next clerk; the page open now says it.
-    m_state.errorLog().record("Buy & Print", failure, !m_deleteWhenIdle);
+    // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
+    // open now (or at the next sign-in) says it.
+    m_state.errorLog().record("Buy & Print", failure, !unattended());
     if (m_deleteWhenIdle) {
         m_state.clearBoughtDraft(order.recipient, order.reference);
-        const label::Purchase::Outcome notice =
-            label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome);
-        m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    }
+    if (unattended()) {
+        tellNextPage(order, label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
     }
 }
 
@@ -187,11 +185,36 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
     }
 }
 
+bool NewLabelModel::unattended() const
+{
+    return m_deleteWhenIdle || m_state.purchasesInFlight().quitting();
+}
+
+label::HandedOverPurchase::Moment NewLabelModel::moment() const
+{
+    return m_state.purchasesInFlight().quitting() ? label::HandedOverPurchase::Moment::Quit
+                                                  : label::HandedOverPurchase::Moment::SignOut;
+}
+
+void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice)
+{
+    if (m_state.purchasesInFlight().quitting()) {
+        // The program ends after this purchase: what the clerk still has to do outlasts it; a
+        // label recorded and printed as it should be needs no word.
+        if (!notice.ok) {
+            m_state.keepNoticeForNextSignIn(notice.text);
+        }
+        return;
+    }
+    m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+}
+
 void NewLabelModel::finishPurchase()
 {
     // The roads that end here without settling it have stored the row, or bought nothing.
     settleRequest(false);
     m_purchasing = false;
+    // Recorded and handed to the spooler, or what was not done is recorded: a quit may go on.
     m_inFlight.leave();
     setBusy(false);
     if (m_deleteWhenIdle) {
@@ -201,7 +224,8 @@ void NewLabelModel::finishPurchase()
 
 // The page hands the model over when it goes (deleteWhenIdle), so it stays alive until the
 // purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
-// whatever happened to the page meanwhile. The row is stored before printing starts.
+// whatever happened to the page meanwhile. The row is stored before printing starts; the
+// purchase stays in flight until its label is handed to the spooler.
 QCoro::Task<> NewLabelModel::buyAndPrint()
 {
     if (m_busy || !m_selectedRateID) {
@@ -214,9 +238,16 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         co_return;
     }
     const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
+    // A purchase of this parcel still runs (one Sign Out handed over, say): a second would pay
+    // for a second label.
+    if (const std::optional<QString> buying =
+            m_state.purchasesInFlight().buying(order.reference, order.rate.objectId)) {
+        setBanner(Banner{label::HandedOverPurchase::stillBeingBought(buying->toStdString()), false});
+        co_return;
+    }
     openRequest(order);
     m_purchasing = true;
-    m_inFlight = m_state.purchasesInFlight().enter(order.recipient);
+    m_inFlight = m_state.purchasesInFlight().enter(order.recipient, order.reference, order.rate.objectId);
     setBusy(true);
     setBanner(std::nullopt);
 
@@ -261,7 +292,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         catch (const std::exception& error) {
             settleRequest(label::RequestedPurchase::mayHaveBought(error));
             setBanner(Banner{error.what(), false});
-            m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
+            m_state.errorLog().record("Buy & Print", error, !unattended());
         }
         finishPurchase();
         co_return;
@@ -347,10 +378,11 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     else {
         PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
-        // After Sign Out no print dialog may open in front of the next clerk: what is not printed
-        // by then waits in My Mailing Log, and the error log says so.
+        // After Sign Out no print dialog may open in front of the next clerk, nor once the
+        // application quits: what is not printed by then waits in My Mailing Log, and the error
+        // log says so.
         label::HandedOverPurchase::Unprinted unprinted;
-        if (m_deleteWhenIdle) {
+        if (unattended()) {
             unprinted.label = true;
         }
         else {
@@ -365,7 +397,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
                 notes += label::Purchase::dialogCancelledNote;
             }
         }
-        if (customsPDF && m_deleteWhenIdle) {
+        if (customsPDF && unattended()) {
             unprinted.invoice = true;
         }
         else if (customsPDF) {
@@ -383,8 +415,8 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         }
         if (unprinted.label || unprinted.invoice) {
             notes += label::HandedOverPurchase::unprintedNote(unprinted);
-            const Error entry(label::HandedOverPurchase::unprintedEntry(order.recipient.name,
-                                                                        transaction->trackingNumber, unprinted));
+            const Error entry(label::HandedOverPurchase::unprintedEntry(
+                order.recipient.name, transaction->trackingNumber, unprinted, moment(), !insertFailure));
             m_state.errorLog().record("Print Label", entry, false);
         }
     }
@@ -399,11 +431,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     const label::Purchase::Outcome outcome = label::Purchase::successBanner(notes);
     setBanner(Banner{outcome.text, outcome.ok});
     resetAfterPurchase(order);
-    if (m_deleteWhenIdle) {
-        // Nobody sees this page's banner any more: the page open now is told instead.
-        const label::Purchase::Outcome notice =
-            label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter, notes);
-        m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    if (unattended()) {
+        // Nobody sees this page's banner any more: the page open now (or next) is told instead.
+        tellNextPage(order, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter,
+                                                              notes, moment()));
     }
     finishPurchase();
 }

@@ -3,9 +3,12 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 
 #include "gui/shell/QuitWaitWindow.h"
+#include "gui/shell/ScreenPlacement.h"
 #include "gui/state/PurchasesInFlight.h"
 
 namespace postwick::gui::shell {
@@ -37,6 +40,16 @@ void QuitCoordinator::requestQuit()
         return;
     }
     m_quitting = true;
+    // A purchase still running finishes without a dialog from here on.
+    m_purchases.markQuitting();
+    // The wait window opens where the clerk was working.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window) {
+            screen = window->screen();
+            break;
+        }
+    }
     // The main window's own close comes back here and is passed over. A window that refuses
     // to close (an alert waiting for its answer) does not hold the quit up.
     QApplication::closeAllWindows();
@@ -46,6 +59,12 @@ void QuitCoordinator::requestQuit()
     }
     m_waitWindow = std::make_unique<QuitWaitWindow>();
     m_waitWindow->setRecipients(m_purchases.recipients());
+    m_waitWindow->adjustSize();
+    // Left to itself a window without a parent goes wherever the platform puts it, partly off
+    // the screen after the main window has closed.
+    if (screen != nullptr) {
+        placeOnScreen(*m_waitWindow, *screen);
+    }
     m_waitWindow->show();
     m_waitWindow->raise();
 }

@@ -16,10 +16,11 @@ class QuitWaitWindow;
 
 // The one way the application ends: File ▸ Quit (Ctrl+Q), closing the main window, and
 // SIGTERM, SIGINT or SIGHUP (the session ending) all come here. Every window closes; while
-// a label purchase has not yet stored its row, a small window names it and the event loop
-// runs on until none is left, so that a paid label is never lost to a quit. The purchases'
-// own time limits bound that wait. Takes over the application's own quit on the last window
-// closed while it lives.
+// a label purchase is in flight (its label not yet recorded and handed to the spooler), a
+// small window names it and the event loop runs on until none is left, so that a paid label
+// is never lost or left unprinted to a quit. From then on the purchases open no dialog: what
+// needs one is recorded as not printed. The purchases' own time limits bound that wait. Takes over the application's
+// own quit on the last window closed while it lives.
 class QuitCoordinator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitCoordinator)
@@ -29,7 +30,7 @@ public:
     ~QuitCoordinator() override;
 
     // Closes the windows and ends the event loop now, or once the purchases in flight are
-    // recorded. Asking again while waiting changes nothing.
+    // recorded and printed. Asking again while waiting changes nothing.
     void requestQuit();
     [[nodiscard]] bool isQuitting() const noexcept { return m_quitting; }
 

@@ -10,21 +10,21 @@ namespace postwick::gui::shell {
 QuitWaitWindow::QuitWaitWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
     , m_finishing(new QLabel(this))
+    , m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("quitWaitWindow"));
     setWindowTitle(QStringLiteral("Postwick"));
     m_finishing->setObjectName(QStringLiteral("finishingLabel"));
     // Recipients' names come from outside.
     m_finishing->setTextFormat(Qt::PlainText);
-    auto* note = new QLabel(QStringLiteral("Postwick closes once it is recorded in My Mailing Log."), this);
-    note->setObjectName(QStringLiteral("quitNoteLabel"));
+    m_note->setObjectName(QStringLiteral("quitNoteLabel"));
     auto* busy = new QProgressBar(this);
     busy->setObjectName(QStringLiteral("quitWaitProgressBar"));
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_finishing);
-    layout->addWidget(note);
+    layout->addWidget(m_note);
     layout->addWidget(busy);
     setMinimumWidth(360);
 }
@@ -36,11 +36,14 @@ void QuitWaitWindow::setRecipients(const QStringList& recipients)
         lines.push_back(QStringLiteral("Finishing the label for %1…").arg(recipient));
     }
     m_finishing->setText(lines.join(QLatin1Char('\n')));
+    m_note->setText(recipients.size() > 1 ? QStringLiteral("Postwick closes once they are recorded and printed.")
+                                          : QStringLiteral("Postwick closes once it is recorded and printed."));
 }
 
 void QuitWaitWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing it would not stop the purchase, and ending the program now would lose its record.
+    // Closing it would not stop the purchase, and ending the program now would lose its record
+    // or its print.
     event->ignore();
 }
 

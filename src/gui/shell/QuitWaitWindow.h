@@ -9,7 +9,7 @@ namespace postwick::gui::shell {
 
 // The small window shown after Quit while labels are still being bought: it names each
 // recipient ("Finishing the label for Ann Lee…"). It cannot be closed; the application ends,
-// and takes it along, once every label is recorded.
+// and takes it along, once every label is recorded and printed.
 class QuitWaitWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitWaitWindow)
@@ -24,6 +24,7 @@ protected:
 
 private:
     QLabel* m_finishing;
+    QLabel* m_note;
 };
 
 } // namespace postwick::gui::shell

@@ -83,6 +83,17 @@ AppState::AppState(const AppServices& services, QObject* parent)
     };
     m_scanListener->start();
     m_labelRecovery = std::make_unique<LabelRecovery>(*this);
+    // What an earlier run could no longer tell anyone waits for the first sign-in.
+    const std::vector<std::string> kept =
+        m_services.settings.stringListValue(nextSignInNoticesKey).value_or(std::vector<std::string>{});
+    if (!kept.empty()) {
+        std::string notice;
+        for (const std::string& text : kept) {
+            notice += (notice.empty() ? "" : " ") + text;
+        }
+        m_handedOverLabel = HandedOverLabel{"", notice, false};
+        m_keptNoticesPending = true;
+    }
 }
 
 AppState::~AppState()
@@ -118,6 +129,11 @@ void AppState::publish(T& field, const T& value, Signal signal)
 void AppState::setFlow(AppFlow flow)
 {
     publish(m_flow, flow, &AppState::flowChanged);
+    if (flow == AppFlow::Main && m_keptNoticesPending) {
+        // The page just built has taken them: said once.
+        m_keptNoticesPending = false;
+        m_services.settings.remove(nextSignInNoticesKey);
+    }
 }
 
 void AppState::setTab(MainTab tab)
@@ -277,6 +293,24 @@ void AppState::clearBoughtDraft(const shipping::ShippoAddress& recipient, const 
     if (!reference.empty() && m_draftReference == qs(reference)) {
         setDraftReference(QString());
     }
+}
+
+void AppState::clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference)
+{
+    clearBoughtDraft(recipient, reference);
+    if (!reference.empty() && m_scannedInvoice && m_scannedInvoice->invoiceID == reference) {
+        setScannedInvoice(std::nullopt);
+        // Its line "Invoice N: … — label filled." went with it.
+        setScanStatus(QString());
+    }
+}
+
+void AppState::keepNoticeForNextSignIn(const std::string& notice)
+{
+    std::vector<std::string> kept =
+        m_services.settings.stringListValue(nextSignInNoticesKey).value_or(std::vector<std::string>{});
+    kept.push_back(notice);
+    m_services.settings.setValue(nextSignInNoticesKey, kept);
 }
 
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)

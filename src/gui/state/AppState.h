@@ -187,6 +187,11 @@ public:
     // A purchase handed over at Sign Out has ended with a label (its draft already cleared). Each
     // report is news, even one like the last.
     void reportHandedOverLabel(const HandedOverLabel& label);
+    // A purchase that ended while the application quit left something for the clerk to do: the
+    // New Label page says it at the next sign-in, in this run or a later one.
+    void keepNoticeForNextSignIn(const std::string& notice);
+    // The settings key of those notices.
+    static constexpr const char* nextSignInNoticesKey = "newLabel.nextSignInNotices";
 
     // Re-reads the key state and tells every observer that the state changed.
     void announceChange();
@@ -234,6 +239,10 @@ private:
     void setDraftFillCount(qint64 count);
     void setDraftReference(const QString& reference);
     void forgetHandedOverLabel();
+    // Sign Out hands over a purchase of this recipient and reference: besides the draft fields,
+    // the scanned invoice that holds them goes, so that the next clerk's page opens on an empty
+    // form rather than on the parcel being bought.
+    void clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
 
     QCoro::Task<> refreshKeyState();
     QCoro::Task<> saveCredentials(std::string user, std::string pass);
@@ -269,6 +278,8 @@ private:
     qint64 m_draftFillCount = 0;
     QString m_draftReference;
     std::optional<HandedOverLabel> m_handedOverLabel;
+    // m_handedOverLabel holds the notices kept for the next sign-in, which are still in the settings.
+    bool m_keptNoticesPending = false;
     bool m_scanBusy = false;
     QString m_scanStatus;
     std::optional<postwick::portal::QuillonInvoice> m_scannedInvoice;

@@ -183,6 +183,11 @@ void AppState::signOut()
     if (!m_scanFormBusy) {
         setScanFormStatus(QString());
     }
+    // What the purchases still running buy leaves the draft now, not when they end: the next
+    // clerk's page must not offer the same parcel meanwhile.
+    for (const PurchasesInFlight::Parcel& bought : m_purchasesInFlight.parcels()) {
+        clearHandedOverDraft(bought.recipient, bought.reference);
+    }
     setFlow(AppFlow::Login);
     (void)forgetSavedCredentials();
     m_autoLoginTried = true;

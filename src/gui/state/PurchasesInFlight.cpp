@@ -28,11 +28,13 @@ PurchasesInFlight::PurchasesInFlight(QObject* parent)
 {
 }
 
-PurchasesInFlight::Entry PurchasesInFlight::enter(const shipping::ShippoAddress& recipient)
+PurchasesInFlight::Entry PurchasesInFlight::enter(const shipping::ShippoAddress& recipient,
+                                                  const std::string& reference, const std::string& rateId)
 {
     const std::string& name = !recipient.name.empty() ? recipient.name : recipient.company;
     const std::uint64_t id = ++m_lastId;
-    m_entries.emplace_back(id, QString::fromStdString(!name.empty() ? name : recipient.oneLine()));
+    m_entries.push_back(
+        {id, QString::fromStdString(!name.empty() ? name : recipient.oneLine()), {recipient, reference}, rateId});
     Q_EMIT changed();
     return Entry(*this, id);
 }
@@ -40,15 +42,35 @@ PurchasesInFlight::Entry PurchasesInFlight::enter(const shipping::ShippoAddress&
 QStringList PurchasesInFlight::recipients() const
 {
     QStringList names;
-    for (const auto& entry : m_entries) {
-        names.push_back(entry.second);
+    for (const Listed& entry : m_entries) {
+        names.push_back(entry.recipient);
     }
     return names;
 }
 
+std::optional<QString> PurchasesInFlight::buying(const std::string& reference, const std::string& rateId) const
+{
+    for (const Listed& entry : m_entries) {
+        if ((!reference.empty() && entry.parcel.reference == reference) ||
+            (!rateId.empty() && entry.rateId == rateId)) {
+            return entry.recipient;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<PurchasesInFlight::Parcel> PurchasesInFlight::parcels() const
+{
+    std::vector<Parcel> all;
+    for (const Listed& entry : m_entries) {
+        all.push_back(entry.parcel);
+    }
+    return all;
+}
+
 void PurchasesInFlight::leave(std::uint64_t id)
 {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [id](const auto& e) { return e.first == id; });
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [id](const Listed& e) { return e.id == id; });
     if (found == m_entries.end()) {
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,8 +15,9 @@
 
 namespace postwick::gui::state {
 
-// The label purchases that have started and whose row is not in the mailing log (or kept for
-// it) yet: the application does not end while one is listed. Main thread only.
+// The label purchases that have started and whose label is not yet recorded and handed to the
+// spooler (or its failure recorded where it lasts): the application does not end while one is
+// listed, and nothing buys what one of them is buying. Main thread only.
 class PurchasesInFlight final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PurchasesInFlight)
@@ -50,12 +53,25 @@ public:
 
     explicit PurchasesInFlight(QObject* parent = nullptr);
 
-    // Lists a purchase for the recipient, named as the clerk knows them: by name, else by
-    // company, else by address.
-    [[nodiscard]] Entry enter(const shipping::ShippoAddress& recipient);
+    // Lists a purchase of the rate under the reference for the recipient, named as the clerk
+    // knows them: by name, else by company, else by address.
+    [[nodiscard]] Entry enter(const shipping::ShippoAddress& recipient, const std::string& reference,
+                              const std::string& rateId);
     // The recipients of the purchases listed, oldest first.
     [[nodiscard]] QStringList recipients() const;
     [[nodiscard]] bool isEmpty() const noexcept { return m_entries.empty(); }
+    // The recipient of a listed purchase of the same (non-empty) reference or the same rate.
+    [[nodiscard]] std::optional<QString> buying(const std::string& reference, const std::string& rateId) const;
+    // What the listed purchases buy: each one's recipient and reference.
+    struct Parcel {
+        shipping::ShippoAddress recipient;
+        std::string reference;
+    };
+    [[nodiscard]] std::vector<Parcel> parcels() const;
+
+    // The application is ending: what a purchase still has to do may open no dialog.
+    void markQuitting() noexcept { m_quitting = true; }
+    [[nodiscard]] bool quitting() const noexcept { return m_quitting; }
 
 Q_SIGNALS:
     // A purchase entered or left the list.
@@ -64,8 +80,15 @@ Q_SIGNALS:
 private:
     void leave(std::uint64_t id);
 
-    std::vector<std::pair<std::uint64_t, QString>> m_entries;
+    struct Listed {
+        std::uint64_t id = 0;
+        QString recipient;
+        Parcel parcel;
+        std::string rateId;
+    };
+    std::vector<Listed> m_entries;
     std::uint64_t m_lastId = 0;
+    bool m_quitting = false;
 };
 
 } // namespace postwick::gui::state

@@ -28,6 +28,7 @@
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
 #include "support/ChildTestProcess.h"
+#include "support/gui/QuitWaitWatch.h"
 
 namespace postwick::gui::newlabel {
 namespace {
@@ -38,16 +39,6 @@ using namespace std::chrono_literals;
 // The data home the child buys into, and how it is told to quit.
 constexpr const char* childData = "POSTWICK_QUIT_CHILD_DATA";
 constexpr const char* childQuit = "POSTWICK_QUIT_CHILD_WAY";
-
-QWidget* shownWaitWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QStringLiteral("quitWaitWindow") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -107,20 +98,12 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return carrierCount("POST /transactions/") == 1; }, 60000));
 
     // Once the child shows that it waits, the stand-in answers the purchase.
-    bool reported = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* waiting = shownWaitWindow();
-        if (waiting == nullptr || reported) {
-            return;
-        }
-        reported = true;
-        auto* finishing = waiting->findChild<QLabel*>(QStringLiteral("finishingLabel"));
+    const test::QuitWaitWatch watch([&](QWidget& waiting) {
+        auto* finishing = waiting.findChild<QLabel*>(QStringLiteral("finishingLabel"));
         test::ChildTestProcess::reportLine("waiting " +
                                            (finishing != nullptr ? finishing->text().toStdString() : std::string()));
         release();
     });
-    watch.start(10);
     if (way == "signout then shortcut") {
         // The clerk signs out first: the page hands its purchase over and goes.
         const QPointer<NewLabelView> gone(page);
@@ -141,7 +124,7 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
         test::ChildTestProcess::reportLine("buying");
     }
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(reported);
+    EXPECT_TRUE(watch.reported());
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
 }
 

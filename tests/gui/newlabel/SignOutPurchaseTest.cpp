@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "SignedInFixture.h"
 #include "core/portal/QuillonInvoice.h"
 #include "core/printing/LabelPrinter.h"
+#include "gui/brand/CarrierButton.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
@@ -142,9 +144,9 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
         const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
         ASSERT_NE(window.page(), nullptr);
         NewLabelView& next = *window.page();
-        // Until the purchase ends, the next page shows the parcel being bought.
-        EXPECT_EQ(shownText(next, "nameLineEdit"), "Ann Lee");
-        EXPECT_EQ(shownText(next, "referenceLineEdit"), invoice.invoiceID);
+        // The parcel being bought is not offered to the next clerk, not even while it is bought.
+        EXPECT_EQ(shownText(next, "nameLineEdit"), "");
+        EXPECT_EQ(shownText(next, "referenceLineEdit"), "");
         if (nextClerkTypes) {
             typeOver(find<QLineEdit>(next, "nameLineEdit"), QStringLiteral("Bo Park"));
             typeOver(find<QLineEdit>(next, "referenceLineEdit"), QStringLiteral("INV-9"));
@@ -162,7 +164,7 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
                                             printing::LabelPrinter::preparedZPL(*label, true)));
         if (nextClerkTypes) {
             EXPECT_EQ(shownText(next, "nameLineEdit"), "Bo Park");
-            EXPECT_EQ(shownText(next, "street1LineEdit"), "12 Oak St");
+            EXPECT_EQ(shownText(next, "street1LineEdit"), "");
             EXPECT_EQ(shownText(next, "referenceLineEdit"), "INV-9");
         }
         else {
@@ -178,6 +180,93 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
         EXPECT_EQ(next.model().banner()->ok, true);
         EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
         EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
+    }
+}
+
+// The clerk scans an invoice, weighs, validates and buys; the carrier holds the purchase while
+// the clerk signs out and the next one signs in at once. The next page opens on an empty form,
+// consistent for either carrier, and the same invoice scanned again cannot be bought twice.
+TEST_F(SignOutPurchaseTest, SignOutWhileBuying_TheNextPageOpensEmpty_TheSameInvoiceIsNotBoughtAgain)
+{
+    struct Case {
+        Carrier carrier;
+        bool abroad;
+    };
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    for (const Case c : {Case{Carrier::Usps, false}, Case{Carrier::Fedex, true}}) {
+        SCOPED_TRACE(c.abroad ? "FedEx abroad" : "USPS");
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        const std::size_t rowsBefore = log->rows("", 100).size();
+        // Scans the invoice (as the scanner or the invoice pane's Look Up do), weighs it and
+        // validates: the rates come, the cheapest selected.
+        const auto prepare = [&](NewLabelView& page) {
+            NewLabelModel& form = page.model();
+            form.setShipDate(std::chrono::system_clock::now());
+            form.switchCarrier(c.carrier);
+            state->handleInvoiceScan(QStringLiteral("https://") + QString::fromStdString(config.invoiceShortLinkHost) +
+                                     QStringLiteral("/i1234"));
+            ASSERT_TRUE(waitUntil([&] { return !state->scanBusy() && form.reference() == "1234"; }))
+                << state->scanStatus().toStdString();
+            if (c.abroad) {
+                ShippoAddress abroadTo = fixture::abroad();
+                abroadTo.name = state->draftTo().name;
+                state->setDraftTo(abroadTo);
+            }
+            form.setDimLength("10");
+            form.setDimWidth("6");
+            form.setDimHeight("4");
+            if (c.abroad) {
+                // (Abroad, rating asks for the paperwork first: confirmed here.)
+                form.setWeightLb("2");
+                rate(form, true);
+                return;
+            }
+            putOnScale(0, 40);
+            window.press("weighPushButton");
+            ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.formComplete(); }));
+            window.press("validatePushButton");
+            ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.selectedRateID().has_value(); }))
+                << (form.banner() ? form.banner()->text : "");
+        };
+        prepare(*window.page());
+        const std::string buyer = state->draftTo().name;
+        ASSERT_FALSE(buyer.empty());
+        ASSERT_TRUE(state->scannedInvoice());
+
+        const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
+        ASSERT_NE(window.page(), nullptr);
+        NewLabelView& next = *window.page();
+        // An empty form: no recipient, reference, invoice or rates, laid out as for a domestic
+        // USPS parcel.
+        EXPECT_EQ(shownText(next, "nameLineEdit"), "");
+        EXPECT_EQ(shownText(next, "street1LineEdit"), "");
+        EXPECT_EQ(shownText(next, "referenceLineEdit"), "");
+        EXPECT_FALSE(state->scannedInvoice());
+        EXPECT_EQ(next.findChild<QWidget*>(QStringLiteral("invoiceGroupBox")), nullptr);
+        EXPECT_FALSE(find<QAbstractButton>(next, "buyPushButton").isEnabled());
+        EXPECT_TRUE(find<brand::CarrierButton>(next, "uspsCarrierButton").selected());
+        EXPECT_FALSE(find<QWidget>(next, "customsGroupBox").isVisible());
+        EXPECT_GT(find<QComboBox>(next, "classComboBox").count(), 0);
+        EXPECT_GE(find<QComboBox>(next, "classComboBox").currentIndex(), 0);
+        EXPECT_EQ(find<QAbstractButton>(next, "validatePushButton").text(), QStringLiteral("Validate"));
+
+        // The next clerk scans the same invoice and gets as far as buying it: refused while the
+        // first purchase runs.
+        prepare(next);
+        window.press("buyPushButton");
+        const std::optional<std::string> refused = shownBanner(next);
+        EXPECT_EQ(refused, "A label for " + buyer + " is still being bought — wait for it before buying again.");
+        EXPECT_FALSE(next.model().busy());
+        release();
+        ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
+
+        EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+        const auto rows = log->rows("", 100);
+        ASSERT_EQ(rows.size(), rowsBefore + 1);
+        EXPECT_EQ(latest().reference, "1234");
+        // Bought: the same invoice is taken from the page again.
+        EXPECT_EQ(shownText(next, "referenceLineEdit"), "");
     }
 }
 
@@ -293,9 +382,9 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAn
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
         else {
-            // Nothing was bought: the parcel is still to be sent.
+            // Nothing was bought; the parcel left the draft at Sign Out all the same.
             EXPECT_EQ(shownBanner(next), std::nullopt);
-            EXPECT_EQ(state->draftTo(), recipient());
+            EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
     }
 }

@@ -35,6 +35,7 @@
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/ApplicationStandIns.h"
 #include "support/gui/EventWaits.h"
 #include "support/gui/PatientTimings.h"
 
@@ -43,9 +44,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* portalHost = "staff.northvale.example";
-constexpr const char* staffUser = "clerk@northvale.example";
-constexpr const char* staffPassword = "desk password 7";
+constexpr const char* staffUser = test::ApplicationStandIns::staffUser;
+constexpr const char* staffPassword = test::ApplicationStandIns::staffPassword;
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -54,16 +54,9 @@ protected:
         if (std::getenv("POSTWICK_REAL_KEYRING") == nullptr) {
             GTEST_SKIP() << "needs a keyring of its own: run through with-keyring.sh";
         }
-        const nlohmann::json config{
-            {"apiRoot", m_sandbox.origin("carrier-api") + "/"},
-            {"portalHost", portalHost},
-            {"portalPort", m_sandbox.port("portal")},
-            {"portalCaFile", (m_dir / "certs" / "ca.pem").string()},
-        };
-        std::ofstream(m_dir / "config.json") << config.dump();
         // Settings and data of this run only (before the first QSettings of the process).
         for (const auto& [name, value] :
-             {std::pair{"POSTWICK_CONFIG", m_dir / "config.json"}, std::pair{"XDG_DATA_HOME", m_dir / "data"},
+             {std::pair{"POSTWICK_CONFIG", m_standIns.configFile}, std::pair{"XDG_DATA_HOME", m_dir / "data"},
               std::pair{"XDG_CONFIG_HOME", m_dir / "config"}}) {
             m_env.push_back(std::make_unique<test::ScopedEnvironment>(name, value.c_str()));
         }
@@ -74,8 +67,7 @@ protected:
     void startApplication()
     {
         CompositionRoot::Options options;
-        const std::string port = std::to_string(m_sandbox.port("portal"));
-        options.portalProbeConnectTo = {std::string(portalHost) + ":" + port + ":127.0.0.1:" + port};
+        options.portalProbeConnectTo = {m_standIns.probeConnectTo()};
         m_root = std::make_unique<CompositionRoot>(m_dir.path(), options);
         // The product's limits (a 5 s probe) are for a desk; a sanitizer build on a busy machine
         // takes longer over the portal's TLS handshake and pages.
@@ -141,10 +133,8 @@ protected:
     }
 
     test::TemporaryDirectory m_dir;
-    test::SandboxProcess m_sandbox{
-        POSTWICK_SANDBOX_PATH,
-        {"--portal-cert-dir=" + (m_dir / "certs").string(), std::string("--portal-host=") + portalHost,
-         std::string("--portal-user=") + staffUser, std::string("--portal-password=") + staffPassword}};
+    test::ApplicationStandIns m_standIns{m_dir.path()};
+    test::SandboxProcess& m_sandbox = m_standIns.sandbox;
     std::vector<std::unique_ptr<test::ScopedEnvironment>> m_env;
     platform::CurlHttpTransport m_transport;
     std::unique_ptr<CompositionRoot> m_root;

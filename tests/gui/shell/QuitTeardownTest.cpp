@@ -1,0 +1,378 @@
+// Quitting while the carrier holds a purchase, through the program's own start and teardown: a
+// child copy of this program builds the composition root as main() does, signs in through the
+// screen, buys through the New Label page, is told to quit (Ctrl+Q, SIGTERM, the window's ✕),
+// runs the loop to its end and destroys the root. The stand-in lets the purchase go only once
+// the child shows that it waits. The parent then reads what the child left: the mailing log, the
+// tests' cupsd's Zebra queue and the error log; a second child starts again and signs in. Runs
+// only with a keyring of its own and the tests' cupsd, as CTest's ShellQuitTeardown does.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "app/CompositionRoot.h"
+#include "core/platform/CapturingSystemLog.h"
+#include "core/platform/CurlHttpTransport.h"
+#include "core/platform/ManualExecutor.h"
+#include "core/platform/SystemClock.h"
+#include "core/printing/LabelPrinter.h"
+#include "core/shipping/ShippoKeys.h"
+#include "core/stores/ShipmentLog.h"
+#include "gui/newlabel/NewLabelModel.h"
+#include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/RootView.h"
+#include "gui/state/AppState.h"
+#include "support/ChildTestProcess.h"
+#include "support/SandboxProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SpooledJobs.h"
+#include "support/TemporaryDirectory.h"
+#include "support/gui/ApplicationStandIns.h"
+#include "support/gui/EventWaits.h"
+#include "support/gui/PatientTimings.h"
+#include "support/gui/QuitWaitWatch.h"
+
+namespace postwick::app {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+constexpr const char* staffUser = test::ApplicationStandIns::staffUser;
+constexpr const char* staffPassword = test::ApplicationStandIns::staffPassword;
+constexpr const char* testToken = "shippo_test_5f0c2a7e9b1d4c3a8e6f7d2b1a0c9e8d7f6a5b4c";
+
+// What the parent tells a child: the program folder, the portal probe's route, the carrier and
+// how to quit.
+constexpr const char* folderVariable = "POSTWICK_QUIT_FOLDER";
+constexpr const char* probeVariable = "POSTWICK_QUIT_PROBE";
+constexpr const char* carrierVariable = "POSTWICK_QUIT_CARRIER";
+constexpr const char* wayVariable = "POSTWICK_QUIT_WAY";
+
+const char* variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The application as main() builds it, in a child.
+class ChildApplication {
+public:
+    ChildApplication()
+    {
+        CompositionRoot::Options options;
+        options.portalProbeConnectTo = {variable(probeVariable)};
+        root = std::make_unique<CompositionRoot>(variable(folderVariable), options);
+        // A sanitizer build on a busy machine takes longer over the portal than a desk does.
+        root->state().setTimings(test::patientTimings());
+        root->start();
+    }
+
+    [[nodiscard]] gui::state::AppState& state() const { return root->state(); }
+    template <typename T>
+    [[nodiscard]] T* find(const char* name) const
+    {
+        return root->window().findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // Signs in through the sign-in screen; the New Label page shown afterwards.
+    gui::newlabel::NewLabelView* signIn()
+    {
+        if (!test::waitForEvent([&] { return find<QLineEdit>("passwordLineEdit") != nullptr; })) {
+            return nullptr;
+        }
+        auto* email = find<QLineEdit>("emailLineEdit");
+        email->clear();
+        QTest::keyClicks(email, QString::fromLatin1(staffUser));
+        QTest::keyClicks(find<QLineEdit>("passwordLineEdit"), QString::fromLatin1(staffPassword));
+        find<QCheckBox>("rememberCheckBox")->setChecked(false);
+        QTest::mouseClick(find<QPushButton>("signInPushButton"), Qt::LeftButton);
+        gui::newlabel::NewLabelView* page = nullptr;
+        (void)test::waitForSignIn([&] {
+            QWidget* content = root->window().rootView().content();
+            page = content != nullptr ? content->findChild<gui::newlabel::NewLabelView*>() : nullptr;
+            return page != nullptr && page->isVisible();
+        });
+        return page;
+    }
+
+    std::unique_ptr<CompositionRoot> root;
+};
+
+// "<finishing text>|<note>|placed" or "|unplaced": whether it sits whole and centred on its screen.
+std::string describeWaitWindow(const QWidget& window)
+{
+    const auto* finishing = window.findChild<QLabel*>(QStringLiteral("finishingLabel"));
+    const auto* note = window.findChild<QLabel*>(QStringLiteral("quitNoteLabel"));
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const bool placed = available.contains(frame) && (frame.center() - available.center()).manhattanLength() <= 2;
+    return (finishing != nullptr ? finishing->text().toStdString() : std::string()) + "|" +
+           (note != nullptr ? note->text().toStdString() : std::string()) + (placed ? "|placed" : "|unplaced");
+}
+
+TEST(QuitTeardownChild, BuysAndQuits)
+{
+    if (!test::ChildTestProcess::isChild() || std::string(variable(wayVariable)).empty()) {
+        GTEST_SKIP() << "run by QuitTeardownTest";
+    }
+    const std::string way = variable(wayVariable);
+    const bool fedex = std::string(variable(carrierVariable)) == "fedex";
+    ChildApplication app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.root->window()));
+    QApplication::setActiveWindow(&app.root->window());
+    gui::state::AppState& state = app.state();
+    state.keys().set(testToken, "Desk test");
+    state.settings().setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    gui::newlabel::NewLabelView* page = app.signIn();
+    ASSERT_NE(page, nullptr) << state.loginError().value_or(QString()).toStdString();
+    ASSERT_TRUE(test::waitForEvent([&] { return state.keyMode() == gui::state::KeyMode::Test; }));
+
+    gui::newlabel::NewLabelModel& form = page->model();
+    form.setShipDate(std::chrono::system_clock::now());
+    if (fedex) {
+        form.switchCarrier(shipping::Carrier::Fedex);
+        state.setDraftTo({"Marie Roy", "", "1 Rue Peel", "", "Montreal", "QC", "H3A 1T1", "CA", "+1 514 555 0100", ""});
+        shipping::CustomsInfo customs = form.customs();
+        customs.itemType = shipping::CustomsItemType::ReadingMaterial;
+        customs.quantity = "3";
+        customs.value = "12.50";
+        form.setCustoms(customs);
+    }
+    else {
+        state.setDraftTo({"Ann Lee", "", "12 Oak St", "", "San Francisco", "CA", "94117", "US", "", ""});
+    }
+    form.setWeightLb("2");
+    form.setDimLength("10");
+    form.setDimWidth("6");
+    form.setDimHeight("4");
+    QCoro::waitFor(form.fetchRates(fedex));
+    ASSERT_TRUE(form.selectedRateID()) << (form.banner() ? form.banner()->text : "");
+
+    auto* buy = page->findChild<QAbstractButton*>(QStringLiteral("buyPushButton"));
+    ASSERT_NE(buy, nullptr);
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_FALSE(state.purchasesInFlight().isEmpty());
+    test::ChildTestProcess::reportLine("buying");
+
+    // Once the child shows that it waits, the parent lets the stand-in answer.
+    const test::QuitWaitWatch watch([](QWidget& waiting) {
+        test::ChildTestProcess::reportLine("waiting " + describeWaitWindow(waiting));
+        // A picture of the screen as the wait window opens on it.
+        const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
+        if (folder.mkpath(QStringLiteral("."))) {
+            (void)waiting.screen()->grabWindow(0).save(folder.filePath(QStringLiteral("quit-wait.png")));
+        }
+    });
+    if (way == "shortcut") {
+        QTimer::singleShot(0, [&] { QTest::keyClick(&app.root->window(), Qt::Key_Q, Qt::ControlModifier); });
+    }
+    else if (way == "close") {
+        QTimer::singleShot(0, [&] { app.root->window().close(); });
+    }
+    // "signal": the parent sends SIGTERM.
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(watch.reported());
+    // What main() does after the loop.
+    app.root.reset();
+    test::ChildTestProcess::reportLine("ended");
+}
+
+TEST(QuitTeardownChild, StartsAgainAndSignsIn)
+{
+    if (!test::ChildTestProcess::isChild() || std::string(variable(folderVariable)).empty() ||
+        !std::string(variable(wayVariable)).empty()) {
+        GTEST_SKIP() << "run by QuitTeardownTest";
+    }
+    ChildApplication app;
+    gui::newlabel::NewLabelView* page = app.signIn();
+    ASSERT_NE(page, nullptr) << app.state().loginError().value_or(QString()).toStdString();
+    const std::optional<gui::newlabel::Banner> banner = page->model().banner();
+    test::ChildTestProcess::reportLine("banner " + (banner ? banner->text : std::string("none")));
+    app.root.reset();
+}
+
+class QuitTeardownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("POSTWICK_REAL_KEYRING") == nullptr || std::getenv("POSTWICK_TEST_CUPS_JOBS") == nullptr) {
+            GTEST_SKIP() << "needs a keyring of its own and the tests' cupsd: run as ShellQuitTeardown";
+        }
+        // The children's settings and data are this test's only.
+        m_childVariables = {
+            "POSTWICK_CONFIG=" + m_standIns.configFile.string(),
+            "XDG_DATA_HOME=" + (m_dir / "data").string(),
+            "XDG_CONFIG_HOME=" + (m_dir / "config").string(),
+            std::string(folderVariable) + "=" + m_dir.path().string(),
+            std::string(probeVariable) + "=" + m_standIns.probeConnectTo(),
+        };
+    }
+
+    void carrierControl(const std::string& path, const nlohmann::json& body)
+    {
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.url = m_sandbox.origin("carrier-api") + path;
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = body.dump();
+        ASSERT_EQ(m_transport.send(request).status, 200) << path;
+    }
+
+    [[nodiscard]] int purchasesAtTheStandIn()
+    {
+        platform::HttpRequest request;
+        request.url = m_sandbox.origin("carrier-api") + "/__control/requests";
+        int count = 0;
+        for (const auto& seen : nlohmann::json::parse(m_transport.send(request).body)) {
+            count += seen.value("method", "") == "POST" && seen.value("path", "") == "/transactions/" ? 1 : 0;
+        }
+        return count;
+    }
+
+    // A child buys for the carrier and quits the given way while the stand-in holds the
+    // purchase; it must end on its own, after the purchase, through the whole teardown.
+    void buyAndQuit(const std::string& carrier, const std::string& way)
+    {
+        carrierControl("/__control/gate", {{"method", "POST"}, {"path", "/transactions*"}});
+        std::vector<std::string> variables = m_childVariables;
+        variables.push_back(std::string(carrierVariable) + "=" + carrier);
+        variables.push_back(std::string(wayVariable) + "=" + way);
+        test::ChildTestProcess child("QuitTeardownChild.BuysAndQuits", variables);
+        ASSERT_EQ(child.readLine(240s), std::optional<std::string>("buying"));
+        if (way == "signal") {
+            ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+        }
+        const std::optional<std::string> waiting = child.readLine(90s);
+        ASSERT_TRUE(waiting) << "the child ended (or hung) without waiting for the purchase";
+        const std::string name = carrier == "fedex" ? "Marie Roy" : "Ann Lee";
+        EXPECT_EQ(*waiting, "waiting Finishing the label for " + name +
+                                "…|Postwick closes once it is recorded and printed.|placed");
+        carrierControl("/__control/release", nlohmann::json::object());
+        EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
+        const std::optional<int> status = child.waitForExit(60s);
+        ASSERT_TRUE(status) << "the child did not end after the purchase";
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(purchasesAtTheStandIn(), 1);
+    }
+
+    // The mailing log the children left, read as the next start reads it.
+    [[nodiscard]] std::vector<stores::ShipmentRecord> rows(std::optional<std::string>* label = nullptr,
+                                                           std::optional<std::string>* invoice = nullptr) const
+    {
+        const platform::AppPaths paths(m_dir / "data", m_dir / "tmp");
+        platform::ManualExecutor mainQueue;
+        platform::CapturingSystemLog systemLog;
+        const platform::SystemClock clock;
+        stores::ShipmentLog log(paths, mainQueue, systemLog, clock);
+        const std::vector<stores::ShipmentRecord> all = log.rows("", 100);
+        if (all.size() == 1 && label != nullptr) {
+            *label = log.zpl(all.front().id);
+        }
+        if (all.size() == 1 && invoice != nullptr) {
+            *invoice = log.customsPDF(all.front().id);
+        }
+        return all;
+    }
+
+    // The error log's entries of the context, newest first.
+    [[nodiscard]] std::vector<std::string> errorDetails(const std::string& context) const
+    {
+        std::vector<std::string> details;
+        std::ifstream file(m_dir / "data" / "Postwick" / "error_log.json");
+        if (!file) {
+            return details;
+        }
+        for (const auto& entry : nlohmann::json::parse(file)) {
+            if (entry.value("context", "") == context) {
+                details.push_back(entry.value("detail", ""));
+            }
+        }
+        return details;
+    }
+
+    test::TemporaryDirectory m_dir;
+    test::ApplicationStandIns m_standIns{m_dir.path()};
+    test::SandboxProcess& m_sandbox = m_standIns.sandbox;
+    std::vector<std::string> m_childVariables;
+    platform::CurlHttpTransport m_transport;
+};
+
+// A USPS label is handed to the spooler before the program ends, whichever way it is told to.
+TEST_F(QuitTeardownTest, UspsHeldAtCtrlQOrSigterm_OneRowAndTheLabelInTheZebraQueue)
+{
+    for (const std::string way : {"shortcut", "signal"}) {
+        SCOPED_TRACE(way);
+        carrierControl("/__control/reset", nlohmann::json::object());
+        std::filesystem::remove_all(m_dir / "data");
+        buyAndQuit("usps", way);
+        std::optional<std::string> label;
+        const std::vector<stores::ShipmentRecord> stored = rows(&label);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored.front().recipient, "ANN LEE, 12 Oak St, San Francisco CA 94117");
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(test::waitForSpooledJob(test::spooledJobsFolder("zebra"),
+                                            printing::LabelPrinter::preparedZPL(*label, true)))
+            << "the label never reached the Zebra queue";
+        EXPECT_EQ(errorDetails("Print Label"), std::vector<std::string>{});
+    }
+}
+
+// A FedEx label and its invoice need the print dialog, which may not open once the program
+// quits: both are stored, the error log says they were not printed, and so does the New Label
+// page at the next start's sign-in, once.
+TEST_F(QuitTeardownTest, FedexHeldAtTheWindowsClose_LabelAndInvoiceStored_NotPrintedSaidInWordsThatStay)
+{
+    buyAndQuit("fedex", "close");
+    std::optional<std::string> label;
+    std::optional<std::string> invoice;
+    const std::vector<stores::ShipmentRecord> stored = rows(&label, &invoice);
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, ::testing::StartsWith("%PDF"));
+    ASSERT_TRUE(invoice) << "the commercial invoice is not in the row";
+    EXPECT_THAT(*invoice, ::testing::StartsWith("%PDF"));
+    const std::vector<std::string> entries = errorDetails("Print Label");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front(), "The PDF label and commercial invoice for Marie Roy (tracking " +
+                                   stored.front().tracking +
+                                   ") were recorded but not printed — reprint them from My Mailing Log.");
+
+    const std::string notice = "banner The label for Marie Roy bought before Postwick closed is recorded in My "
+                               "Mailing Log. Its PDF label and commercial invoice were not printed — reprint them "
+                               "from My Mailing Log.";
+    {
+        test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+        EXPECT_EQ(next.readLine(240s), std::optional<std::string>(notice));
+        ASSERT_TRUE(next.waitForExit(60s));
+    }
+    // Said once.
+    test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
+}
+
+} // namespace
+} // namespace postwick::app

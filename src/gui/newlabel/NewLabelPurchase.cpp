@@ -12,6 +12,7 @@
 #include "core/label/AlertTexts.h"
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
@@ -110,38 +111,45 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
     return order;
 }
 
-std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
+QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecord(stores::ShipmentRecord record)
 {
     // Stored, kept, or reported lost: a quit need not wait for this purchase any longer.
     const auto left = qScopeGuard([this] { m_inFlight.leave(); });
+    std::optional<label::Purchase::NotSaved> notSaved;
     try {
         // On the GUI thread: another connection's lock (an import) is waited for as briefly as the
         // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
         // logged already is no failure.
         (void)m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     catch (const std::exception& error) {
         m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
-        label::Purchase::NotSaved notSaved{error.what(), false};
-        // The label is paid for: its row waits for the log (another connection may hold it for a
-        // long while) rather than being lost.
-        try {
-            m_state.pendingLabels().keep(record);
-            notSaved.kept = true;
-        }
-        catch (const std::exception& keepError) {
-            m_state.errorLog().record("Buy & Print", keepError, !m_deleteWhenIdle);
-        }
-        return notSaved;
+        notSaved = label::Purchase::NotSaved{error.what(), false};
     }
+    // The label is paid for: its row waits for the log (another connection may hold it for a
+    // long while) rather than being lost. It is kept once it is on the disk, which is waited
+    // for off the GUI thread.
+    try {
+        const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+        auto keep = [&journal, record] { journal.keep(record); };
+        co_await inBackground(keep);
+        notSaved->kept = true;
+        m_state.pendingLabels().retryKept();
+    }
+    catch (const std::exception& keepError) {
+        m_state.errorLog().record("Buy & Print", keepError, !m_deleteWhenIdle);
+    }
+    co_return notSaved;
 }
 
-void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
-                                         const shipping::ShippoTransaction& transaction, const std::exception& failure)
+QCoro::Task<> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
+                                                  shipping::ShippoTransaction transaction, std::exception_ptr failure)
 {
     const std::optional<label::Purchase::NotSaved> insertFailure =
-        insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+        co_await insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+    // Neither stored nor kept: the entry stays for the look-up, which records the label.
+    settleRequest(insertFailure && !insertFailure->kept);
     // That rate is bought: pressing Buy again would pay for a second label.
     std::vector<shipping::ShippoRate> rest;
     for (const shipping::ShippoRate& rate : m_rates) {
@@ -151,15 +159,20 @@ void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
     }
     setRates(rest);
     setSelectedRateID(std::nullopt);
-    const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(failure.what(), insertFailure);
-    setBanner(Banner{outcome.text, outcome.ok});
-    // After Sign Out no alert may open in front of the next clerk; the page open now says it.
-    m_state.errorLog().record("Buy & Print", failure, !m_deleteWhenIdle);
-    if (m_deleteWhenIdle) {
-        m_state.clearBoughtDraft(order.recipient, order.reference);
-        const label::Purchase::Outcome notice =
-            label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome);
-        m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    try {
+        std::rethrow_exception(failure);
+    }
+    catch (const std::exception& error) {
+        const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(error.what(), insertFailure);
+        setBanner(Banner{outcome.text, outcome.ok});
+        // After Sign Out no alert may open in front of the next clerk; the page open now says it.
+        m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
+        if (m_deleteWhenIdle) {
+            m_state.clearBoughtDraft(order.recipient, order.reference);
+            const label::Purchase::Outcome notice =
+                label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome);
+            m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+        }
     }
 }
 
@@ -229,7 +242,13 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     // before its row is stored is found again at the next start.
     const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
     auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
-        journal.writeRequest(request);
+        try {
+            journal.writeRequest(request);
+        }
+        catch (const std::exception& error) {
+            // The request does not leave without its entry.
+            throw label::RequestNotWritten(error.what());
+        }
         // The disk catches up while the request is on its way; a purchase waits for neither.
         QThreadPool::globalInstance()->start([&journal, request] {
             try {
@@ -250,24 +269,35 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         failure = std::current_exception();
     }
     if (failure) {
+        std::optional<shipping::ShippoTransaction> incompleteTransaction;
         try {
             std::rethrow_exception(failure);
         }
         catch (const shipping::PurchaseIncomplete& incomplete) {
-            shipping::ShippoTransaction known;
-            known.objectId = incomplete.transactionId();
-            recordUnprintedLabel(order, known, incomplete);
+            incompleteTransaction.emplace();
+            incompleteTransaction->objectId = incomplete.transactionId();
+        }
+        catch (const label::RequestNotWritten& notWritten) {
+            settleRequest(false);
+            setBanner(Banner{notWritten.what(), false});
+            m_state.errorLog().record("Buy & Print", Error(std::string(notWritten.what()) + " " + notWritten.detail()),
+                                      !m_deleteWhenIdle);
         }
         catch (const std::exception& error) {
             settleRequest(label::RequestedPurchase::mayHaveBought(error));
             setBanner(Banner{error.what(), false});
             m_state.errorLog().record("Buy & Print", error, !m_deleteWhenIdle);
         }
+        if (incompleteTransaction) {
+            co_await recordUnprintedLabel(order, *incompleteTransaction, failure);
+        }
         finishPurchase();
         co_return;
     }
     if (!transaction->labelUrl || transaction->labelUrl->empty()) {
-        recordUnprintedLabel(order, *transaction, shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl)));
+        co_await recordUnprintedLabel(
+            order, *transaction,
+            std::make_exception_ptr(shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl))));
         finishPurchase();
         co_return;
     }
@@ -282,12 +312,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         failure = std::current_exception();
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        }
-        catch (const std::exception& error) {
-            recordUnprintedLabel(order, *transaction, error);
-        }
+        co_await recordUnprintedLabel(order, *transaction, failure);
         finishPurchase();
         co_return;
     }
@@ -309,8 +334,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     const stores::ShipmentRecord row =
         label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock());
-    const std::optional<label::Purchase::NotSaved> insertFailure = insertRecord(row);
-    settleRequest(false);
+    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row);
+    // Neither stored nor kept: the entry stays for the look-up, which records the label once
+    // there is room.
+    settleRequest(insertFailure && !insertFailure->kept);
     if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
@@ -321,7 +348,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             m_state.errorLog().record("FedEx Commercial Invoice", error, false);
         }
         if (customsPDF) {
-            addCustomsDocument(row, *customsPDF);
+            co_await addCustomsDocument(row, *customsPDF);
         }
     }
 

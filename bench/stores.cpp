@@ -374,6 +374,13 @@ BENCHMARK(BM_KeptRowRetry)->Apply(onBothLogs)->Iterations(20);
 void BM_UpgradeTransactionIndex(benchmark::State& state)
 {
     const platform::AppPaths paths = logPaths(state);
+    {
+        // The search index complete, as a desk's log is after its first start: only the
+        // transaction id's index is left to build.
+        Services services;
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        log.waitForSearchIndex();
+    }
     double built = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -370,16 +370,34 @@ void BM_KeptRowRetry(benchmark::State& state)
 BENCHMARK(BM_KeptRowRetry)->Apply(onBothLogs)->Iterations(20);
 
 // The first start after an upgrade: the transaction id's index built on a log written without it.
+// The time is the open, which the window waits for; built_ms is until the index exists.
 void BM_UpgradeTransactionIndex(benchmark::State& state)
 {
     const platform::AppPaths paths = logPaths(state);
+    {
+        // The search index complete, as a desk's log is after its first start: only the
+        // transaction id's index is left to build.
+        Services services;
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        log.waitForSearchIndex();
+    }
+    double built = 0;
     for (auto _ : state) {
         state.PauseTiming();
         RawConnection(paths.dataFile("mailing_log.sqlite")).exec("DROP INDEX IF EXISTS idx_shipments_transaction;");
         Services services;
         state.ResumeTiming();
-        const stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        const auto start = std::chrono::steady_clock::now();
+        stores::ShipmentLog log(paths, services.mainQueue, services.systemLog, services.clock);
+        state.PauseTiming();
+        log.waitForSearchIndex();
+        built = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!log.hasTransactionIndex()) {
+            state.SkipWithError("the index was not built");
+        }
+        state.ResumeTiming();
     }
+    state.counters["built_ms"] = built;
 }
 BENCHMARK(BM_UpgradeTransactionIndex)->Apply(onBothLogs)->Iterations(1);
 

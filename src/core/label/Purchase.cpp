@@ -166,7 +166,9 @@ std::string Purchase::invoiceDownloadFailedNote(std::string_view description)
 
 std::string Purchase::notSavedNote(const NotSaved& notSaved)
 {
-    const std::string kept = notSaved.kept ? " — kept, and added to My Mailing Log as soon as the log is free" : "";
+    // Not kept either: the purchase's entry stays, and the look-up finds the label at the carrier.
+    const std::string kept =
+        notSaved.kept ? " — kept, and added to My Mailing Log as soon as the log is free" : std::string(notKeptAdvice);
     return " (not saved in My Mailing Log: " + notSaved.description + kept + ")";
 }
 

@@ -73,6 +73,10 @@ struct Purchase final {
         bool kept = false;
     };
     [[nodiscard]] static std::string notSavedNote(const NotSaved& notSaved);
+    // What the clerk does about a row that could be neither stored nor kept.
+    static constexpr std::string_view notKeptAdvice =
+        ". Postwick could not keep it aside either: free space on the disk, and Postwick finds this label at the "
+        "carrier and records it, at the latest when it next starts. Don't buy it again";
 
     // "Success!" and the notes; green only without notes.
     [[nodiscard]] static Outcome successBanner(std::string_view notes);

@@ -287,7 +287,7 @@ fs::path PendingLabelJournal::fileOf(const ShipmentRecord& record) const
     return m_folder / (name + kSuffix);
 }
 
-void PendingLabelJournal::keep(const ShipmentRecord& record)
+void PendingLabelJournal::keep(const ShipmentRecord& record) const
 {
     const std::string text = encode(record);
     platform::AppPaths::createPrivateFolder(m_folder);

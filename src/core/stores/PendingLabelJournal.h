@@ -20,7 +20,7 @@ class ShipmentLog;
 
 // The rows of bought labels that the mailing log could not take when they were bought (another
 // connection held it, a write was refused): one JSON file per transaction in "pending_labels"
-// in the data folder, kept until the row is in the log. Main thread only.
+// in the data folder, kept until the row is in the log. Main thread only, except where said.
 class PendingLabelJournal final {
 public:
     static constexpr const char* folderName = "pending_labels";
@@ -44,10 +44,11 @@ public:
     };
     using SetAsideReport = std::function<void(const SetAside&)>;
 
-    // Writes the row, label and customs bytes included, atomically and 0600; the row of the
-    // same transaction is replaced. A row whose texts are not all UTF-8 is not written. Throws
-    // SystemError.
-    void keep(const ShipmentRecord& record);
+    // Writes the row, label and customs bytes included, atomically and 0600, and waits until it
+    // is on the disk: a row kept survives a power cut. The row of the same transaction is
+    // replaced. A row whose texts are not all UTF-8 is not written. Touches only the row's file
+    // and is safe on any thread. Throws SystemError.
+    void keep(const ShipmentRecord& record) const;
     // Throws SystemError when the folder cannot be read.
     [[nodiscard]] bool empty() const;
     // Stores every kept row, oldest first, removing its file only once the row is in the log

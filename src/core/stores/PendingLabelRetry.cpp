@@ -43,6 +43,11 @@ PendingLabelRetry::~PendingLabelRetry()
 void PendingLabelRetry::keep(const ShipmentRecord& record)
 {
     m_journal.keep(record);
+    retryKept();
+}
+
+void PendingLabelRetry::retryKept()
+{
     // A retry already waiting takes this row too.
     if (!m_retry) {
         m_delay = firstDelay;

@@ -7,6 +7,7 @@
 
 #include "core/platform/OneShotScheduler.h"
 #include "core/stores/PendingLabelJournal.h"
+#include "core/stores/ShipmentLog.h"
 
 namespace postwick::platform {
 class AppPaths;
@@ -28,7 +29,7 @@ public:
     static constexpr std::chrono::seconds firstDelay{2};
     static constexpr std::chrono::seconds longestDelay{60};
     // An attempt waits this long at most for another connection's lock: it runs on the main thread.
-    static constexpr std::chrono::milliseconds busyWait{100};
+    static constexpr std::chrono::milliseconds busyWait = ShipmentLog::writeBusyWait;
 
     // The context of its reports in the error log.
     static constexpr const char* context = "My Mailing Log";
@@ -44,6 +45,8 @@ public:
     // Keeps a row the log did not take and schedules its retry. Throws SystemError when the
     // row could not be kept either.
     void keep(const ShipmentRecord& record);
+    // Schedules the retry of a row kept through journal().keep() (on a worker: it waits for the disk).
+    void retryKept();
     // Stores the kept rows now; a retry is scheduled for what is left.
     void storeKept();
 

@@ -300,6 +300,30 @@ bool indexIsCurrent(const Database& db)
     return statement.step() && statement.columnInt64(0) == 1;
 }
 
+bool hasIndex(const Database& db, std::string_view name)
+{
+    auto statement = db.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1");
+    statement.bindText(1, name);
+    return statement.step();
+}
+
+// Marks the log held by a long write from its construction until it ends.
+class HeldLong {
+public:
+    explicit HeldLong(std::atomic<bool>& held)
+        : m_held(held)
+    {
+    }
+    ~HeldLong() { m_held = false; }
+    HeldLong(const HeldLong&) = delete;
+    HeldLong& operator=(const HeldLong&) = delete;
+    // Once the write holds SQLite's lock.
+    void begin() { m_held = true; }
+
+private:
+    std::atomic<bool>& m_held;
+};
+
 } // namespace
 
 ShipmentLog::ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
@@ -362,13 +386,16 @@ void ShipmentLog::openSearch(const std::filesystem::path& file)
     catch (const DatabaseError& error) {
         m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
     }
-    if (!m_hasSearchIndex || searchIndexComplete()) {
+    const bool completeSearch = m_hasSearchIndex && !searchIndexComplete();
+    if (!completeSearch && !m_buildTransactionIndex) {
         return;
     }
-    m_indexer = std::thread([this, file] { completeSearchIndex(file); });
+    m_indexer = std::thread([this, file, completeSearch, buildTransaction = m_buildTransactionIndex] {
+        completeIndexes(file, buildTransaction, completeSearch);
+    });
 }
 
-void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
+void ShipmentLog::completeIndexes(const std::filesystem::path& file, bool transactionIndex, bool searchIndex)
 {
     try {
         Database db(file);
@@ -379,18 +406,80 @@ void ShipmentLog::completeSearchIndex(const std::filesystem::path& file)
             }
             m_indexerDb = &db;
         }
-        try {
-            indexInBatches(db);
+        if (transactionIndex) {
+            try {
+                buildTransactionIndex(db);
+            }
+            catch (const DatabaseError& error) {
+                // The check for a row already logged reads the table; the next open builds it.
+                reportIndexFailure(error);
+            }
         }
-        catch (const DatabaseError& error) {
-            // Searches stay on the plain query; the next open goes on from the last batch.
-            reportIndexFailure(error);
+        if (searchIndex) {
+            try {
+                indexInBatches(db);
+            }
+            catch (const DatabaseError& error) {
+                // Searches stay on the plain query; the next open goes on from the last batch.
+                reportIndexFailure(error);
+            }
         }
         const std::lock_guard lock(m_indexerMutex);
         m_indexerDb = nullptr;
     }
     catch (const DatabaseError& error) {
         reportIndexFailure(error);
+    }
+}
+
+void ShipmentLog::buildTransactionIndex(Database& db)
+{
+    if (m_completion.beforeTransactionIndex) {
+        m_completion.beforeTransactionIndex();
+    }
+    // One statement that holds the write lock throughout (seconds on a large log): not the log's
+    // write turn, which would hold up the main thread, but a mark that makes its writes give up
+    // at once.
+    whileOpen(db, [&] {
+        HeldLong held(m_heldLong);
+        Transaction building(db, Transaction::Kind::Immediate);
+        held.begin();
+        db.exec(kTransactionIndex);
+        building.commit();
+        return false;
+    });
+}
+
+void ShipmentLog::whileOpen(Database& db, const std::function<bool()>& step)
+{
+    // SQLite's lock is taken at once or not at all: another connection's lock (an import, a
+    // second copy of the application) is waited for outside it, so the log's own writes meanwhile
+    // wait for one step at most and then end at their own busy time-out.
+    db.setBusyTimeout(std::chrono::milliseconds(0));
+    std::chrono::milliseconds pause = kFirstIndexPause;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_indexerMutex);
+            if (m_closing) {
+                return;
+            }
+        }
+        try {
+            if (!step()) {
+                return;
+            }
+            pause = kFirstIndexPause;
+        }
+        catch (const DatabaseError& error) {
+            if (error.cause() != DatabaseError::Cause::Busy) {
+                throw;
+            }
+            // Whatever holds the log may hold it for a while: try again later, less often.
+            if (!pauseIndexing(pause)) {
+                return;
+            }
+            pause = std::min(pause * 2, kLongestIndexPause);
+        }
     }
 }
 
@@ -518,35 +607,8 @@ void ShipmentLog::indexInBatches(Database& db)
         }
         return true;
     };
-    // The write turn is held only while SQLite's lock is taken at once: another connection's
-    // lock (an import, a second copy of the application) is waited for outside it, so the log's
-    // own writes meanwhile wait for one batch at most and then end at their own busy time-out.
-    db.setBusyTimeout(std::chrono::milliseconds(0));
-    std::chrono::milliseconds pause = kFirstIndexPause;
-    for (;;) {
-        {
-            const std::lock_guard lock(m_indexerMutex);
-            if (m_closing) {
-                return;
-            }
-        }
-        try {
-            if (!indexOneBatch()) {
-                return;
-            }
-            pause = kFirstIndexPause;
-        }
-        catch (const DatabaseError& error) {
-            if (error.cause() != DatabaseError::Cause::Busy) {
-                throw;
-            }
-            // Whatever holds the log may hold it for a while: try again later, less often.
-            if (!pauseIndexing(pause)) {
-                return;
-            }
-            pause = std::min(pause * 2, kLongestIndexPause);
-        }
-    }
+    // The write turn is held only while a batch is written.
+    whileOpen(db, indexOneBatch);
 }
 
 void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
@@ -598,9 +660,18 @@ void ShipmentLog::openAndMigrate(const std::filesystem::path& file)
         }
     }
     try {
-        // A log written before this index is upgraded here, once: the check for a row already
-        // logged would otherwise read the whole table.
-        m_db->exec(kTransactionIndex);
+        // The check for a row already logged would otherwise read the whole table. A log written
+        // before this index gets it after open, on a thread of its own: over a large log the
+        // build takes seconds, which the window would otherwise wait for before it shows.
+        if (!hasIndex(*m_db, "idx_shipments_transaction")) {
+            const bool hasRows = m_db->prepare("SELECT 1 FROM shipments LIMIT 1").step();
+            if (hasRows) {
+                m_buildTransactionIndex = true;
+            }
+            else {
+                m_db->exec(kTransactionIndex);
+            }
+        }
     }
     catch (const DatabaseError& error) {
         m_systemLog.write(kSqlErrorPrefix + std::string(error.what()));
@@ -664,6 +735,16 @@ void ShipmentLog::publish(std::uint64_t generation, std::vector<ShipmentRecord> 
     m_published = generation;
     m_records = std::move(found);
     m_observers.notify();
+}
+
+bool ShipmentLog::hasTransactionIndex() const
+{
+    try {
+        return m_db && hasIndex(*m_db, "idx_shipments_transaction");
+    }
+    catch (const DatabaseError&) {
+        return false;
+    }
 }
 
 bool ShipmentLog::searchIndexComplete() const
@@ -732,40 +813,56 @@ void ShipmentLog::insertRow(Statement& statement, const ShipmentRecord& record)
     statement.execute();
 }
 
+template <typename Write>
+auto ShipmentLog::writeBriefly(std::chrono::milliseconds busyWait, Write&& write)
+{
+    Database& db = database();
+    // A long write's lock is not worth a wait: it is held until the whole file is in.
+    db.setBusyTimeout(m_heldLong ? std::chrono::milliseconds(0) : busyWait);
+    struct Restore {
+        Database& db;
+        ~Restore() { db.setBusyTimeout(Database::defaultBusyTimeout); }
+    } restore{db};
+    const std::lock_guard turn(m_writeTurn);
+    return write(db);
+}
+
 void ShipmentLog::insert(const ShipmentRecord& record, bool reloadAfter)
 {
-    store(record, reloadAfter, false);
+    store(record, reloadAfter, false, writeBusyWait);
 }
 
 bool ShipmentLog::insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait)
 {
-    Database& db = database();
-    // The import's lock is not worth a wait: it is held until the whole file is in.
-    db.setBusyTimeout(m_importHoldsLog ? std::chrono::milliseconds(0) : busyWait);
-    try {
-        const bool stored = store(record, true, true);
-        db.setBusyTimeout(Database::defaultBusyTimeout);
-        return stored;
-    }
-    catch (...) {
-        db.setBusyTimeout(Database::defaultBusyTimeout);
-        throw;
-    }
+    return store(record, true, true, busyWait);
 }
 
-bool ShipmentLog::store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged)
+bool ShipmentLog::store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged,
+                        std::chrono::milliseconds busyWait)
 {
     // An undated record would be stored as 1970 and never appear among the newest rows.
     if (record.createdAt == std::chrono::system_clock::time_point{}) {
         throw DatabaseError("The mailing-log record has no date, so it was not saved.",
                             DatabaseError::Cause::RowRefused);
     }
-    Database& db = database();
-    {
-        const std::lock_guard turn(m_writeTurn);
+    struct Stored {
+        bool inserted = false;
+        bool changed = false;
+    };
+    const Stored stored = writeBriefly(busyWait, [&](Database& db) {
         Transaction transaction(db, Transaction::Kind::Immediate);
         if (unlessLogged && isLogged(db, record)) {
-            return false;
+            // A row kept with the customs document that came after its row was stored.
+            if (!record.customsPDF || record.transactionID.empty()) {
+                return Stored{};
+            }
+            auto fill =
+                db.prepare("UPDATE shipments SET customs_pdf = ?1 WHERE transaction_id = ?2 AND customs_pdf IS NULL");
+            fill.bindBlob(1, record.customsPDF).bindText(2, record.transactionID);
+            fill.execute();
+            const bool filled = sqlite3_changes(db.handle()) > 0;
+            transaction.commit();
+            return Stored{false, filled};
         }
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
@@ -775,11 +872,12 @@ bool ShipmentLog::store(const ShipmentRecord& record, bool reloadAfter, bool unl
             db.exec(kIndexNewRows);
         }
         transaction.commit();
-    }
-    if (reloadAfter) {
+        return Stored{true, true};
+    });
+    if (reloadAfter && stored.changed) {
         reload("");
     }
-    return true;
+    return stored.inserted;
 }
 
 std::optional<std::string> ShipmentLog::blob(const char* sql, std::int64_t id) const
@@ -811,12 +909,11 @@ std::optional<std::string> ShipmentLog::customsPDF(std::int64_t id) const
 
 void ShipmentLog::storeCustomsPDF(std::int64_t id, std::string_view data)
 {
-    {
-        const std::lock_guard turn(m_writeTurn);
-        auto statement = database().prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
+    writeBriefly(writeBusyWait, [&](Database& db) {
+        auto statement = db.prepare("UPDATE shipments SET customs_pdf = ? WHERE id = ?");
         statement.bindBlob(1, std::string(data)).bindInt64(2, id);
         statement.execute();
-    }
+    });
     reload("");
 }
 
@@ -826,15 +923,12 @@ bool ShipmentLog::storeCustomsPDFOfTransaction(std::string_view transactionId, s
     if (transactionId.empty()) {
         return false;
     }
-    bool stored = false;
-    {
-        const std::lock_guard turn(m_writeTurn);
-        Database& db = database();
+    const bool stored = writeBriefly(writeBusyWait, [&](Database& db) {
         auto statement = db.prepare("UPDATE shipments SET customs_pdf = ? WHERE transaction_id = ?");
         statement.bindBlob(1, std::string(data)).bindText(2, transactionId);
         statement.execute();
-        stored = sqlite3_changes(db.handle()) > 0;
-    }
+        return sqlite3_changes(db.handle()) > 0;
+    });
     if (stored) {
         reload("");
     }
@@ -843,12 +937,11 @@ bool ShipmentLog::storeCustomsPDFOfTransaction(std::string_view transactionId, s
 
 void ShipmentLog::updateStatus(std::int64_t id, std::string_view status)
 {
-    {
-        const std::lock_guard turn(m_writeTurn);
-        auto statement = database().prepare("UPDATE shipments SET status = ? WHERE id = ?");
+    writeBriefly(writeBusyWait, [&](Database& db) {
+        auto statement = db.prepare("UPDATE shipments SET status = ? WHERE id = ?");
         statement.bindText(1, status).bindInt64(2, id);
         statement.execute();
-    }
+    });
     reload("");
 }
 
@@ -923,13 +1016,10 @@ EndiciaImportResult ShipmentLog::storeEndiciaCSV(const std::filesystem::path& fi
     EndiciaImportResult result;
     {
         // Not the log's write turn: this runs on a worker for seconds, and a write of the main
-        // thread meanwhile must not wait for the whole import: seeing the flag, it gives up at once.
-        struct HoldsLog {
-            std::atomic<bool>& holds;
-            ~HoldsLog() { holds = false; }
-        } holdsLog{m_importHoldsLog};
+        // thread meanwhile must not wait for the whole import: seeing the mark, it gives up at once.
+        HeldLong held(m_heldLong);
         Transaction transaction(db, Transaction::Kind::Immediate);
-        m_importHoldsLog = true;
+        held.begin();
         const bool indexCurrent = m_hasSearchIndex && indexIsCurrent(db);
         auto statement = db.prepare(kInsert);
         const std::vector<std::string_view> lines = text::splitLineViews(content);

@@ -46,9 +46,16 @@ class Statement;
 // (an import) waits outside the log's write turn and tries again; until it ends searches use
 // the plain query. The file is
 // in WAL mode, so reads on the second, read-only connection never hold up a write.
+//
+// Writes of the main thread wait for another connection's lock at most `writeBusyWait`, and
+// not at all while a long write holds it (an import, the transaction-id index built after an
+// upgrade): they fail as busy (DatabaseError, Cause::Busy) and the caller keeps or reports
+// what it could not write.
 class ShipmentLog final {
 public:
     static constexpr std::int64_t screenLimit = 1000;
+    // The longest a write of the main thread waits for another connection's lock.
+    static constexpr std::chrono::milliseconds writeBusyWait{100};
     // Told now and then, on the working thread, how much of a long import or export is done (0 to 1).
     using Progress = std::function<void(double)>;
 
@@ -62,6 +69,9 @@ public:
         // Called on the completion's thread while it holds the log's write turn, before it asks
         // SQLite for the lock; lets tests write meanwhile.
         std::function<void()> beforeWrite;
+        // Called on the completion's thread before it builds the transaction-id index of a log
+        // written without it; lets tests see the log meanwhile.
+        std::function<void()> beforeTransactionIndex;
     };
 
     ShipmentLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::SystemLog& systemLog,
@@ -96,8 +106,11 @@ public:
     bool publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found);
 
     // Whether every row is in the search index; waitForSearchIndex() blocks until the
-    // completion begun at open has ended.
+    // completion begun at open has ended (the transaction-id index's build with it).
     [[nodiscard]] bool searchIndexComplete() const;
+    // Whether the transaction-id index exists; a log written before it gets it on a thread of
+    // its own after open, and until then the check for a row already logged reads the table.
+    [[nodiscard]] bool hasTransactionIndex() const;
     void waitForSearchIndex();
 
     // Adds a row (the record's id and hasCustomsPDF are ignored), then reloads when asked.
@@ -105,9 +118,9 @@ public:
     void insert(const ShipmentRecord& record, bool reloadAfter);
     // The insert of a row kept aside while the log could not take it, then a reload: nothing
     // (false) when its row is there already (the same transaction id; without one, the same
-    // moment of purchase and tracking number). Another connection's lock is
-    // waited for at most `busyWait`, so that a retry never holds up the main thread for long, and
-    // not at all while an import into this log holds it (DatabaseError, Cause::Busy, at once).
+    // moment of purchase and tracking number), except the record's customs document when that
+    // row has none. Another connection's lock is waited for at most `busyWait`, so that a retry
+    // never holds up the main thread for long, and not at all while a long write holds it.
     bool insertUnlessLogged(const ShipmentRecord& record, std::chrono::milliseconds busyWait);
     // The stored label or customs document; nothing for an unknown id, NULL or zero bytes.
     [[nodiscard]] std::optional<std::string> zpl(std::int64_t id) const;
@@ -137,13 +150,19 @@ private:
     Database& database();
     void openAndMigrate(const std::filesystem::path& file);
     void openSearch(const std::filesystem::path& file);
-    void completeSearchIndex(const std::filesystem::path& file);
+    void completeIndexes(const std::filesystem::path& file, bool transactionIndex, bool searchIndex);
+    void buildTransactionIndex(Database& db);
     void indexInBatches(Database& db);
+    // Runs a step of the completion (true while more is left) until it is done or the log closes.
+    void whileOpen(Database& db, const std::function<bool()>& step);
     // False when the log is closing before the pause ends.
     bool pauseIndexing(std::chrono::milliseconds pause);
     void reportIndexFailure(const DatabaseError& error);
     void insertRow(Statement& statement, const ShipmentRecord& record);
-    bool store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged);
+    bool store(const ShipmentRecord& record, bool reloadAfter, bool unlessLogged, std::chrono::milliseconds busyWait);
+    // Runs one write of the main connection under the busy rule above.
+    template <typename Write>
+    auto writeBriefly(std::chrono::milliseconds busyWait, Write&& write);
     [[nodiscard]] std::optional<std::string> blob(const char* sql, std::int64_t id) const;
     void publish(std::uint64_t generation, std::vector<ShipmentRecord> found);
 
@@ -158,6 +177,8 @@ private:
     std::uint64_t m_requested = 0;
     std::uint64_t m_published = 0;
     bool m_hasSearchIndex = false;
+    // The transaction-id index is missing at open and the table holds rows: built after open.
+    bool m_buildTransactionIndex = false;
     // The read-only connection of search(), one query at a time.
     mutable std::mutex m_readerMutex;
     std::optional<Database> m_reader;
@@ -175,9 +196,9 @@ private:
     // Held by the import under way: a second one is refused rather than left waiting for the
     // first one's transaction.
     std::mutex m_importTurn;
-    // True while that import's transaction holds SQLite's write lock, which it keeps until the
-    // whole file is in: a write of the main thread meanwhile gives up at once.
-    std::atomic<bool> m_importHoldsLog{false};
+    // True while an import's transaction, or the transaction-id index's build, holds SQLite's
+    // write lock, which it keeps for seconds: a write of the main thread meanwhile gives up at once.
+    std::atomic<bool> m_heldLong{false};
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -346,11 +346,12 @@ private:
 
     // Purchase steps.
     [[nodiscard]] label::PurchaseSnapshot purchaseSnapshot(const shipping::ShippoRate& rate) const;
-    // Writes the row; why it could not be written (logged), and whether it is kept for a later try.
-    [[nodiscard]] std::optional<label::Purchase::NotSaved> insertRecord(const stores::ShipmentRecord& record);
+    // Writes the row; why it could not be written (logged), and whether it is kept on the disk
+    // for a later try.
+    [[nodiscard]] QCoro::Task<std::optional<label::Purchase::NotSaved>> insertRecord(stores::ShipmentRecord record);
     // A bought label that cannot be printed now: recorded without its bytes, its rate taken away.
-    void recordUnprintedLabel(const label::PurchaseSnapshot& order, const shipping::ShippoTransaction& transaction,
-                              const std::exception& failure);
+    QCoro::Task<> recordUnprintedLabel(label::PurchaseSnapshot order, shipping::ShippoTransaction transaction,
+                                       std::exception_ptr failure);
     // Clears what still holds the bought parcel's values.
     void resetAfterPurchase(const label::PurchaseSnapshot& order);
     // Nobody is at this page any more (Sign Out took it, or the application quits): no alert or
@@ -371,7 +372,7 @@ private:
     void showRecoveredLabels();
     // A FedEx invoice downloaded after its label's row was stored: into that row, in the log
     // or still kept beside it.
-    void addCustomsDocument(const stores::ShipmentRecord& row, const std::string& pdf);
+    QCoro::Task<> addCustomsDocument(stores::ShipmentRecord row, std::string pdf);
 
     state::AppState& m_state;
     scale::USBScale& m_scale;

@@ -11,6 +11,7 @@
 #include "core/label/AlertTexts.h"
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/label/Validation.h"
 #include "core/platform/Clock.h"
@@ -109,36 +110,43 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
     return order;
 }
 
-std::optional<label::Purchase::NotSaved> NewLabelModel::insertRecord(const stores::ShipmentRecord& record)
+QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecord(stores::ShipmentRecord record)
 {
+    std::optional<label::Purchase::NotSaved> notSaved;
     try {
         // On the GUI thread: another connection's lock (an import) is waited for as briefly as the
         // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
         // logged already is no failure.
         (void)m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     catch (const std::exception& error) {
         m_state.errorLog().record("Buy & Print", error, !unattended());
-        label::Purchase::NotSaved notSaved{error.what(), false};
-        // The label is paid for: its row waits for the log (another connection may hold it for a
-        // long while) rather than being lost.
-        try {
-            m_state.pendingLabels().keep(record);
-            notSaved.kept = true;
-        }
-        catch (const std::exception& keepError) {
-            m_state.errorLog().record("Buy & Print", keepError, !unattended());
-        }
-        return notSaved;
+        notSaved = label::Purchase::NotSaved{error.what(), false};
     }
+    // The label is paid for: its row waits for the log (another connection may hold it for a
+    // long while) rather than being lost. It is kept once it is on the disk, which is waited
+    // for off the GUI thread.
+    try {
+        const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+        auto keep = [&journal, record] { journal.keep(record); };
+        co_await inBackground(keep);
+        notSaved->kept = true;
+        m_state.pendingLabels().retryKept();
+    }
+    catch (const std::exception& keepError) {
+        m_state.errorLog().record("Buy & Print", keepError, !unattended());
+    }
+    co_return notSaved;
 }
 
-void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
-                                         const shipping::ShippoTransaction& transaction, const std::exception& failure)
+QCoro::Task<> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
+                                                  shipping::ShippoTransaction transaction, std::exception_ptr failure)
 {
     const std::optional<label::Purchase::NotSaved> insertFailure =
-        insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+        co_await insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+    // Neither stored nor kept: the entry stays for the look-up, which records the label.
+    settleRequest(insertFailure && !insertFailure->kept);
     // That rate is bought: pressing Buy again would pay for a second label.
     std::vector<shipping::ShippoRate> rest;
     for (const shipping::ShippoRate& rate : m_rates) {
@@ -148,16 +156,21 @@ void NewLabelModel::recordUnprintedLabel(const label::PurchaseSnapshot& order,
     }
     setRates(rest);
     setSelectedRateID(std::nullopt);
-    const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(failure.what(), insertFailure);
-    setBanner(Banner{outcome.text, outcome.ok});
-    // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
-    // open now (or at the next sign-in) says it.
-    m_state.errorLog().record("Buy & Print", failure, !unattended());
-    if (m_deleteWhenIdle) {
-        m_state.clearBoughtDraft(order.recipient, order.reference);
+    try {
+        std::rethrow_exception(failure);
     }
-    if (unattended()) {
-        tellNextPage(order, label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
+    catch (const std::exception& error) {
+        const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(error.what(), insertFailure);
+        setBanner(Banner{outcome.text, outcome.ok});
+        // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
+        // open now (or at the next sign-in) says it.
+        m_state.errorLog().record("Buy & Print", error, !unattended());
+        if (m_deleteWhenIdle) {
+            m_state.clearBoughtDraft(order.recipient, order.reference);
+        }
+        if (unattended()) {
+            tellNextPage(order, label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
+        }
     }
 }
 
@@ -213,8 +226,8 @@ void NewLabelModel::finishPurchase()
 {
     // The roads that end here without settling it have stored the row, or bought nothing.
     settleRequest(false);
-    m_purchasing = false;
     // Recorded and handed to the spooler, or what was not done is recorded: a quit may go on.
+    m_purchasing = false;
     m_inFlight.leave();
     setBusy(false);
     if (m_deleteWhenIdle) {
@@ -247,6 +260,8 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     openRequest(order);
     m_purchasing = true;
+    openRequest(order);
+    m_purchasing = true;
     m_inFlight = m_state.purchasesInFlight().enter(order.recipient, order.reference, order.rate.objectId);
     setBusy(true);
     setBanner(std::nullopt);
@@ -260,7 +275,13 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     // before its row is stored is found again at the next start.
     const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
     auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
-        journal.writeRequest(request);
+        try {
+            journal.writeRequest(request);
+        }
+        catch (const std::exception& error) {
+            // The request does not leave without its entry.
+            throw label::RequestNotWritten(error.what());
+        }
         // The disk catches up while the request is on its way; a purchase waits for neither.
         QThreadPool::globalInstance()->start([&journal, request] {
             try {
@@ -281,24 +302,35 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         failure = std::current_exception();
     }
     if (failure) {
+        std::optional<shipping::ShippoTransaction> incompleteTransaction;
         try {
             std::rethrow_exception(failure);
         }
         catch (const shipping::PurchaseIncomplete& incomplete) {
-            shipping::ShippoTransaction known;
-            known.objectId = incomplete.transactionId();
-            recordUnprintedLabel(order, known, incomplete);
+            incompleteTransaction.emplace();
+            incompleteTransaction->objectId = incomplete.transactionId();
+        }
+        catch (const label::RequestNotWritten& notWritten) {
+            settleRequest(false);
+            setBanner(Banner{notWritten.what(), false});
+            m_state.errorLog().record("Buy & Print", Error(std::string(notWritten.what()) + " " + notWritten.detail()),
+                                      !unattended());
         }
         catch (const std::exception& error) {
             settleRequest(label::RequestedPurchase::mayHaveBought(error));
             setBanner(Banner{error.what(), false});
             m_state.errorLog().record("Buy & Print", error, !unattended());
         }
+        if (incompleteTransaction) {
+            co_await recordUnprintedLabel(order, *incompleteTransaction, failure);
+        }
         finishPurchase();
         co_return;
     }
     if (!transaction->labelUrl || transaction->labelUrl->empty()) {
-        recordUnprintedLabel(order, *transaction, shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl)));
+        co_await recordUnprintedLabel(
+            order, *transaction,
+            std::make_exception_ptr(shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl))));
         finishPurchase();
         co_return;
     }
@@ -313,12 +345,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         failure = std::current_exception();
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        }
-        catch (const std::exception& error) {
-            recordUnprintedLabel(order, *transaction, error);
-        }
+        co_await recordUnprintedLabel(order, *transaction, failure);
         finishPurchase();
         co_return;
     }
@@ -340,8 +367,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     const stores::ShipmentRecord row =
         label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock());
-    const std::optional<label::Purchase::NotSaved> insertFailure = insertRecord(row);
-    settleRequest(false);
+    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row);
+    // Neither stored nor kept: the entry stays for the look-up, which records the label once
+    // there is room.
+    settleRequest(insertFailure && !insertFailure->kept);
     if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
@@ -352,7 +381,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             m_state.errorLog().record("FedEx Commercial Invoice", error, false);
         }
         if (customsPDF) {
-            addCustomsDocument(row, *customsPDF);
+            co_await addCustomsDocument(row, *customsPDF);
         }
     }
 

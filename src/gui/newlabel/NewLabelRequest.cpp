@@ -2,6 +2,9 @@
 // it was stored, and the labels an earlier run left that the start-up look-up found.
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <QStringList>
 
@@ -11,6 +14,7 @@
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
 #include "core/stores/ShipmentLog.h"
+#include "gui/common/Background.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/state/AppState.h"
 #include "gui/state/LabelRecovery.h"
@@ -31,21 +35,35 @@ void NewLabelModel::settleRequest(bool lookUpLater)
     }
 }
 
-void NewLabelModel::addCustomsDocument(const stores::ShipmentRecord& row, const std::string& pdf)
+QCoro::Task<> NewLabelModel::addCustomsDocument(stores::ShipmentRecord row, std::string pdf)
 {
     stores::PendingLabelRetry& kept = m_state.pendingLabels();
-    try {
-        // A row kept while the log was busy takes the document where it waits.
-        if (std::filesystem::exists(kept.journal().fileOf(row))) {
-            stores::ShipmentRecord withInvoice = row;
-            withInvoice.customsPDF = pdf;
-            kept.keep(withInvoice);
+    // A row kept while the log was busy takes the document where it waits.
+    std::optional<std::string> notStored;
+    if (!std::filesystem::exists(kept.journal().fileOf(row))) {
+        try {
+            if (m_state.log().storeCustomsPDFOfTransaction(row.transactionID, pdf)) {
+                co_return;
+            }
+            notStored = "The label's row is not in My Mailing Log to take its commercial invoice.";
         }
-        else if (!m_state.log().storeCustomsPDFOfTransaction(row.transactionID, pdf)) {
-            throw DatabaseError("The label's row is not in My Mailing Log to take its commercial invoice.");
+        catch (const std::exception& error) {
+            notStored = error.what();
         }
     }
+    // The row kept with its document: the retry stores it, or adds the document to the row
+    // stored meanwhile. On the disk before anything counts on it, waited for off the GUI thread.
+    row.customsPDF = std::move(pdf);
+    try {
+        const stores::PendingLabelJournal& journal = kept.journal();
+        auto keep = [&journal, row] { journal.keep(row); };
+        co_await inBackground(keep);
+        kept.retryKept();
+    }
     catch (const std::exception& error) {
+        if (notStored) {
+            m_state.errorLog().record("FedEx Commercial Invoice", DatabaseError(*notStored), false);
+        }
         m_state.errorLog().record("FedEx Commercial Invoice", error, false);
     }
 }

@@ -273,7 +273,10 @@ TEST(PurchaseTest, Notes_EveryRowWithItsBanner)
         {Purchase::invoiceDownloadFailedNote("Shippo HTTP 404: gone"),
          "Success! (FedEx commercial invoice download failed: Shippo HTTP 404: gone)", false},
         {std::string(Purchase::invoiceNotDrawnNote), "Success! (commercial invoice could not be drawn)", false},
-        {Purchase::notSavedNote({"disk I/O error", false}), "Success! (not saved in My Mailing Log: disk I/O error)",
+        {Purchase::notSavedNote({"database or disk is full", false}),
+         "Success! (not saved in My Mailing Log: database or disk is full. Postwick could not keep it aside either: "
+         "free space on the disk, and Postwick finds this label at the carrier and records it, at the latest when it "
+         "next starts. Don't buy it again)",
          false},
         {Purchase::notSavedNote({"database is locked", true}),
          "Success! (not saved in My Mailing Log: database is locked — kept, and added to My Mailing Log as soon as "
@@ -288,7 +291,10 @@ TEST(PurchaseTest, Notes_EveryRowWithItsBanner)
               (Purchase::Outcome{"Bad label URL — the label is recorded in My Mailing Log; reprint or refund it there.",
                                  false}));
     EXPECT_EQ(Purchase::recordedBanner("Bad label URL", Purchase::NotSaved{"disk I/O error", false}),
-              (Purchase::Outcome{"Bad label URL (not saved in My Mailing Log: disk I/O error)", false}));
+              (Purchase::Outcome{"Bad label URL (not saved in My Mailing Log: disk I/O error. Postwick could not keep "
+                                 "it aside either: free space on the disk, and Postwick finds this label at the "
+                                 "carrier and records it, at the latest when it next starts. Don't buy it again)",
+                                 false}));
     EXPECT_EQ(Purchase::recordedBanner("Bad label URL", Purchase::NotSaved{"database is locked", true}),
               (Purchase::Outcome{"Bad label URL (not saved in My Mailing Log: database is locked — kept, and added to "
                                  "My Mailing Log as soon as the log is free)",

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -321,12 +323,19 @@ TEST_F(EndiciaImportTest, StoreAndExport_ReportProgress_AndACancelMidwayStoresAn
     EXPECT_THROW((void)log->exportEndiciaCSV({}, &stopExport), CancelledError);
 }
 
-// The import holds the log until its whole file is in, which can take minutes: a write of the
-// main thread meanwhile (a purchase's row) gives up at once however long it was allowed to wait,
-// so the window never stands still for it, and goes in once the import has ended.
-TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileGivesUpAtOnceAndGoesInAfter)
+// The import holds the log until its whole file is in, which can take minutes: every write of the
+// main thread meanwhile (a purchase's row, a FedEx invoice, a refund's or a delivery's status)
+// gives up at once however long it was allowed to wait, so the window never stands still for it,
+// and goes in once the import has ended.
+TEST_F(EndiciaImportTest, Store_OnAWorker_EveryWriteMeanwhileGivesUpAtOnceAndGoesInAfter)
 {
     auto log = open();
+    ShipmentRecord earlier;
+    earlier.createdAt = kImportTime;
+    earlier.carrier = "FedEx";
+    earlier.transactionID = "bought-earlier";
+    log->insert(earlier, false);
+    const std::int64_t earlierId = log->rows("", 1).front().id;
     std::string content;
     for (int i = 0; i < 2500; ++i) {
         content += (i == 0 ? "" : "\n") + lineWith("1", "2");
@@ -352,22 +361,37 @@ TEST_F(EndiciaImportTest, Store_OnAWorker_AWriteMeanwhileGivesUpAtOnceAndGoesInA
     record.transactionID = "bought-meanwhile";
     // Far longer than the limit below: a write that waited for the import's lock would show.
     constexpr std::chrono::seconds allowedWait{20};
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        (void)log->insertUnlessLogged(record, allowedWait);
-        ADD_FAILURE() << "the write went in while the import held the log";
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Write> writes{
+        {"a purchase's row", [&] { (void)log->insertUnlessLogged(record, allowedWait); }},
+        {"a FedEx invoice", [&] { (void)log->storeCustomsPDFOfTransaction("bought-earlier", "%PDF invoice"); }},
+        {"a reprint's customs document", [&] { log->storeCustomsPDF(earlierId, "%PDF invoice"); }},
+        {"a status", [&] { log->updateStatus(earlierId, ShipmentRecord::statusRefundPending); }},
+    };
+    for (const Write& write : writes) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            write.write();
+            ADD_FAILURE() << write.what << " went in while the import held the log";
+        }
+        catch (const DatabaseError& error) {
+            EXPECT_EQ(error.cause(), DatabaseError::Cause::Busy) << write.what << ": " << error.what();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited, std::chrono::seconds(2))
+            << write.what << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     }
-    catch (const DatabaseError& error) {
-        EXPECT_EQ(error.cause(), DatabaseError::Cause::Busy) << error.what();
-    }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(2))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     release.set_value();
     worker.join();
 
     EXPECT_TRUE(log->insertUnlessLogged(record, allowedWait));
-    EXPECT_EQ(log->rows("", 5000).size(), 2501U);
+    EXPECT_EQ(log->rows("", 5000).size(), 2502U);
+    log->updateStatus(earlierId, ShipmentRecord::statusRefundPending);
+    EXPECT_TRUE(log->storeCustomsPDFOfTransaction("bought-earlier", "%PDF invoice"));
+    EXPECT_EQ(log->customsPDF(earlierId), "%PDF invoice");
 }
 
 // Two screens can each start an import: the second is refused at once with a text that says

@@ -163,6 +163,36 @@ TEST_F(PendingLabelJournalTest, StoreInto_RowAlreadyInTheLog_NotInsertedTwice)
     EXPECT_EQ(rows.front().transactionID, "c0ffee");
 }
 
+// A FedEx invoice that came after its row was stored, kept with the row while the log could not
+// take it: the row stored is not added again, and takes the invoice it lacks (only that).
+TEST_F(PendingLabelJournalTest, StoreInto_RowLoggedWithoutItsInvoice_TheKeptInvoiceIsAdded)
+{
+    ShipmentRecord stored = bought("fed0ce", 1'700'000'100);
+    stored.customsPDF.reset();
+    m_log.insert(stored, false);
+    ShipmentRecord withInvoice = stored;
+    withInvoice.customsPDF = std::string("%PDF-1.4 invoice\0", 17);
+    withInvoice.status = "kept copy";
+    m_journal.keep(withInvoice);
+    // A row that has its document keeps it.
+    const ShipmentRecord other = bought("0ther", 1'700'000'200);
+    m_log.insert(other, false);
+    ShipmentRecord otherAgain = other;
+    otherAgain.customsPDF = "another invoice";
+    m_journal.keep(otherAgain);
+
+    store();
+
+    EXPECT_TRUE(m_journal.empty());
+    const auto rows = m_log.rows("", 10);
+    ASSERT_THAT(rows, SizeIs(2));
+    const ShipmentRecord& fedex = rows.back();
+    EXPECT_EQ(fedex.transactionID, "fed0ce");
+    EXPECT_EQ(fedex.status, stored.status);
+    EXPECT_EQ(m_log.customsPDF(fedex.id), withInvoice.customsPDF);
+    EXPECT_EQ(m_log.customsPDF(rows.front().id), other.customsPDF);
+}
+
 TEST_F(PendingLabelJournalTest, StoreInto_LogHeldByAnotherConnection_ThrowsAndKeepsTheRow)
 {
     const ShipmentRecord record = bought("d00d", 1'700'000'100);

@@ -167,7 +167,9 @@ TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows
         auto log = open();
         EXPECT_EQ(columns(), kAllColumns);
         EXPECT_EQ(test::tableInfo(raw(), "shipments"), kShipmentsLayout);
-        // Upgraded with the transaction id's index, which the check for a row already logged needs.
+        // Upgraded with the transaction id's index, which the check for a row already logged
+        // needs; a log with rows gets it after open.
+        log->waitForSearchIndex();
         EXPECT_EQ(test::indexInfo(raw(), "shipments"), kShipmentsIndexes);
         ASSERT_EQ(log->records().size(), 1U);
         const ShipmentRecord& old = log->records().front();
@@ -181,6 +183,44 @@ TEST_F(ShipmentLogTest, Open_OlderDatabase_AddsMissingColumnsInOrderAndKeepsRows
         EXPECT_EQ(log->zpl(old.id), "^XA");
         EXPECT_THAT(m_systemLog.lines(), IsEmpty());
     }
+}
+
+// A log written before the transaction id's index gets it after open, off the thread that opened
+// it: over a large log the build takes seconds, which the window would wait for. Meanwhile the
+// check for a row already logged reads the table.
+TEST_F(ShipmentLogTest, Open_LogWithoutTheTransactionIndex_BuiltAfterOpenAndTheCheckWorksMeanwhile)
+{
+    ShipmentRecord logged = sample("Ann Old", 1'600'000'000);
+    logged.transactionID = "bought-before";
+    open()->insert(logged, false);
+    raw().exec("DROP INDEX idx_shipments_transaction;");
+
+    std::promise<void> building;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ShipmentLog::IndexCompletion completion;
+    completion.beforeTransactionIndex = [&] {
+        building.set_value();
+        (void)released.wait_for(std::chrono::seconds(60));
+    };
+    auto log = std::make_unique<ShipmentLog>(m_paths, m_mainQueue, m_systemLog, m_clock, std::move(completion));
+    m_mainQueue.runAll();
+    ASSERT_EQ(building.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the index was not built after open";
+    EXPECT_FALSE(log->hasTransactionIndex());
+    ASSERT_EQ(log->records().size(), 1U);
+    EXPECT_FALSE(log->insertUnlessLogged(logged, std::chrono::milliseconds(100)));
+    ShipmentRecord bought = sample("Bo Park", 1'700'000'000);
+    bought.transactionID = "bought-meanwhile";
+    EXPECT_TRUE(log->insertUnlessLogged(bought, std::chrono::milliseconds(100)));
+    release.set_value();
+    log->waitForSearchIndex();
+
+    EXPECT_TRUE(log->hasTransactionIndex());
+    EXPECT_EQ(test::indexInfo(raw(), "shipments"), kShipmentsIndexes);
+    EXPECT_FALSE(log->insertUnlessLogged(bought, std::chrono::milliseconds(100)));
+    EXPECT_EQ(log->rows("", 10).size(), 2U);
+    EXPECT_THAT(m_systemLog.lines(), IsEmpty());
 }
 
 TEST_F(ShipmentLogTest, Open_NewFile_HasTheStoredLayout)

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,11 +27,14 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "SignedInFixture.h"
+#include "core/label/Purchase.h"
+#include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
@@ -40,8 +45,10 @@
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/state/AppState.h"
 #include "gui/state/LabelRecovery.h"
+#include "support/FileLayer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
+#include "support/SmallDisk.h"
 #include "support/SpooledJobs.h"
 #include "support/gui/LoopProbe.h"
 #include "support/gui/PrintDialogClerk.h"
@@ -877,6 +884,155 @@ TEST_F(BuyAndPrintRestartTest, Start_RowsKeptByAnEarlierRun_EachStoredOnce)
     EXPECT_EQ(log->zpl(kept->id), notTaken.zpl);
     EXPECT_TRUE(keptFiles(state->pendingLabels().journal()).empty());
     EXPECT_EQ(logRetries.pending(), 0u);
+}
+
+// The kept row is on the disk before the banner says it is kept: its sync, which a busy disk
+// may take long over, waits off the GUI thread.
+TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldAndTheDiskSlowToSync_KeepsTickingAndSaysKeptOnceOnTheDisk)
+{
+    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
+    other.exec("BEGIN IMMEDIATE;");
+    domesticRated();
+    const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
+    // The sync of the kept row's file (written as .tx-<id>.json.<random>.tmp, then renamed).
+    test::FileLayer::holdSyncs(journal.folder(), ".tx-");
+    // A GUI thread stuck in that sync could not let the test release it: this does, late.
+    std::promise<void> done;
+    std::thread watchdog([finished = done.get_future()] {
+        if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            test::FileLayer::releaseSyncs();
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        test::FileLayer::releaseSyncs();
+        done.set_value();
+        watchdog.join();
+    });
+    const test::LoopProbe probe;
+    QCoro::Task<> buying = model->buyAndPrint();
+    ASSERT_TRUE(waitUntil([] { return test::FileLayer::heldSyncs() == 1; }));
+    const qint64 longestGap = probe.longestGap().count();
+    // Not on the disk yet: nothing says it is kept.
+    EXPECT_TRUE(model->busy());
+    EXPECT_EQ(model->banner(), std::nullopt);
+    test::FileLayer::releaseSyncs();
+    run(std::move(buying));
+    other.exec("ROLLBACK;");
+
+    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text, HasSubstr("(not saved in My Mailing Log: database is locked — kept, and added "
+                                                 "to My Mailing Log as soon as the log is free)"));
+    EXPECT_EQ(keptFiles(journal).size(), 1u);
+    EXPECT_EQ(logRetries.pending(), 1u);
+}
+
+// The FedEx invoice arrives while another connection holds the log (an import): adding it to
+// its row gives up as briefly as the row's insert does, and it waits with its row for the retry.
+TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldWhenTheFedexInvoiceArrives_KeepsTickingAndTheRetryAddsIt)
+{
+    abroadRated(Carrier::Fedex);
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "*_invoice.pdf"}});
+    QCoro::Task<> buying = model->buyAndPrint();
+    // The invoice's download waits at the gate, its row stored (the window turns meanwhile).
+    httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto answer = control.Get("/__control/held?count=1&ms=0");
+        return answer && answer->status == 200 && nlohmann::json::parse(answer->body).value("held", 0) == 1;
+    }));
+    ASSERT_EQ(rows().size(), 1u);
+    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
+    other.exec("BEGIN IMMEDIATE;");
+    const test::LoopProbe probe;
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
+    const qint64 longestGap = probe.longestGap().count();
+    run(std::move(buying));
+    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+
+    const stores::ShipmentRecord row = latest();
+    EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
+    const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
+    ASSERT_EQ(keptFiles(journal).size(), 1u);
+    other.exec("ROLLBACK;");
+    logRetries.advance(stores::PendingLabelRetry::firstDelay);
+
+    ASSERT_TRUE(waitUntil([&] { return keptFiles(journal).empty(); }));
+    const std::optional<std::string> invoice = log->customsPDF(row.id);
+    ASSERT_TRUE(invoice);
+    EXPECT_THAT(*invoice, StartsWith("%PDF"));
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// A data folder on a small disk of its own, which a test fills.
+class BuyAndPrintFullDiskTest : protected test::SmallDisk, public BuyAndPrintTest {
+protected:
+    BuyAndPrintFullDiskTest()
+        : BuyAndPrintTest({}, SmallDisk::path())
+    {
+    }
+};
+
+// The disk fills while the carrier buys: the label prints, its row can be neither stored nor
+// kept, and the purchase's entry stays, so that once there is room the program's start finds
+// the label at the carrier and records it, once.
+TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFillsWhileTheCarrierBuys_PrintedThenRecordedOnceThereIsRoom)
+{
+    domesticRated();
+    gate("/transactions/");
+    QCoro::Task<> buying = model->buyAndPrint();
+    ASSERT_TRUE(carrierHolds(1));
+    ASSERT_EQ(requestEntries(), 1u);
+    fill();
+    release();
+    run(std::move(buying));
+
+    ASSERT_TRUE(model->banner());
+    EXPECT_EQ(model->banner()->text, "Success!" + label::Purchase::notSavedNote({"database or disk is full", false}));
+    EXPECT_FALSE(model->banner()->ok);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(keptFiles(state->pendingLabels().journal()).empty());
+    EXPECT_EQ(requestEntries(), 1u);
+    ASSERT_EQ(purchases().size(), 1u);
+
+    makeRoom();
+    startAgainAndLookUp();
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored.front().transactionID.empty());
+    EXPECT_EQ(stored.front().reference, "INV-1");
+    const std::optional<std::string> label = log->zpl(stored.front().id);
+    ASSERT_TRUE(label);
+    EXPECT_THAT(*label, StartsWith("^XA"));
+    // The label the first run printed.
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    EXPECT_EQ(requestEntries(), 0u);
+    EXPECT_EQ(purchases().size(), 1u);
+
+    startAgainAndLookUp();
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// With the disk full before the press the request never leaves, and the clerk is told why in
+// plain words; once there is room, the same press buys.
+TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFullBeforeThePress_NothingBoughtThenBoughtOnceThereIsRoom)
+{
+    domesticRated();
+    fill();
+    run(model->buyAndPrint());
+
+    expectBanner(std::string(label::RequestNotWritten::text), false);
+    EXPECT_TRUE(purchases().empty());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(model->selectedRateID());
+
+    makeRoom();
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(requestEntries(), 0u);
 }
 
 TEST_F(BuyAndPrintTest, Gate_EditsWhileBuying_TheLabelFollowsThePress)

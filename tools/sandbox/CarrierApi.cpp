@@ -1,9 +1,14 @@
 #include "CarrierApi.h"
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace postwick::sandbox {
 
@@ -89,6 +94,55 @@ json parseBody(const httplib::Request& req)
     return json::parse(req.body, nullptr, false);
 }
 
+// The fault that replaces the answer of the request this thread is carrying out.
+thread_local std::optional<json> t_answerFault;
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
+// Resets the request's connection at once, before any byte of the answer: cpp-httplib gives a
+// handler no socket, so it is the one of this process whose two ends are the request's. A TCP
+// socket "connected" to AF_UNSPEC drops its connection with a reset and stays open, so that the
+// server's own write fails and it closes the socket as usual.
+void resetConnection(const httplib::Request& req)
+{
+    // The server's write to the dropped connection must not end the process.
+    static const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        }
+        catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || portOf(local) != req.local_port ||
+            portOf(peer) != req.remote_port) {
+            continue;
+        }
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        ::connect(fd, &unspecified, sizeof unspecified);
+        // Only that one: the client may come back at once from the same port, on a new socket.
+        return;
+    }
+}
+
 ServiceRegistration registration("carrier-api", [](const Options& options) {
     // Lives until the process ends; the sandbox leaves by _Exit.
     static CarrierApi api(options);
@@ -156,6 +210,8 @@ int CarrierApi::start()
     control();
     m_server.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return preRouting(req, res); });
+    m_server.set_post_routing_handler(
+        [](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
     // An unknown route answers like the real service's web server: an HTML page.
     m_server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) {
@@ -211,6 +267,14 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
             if (fault.times > 0) {
                 --fault.times;
             }
+            if (fault.after) {
+                t_answerFault = json{{"status", fault.status},
+                                     {"body", fault.body},
+                                     {"contentType", fault.contentType},
+                                     {"headers", fault.headers},
+                                     {"reset", fault.reset}};
+                break;
+            }
             res.status = fault.status;
             for (const auto& [name, value] : fault.headers) {
                 res.set_header(name, value);
@@ -224,6 +288,24 @@ httplib::Server::HandlerResponse CarrierApi::preRouting(const httplib::Request& 
         std::this_thread::sleep_for(std::chrono::milliseconds(latency));
     }
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+void CarrierApi::postRouting(const httplib::Request& req, httplib::Response& res)
+{
+    if (!t_answerFault) {
+        return;
+    }
+    const json fault = *std::exchange(t_answerFault, std::nullopt);
+    if (fault.value("reset", false)) {
+        resetConnection(req);
+        return;
+    }
+    res.status = fault.value("status", 500);
+    res.headers.clear();
+    for (const auto& header : fault["headers"]) {
+        res.set_header(header[0].get<std::string>(), header[1].get<std::string>());
+    }
+    res.set_content(fault.value("body", ""), fault.value("contentType", "text/plain"));
 }
 
 void CarrierApi::waitAtGates(const httplib::Request& req, std::unique_lock<std::mutex>& lock)
@@ -411,6 +493,8 @@ void CarrierApi::control()
                 }
                 fault.skip = f.value("skip", 0);
                 fault.times = f.value("times", -1);
+                fault.after = f.value("after", false);
+                fault.reset = f.value("reset", false);
                 m_faults.push_back(fault);
             }
             reply(res, 200, {{"faults", m_faults.size()}});

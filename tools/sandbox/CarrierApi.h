@@ -10,7 +10,11 @@
 // Control endpoints (no token; loopback only, like the whole sandbox):
 //   POST /__control/scenario          merge-patch the switches (see defaultScenario())
 //   POST /__control/faults            append faults: [{method, path ("/x" exact, "/x*" prefix),
-//                                     status, body, contentType, headers, skip, times}]
+//                                     status, body, contentType, headers, skip, times, after,
+//                                     reset}]; with "after" the request is carried out first and
+//                                     only its answer is replaced (a purchase made, its answer
+//                                     lost); with "reset" too the connection is reset instead of
+//                                     answering
 //   POST /__control/transactions      add stored transactions (fields given override defaults)
 //   POST /__control/shipments         add stored shipments
 //   PUT  /__control/carrier_accounts  replace the carrier-account list
@@ -63,6 +67,8 @@ private:
         std::vector<std::pair<std::string, std::string>> headers;
         int skip = 0;
         int times = -1; // -1: every time
+        bool after = false;
+        bool reset = false;
     };
 
     struct Transaction {
@@ -101,6 +107,8 @@ private:
     void routes();
     void control();
     httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
+    // Replaces the answer of a request carried out, for a fault "after" it.
+    static void postRouting(const httplib::Request& req, httplib::Response& res);
     // Waits, with the lock held by `lock`, while a gate matches the request.
     void waitAtGates(const httplib::Request& req, std::unique_lock<std::mutex>& lock);
     void releaseGates(); // with the lock held

@@ -7,6 +7,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
+#include "core/text/Case.h"
 
 namespace postwick::label {
 
@@ -37,24 +38,61 @@ bool RequestedPurchase::mayHaveBought(const std::exception& failure)
            dynamic_cast<const CancelledError*>(&failure) != nullptr;
 }
 
+bool RequestedPurchase::settled(const stores::RequestedLabel& entry, std::chrono::system_clock::time_point now)
+{
+    // now - settleTime stays in range for any clock reading of this era; createdAt may not.
+    return entry.row.createdAt <= now - settleTime;
+}
+
 RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedLabel& entry,
                                                         const std::vector<shipping::ShippoTransaction>& transactions,
-                                                        std::chrono::system_clock::time_point now)
+                                                        bool listCut, bool settled, bool buyingToken)
 {
     Findings found;
+    bool pending = false;
     for (const shipping::ShippoTransaction& transaction : transactions) {
-        // The client's own reading of a purchase's status.
-        if (transaction.status == "QUEUED" || transaction.status == "WAITING") {
-            found.askAgain = true;
+        // A list that ignored its filter holds other parcels' labels.
+        if (!transaction.rate || *transaction.rate != entry.rateId) {
+            continue;
         }
-        else if (transaction.status != "ERROR" && !transaction.objectId.empty()) {
+        const std::string status = text::asciiUpper(transaction.status);
+        if (status == "SUCCESS" && !transaction.objectId.empty()) {
             found.bought.push_back(transaction);
         }
+        else if (status == "SUCCESS" || status == "QUEUED" || status == "WAITING") {
+            pending = true;
+        }
+        else if (status == "ERROR") {
+            found.refused = transaction.failureText();
+        }
+        else {
+            found.notPrintable.push_back(transaction);
+        }
     }
-    if (found.bought.empty() && !found.askAgain) {
-        found.nothingBought = now - entry.row.createdAt >= settleTime;
-        found.askAgain = !found.nothingBought;
+    if (pending || listCut) {
+        found.askAgain = true;
+        found.stuck = pending && settled;
+        found.refused.reset();
+        found.notPrintable.clear();
+        return found;
     }
+    if (!found.bought.empty()) {
+        found.refused.reset();
+        return found;
+    }
+    if (!buyingToken) {
+        // Another key sees another account's list, or a part of it.
+        found.askAgain = true;
+        found.unchecked = true;
+        found.refused.reset();
+        found.notPrintable.clear();
+        return found;
+    }
+    if (found.refused || !found.notPrintable.empty()) {
+        return found;
+    }
+    found.nothingBought = settled;
+    found.askAgain = !settled;
     return found;
 }
 
@@ -68,17 +106,61 @@ stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& e
     return record;
 }
 
-std::string RequestedPurchase::foundNotice(std::string_view recipientName)
+std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool earlierRun)
 {
+    if (!earlierRun) {
+        return "The label for " + std::string(recipientName) +
+               " was bought after all: it was found and recorded — print it from My Mailing Log.";
+    }
     return "A label for " + std::string(recipientName) +
            " bought before Postwick closed was found and recorded — print it from My Mailing Log.";
 }
 
-std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry)
+std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
+                                          const shipping::ShippoTransaction& transaction, bool earlierRun,
+                                          const std::optional<std::string>& labelFailure)
+{
+    std::string text = "The label for " + entry.recipientName + " (transaction " + transaction.objectId + ")" +
+                       (earlierRun ? " bought before Postwick closed" : " whose answer was lost") +
+                       " was found at the carrier and recorded in My Mailing Log, not printed";
+    if (labelFailure) {
+        return text + ". Its label could not be downloaded (" + *labelFailure +
+               "): get it from the carrier's label history.";
+    }
+    return text + " — print it from My Mailing Log.";
+}
+
+std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)
+{
+    return "The label for " + entry.recipientName + " (rate " + entry.rateId + ") " +
+           (earlierRun ? "that was being bought when Postwick closed" : "whose answer was lost") +
+           " was not bought: the carrier has no purchase of that rate.";
+}
+
+std::string RequestedPurchase::refusedText(const stores::RequestedLabel& entry, std::string_view message)
+{
+    return "The label for " + entry.recipientName + " was not bought (" + std::string(message) + ")";
+}
+
+std::string RequestedPurchase::stuckText(const stores::RequestedLabel& entry)
 {
     return "The label for " + entry.recipientName + " (rate " + entry.rateId +
-           ") that was being bought when Postwick closed was not bought: the carrier has no purchase of that "
-           "rate.";
+           ") is still being bought at the carrier long after it was asked for. Postwick asks again at each "
+           "start; look for it in the carrier's label history.";
+}
+
+std::string RequestedPurchase::notPrintableText(const stores::RequestedLabel& entry,
+                                                const shipping::ShippoTransaction& transaction)
+{
+    return "The label for " + entry.recipientName + " (transaction " + transaction.objectId + ") was bought but is " +
+           transaction.status + " at the carrier; it was not recorded.";
+}
+
+std::string RequestedPurchase::uncheckedText(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName + " (rate " + entry.rateId +
+           ") could not be checked: the carrier-API key it was bought with is gone. Postwick keeps asking; look "
+           "for it in the carrier's label history before buying it again.";
 }
 
 } // namespace postwick::label

@@ -18,8 +18,9 @@ class Clock;
 
 namespace postwick::label {
 
-// A purchase whose program died before its row was stored: what the journal keeps of it
-// before the request leaves, and what the carrier's transactions of its rate say afterwards.
+// A purchase whose row is not stored (its program died, or its answer was lost): what the
+// journal keeps of it before the request leaves, and what the carrier's transactions of its
+// rate say afterwards.
 struct RequestedPurchase final {
     // Well past the purchase's own limits (a minute for the request, its ten status reads with
     // theirs): a rate with no transaction by then was not bought.
@@ -33,18 +34,33 @@ struct RequestedPurchase final {
     // the carrier, and no answer said it failed): its entry stays for the look-up.
     [[nodiscard]] static bool mayHaveBought(const std::exception& failure);
 
+    // Whether the entry is older than the settle time by `now`; a date out of the clock's
+    // range is compared, never subtracted.
+    [[nodiscard]] static bool settled(const stores::RequestedLabel& entry, std::chrono::system_clock::time_point now);
+
     // What the carrier's transactions of the entry's rate come to.
     struct Findings {
         // Labels bought: each gets its row (unless the log has it already).
         std::vector<shipping::ShippoTransaction> bought;
-        // Still being bought, or too early to say that nothing was: ask again later.
+        // Still being bought, a list cut short, or too early to say that nothing was: ask again later.
         bool askAgain = false;
+        // A purchase still in progress after the settle time: said once, the entry stays.
+        bool stuck = false;
         // Nothing was bought, and nothing will be: the entry goes with an error-log entry.
         bool nothingBought = false;
+        // The carrier refused the purchase: its words. The entry goes.
+        std::optional<std::string> refused;
+        // Bought and since refunded (or otherwise no label to print): not recorded, said once.
+        std::vector<shipping::ShippoTransaction> notPrintable;
+        // Only the buying token can tell that nothing was bought: asked with another, nothing
+        // but a label found counts.
+        bool unchecked = false;
     };
+    // `listCut`: the client stopped at its page limit. `settled`: no purchase of the rate can
+    // still be on its way. `buyingToken`: asked with the token the entry was bought with.
     [[nodiscard]] static Findings findings(const stores::RequestedLabel& entry,
-                                           const std::vector<shipping::ShippoTransaction>& transactions,
-                                           std::chrono::system_clock::time_point now);
+                                           const std::vector<shipping::ShippoTransaction>& transactions, bool listCut,
+                                           bool settled, bool buyingToken);
 
     // The row of a label found for the entry: the entry's fields, then the transaction's.
     [[nodiscard]] static stores::ShipmentRecord record(const stores::RequestedLabel& entry,
@@ -52,10 +68,32 @@ struct RequestedPurchase final {
                                                        std::optional<std::string> label,
                                                        std::optional<std::string> customsPDF);
 
-    // What the New Label page says about a label found and recorded.
-    [[nodiscard]] static std::string foundNotice(std::string_view recipientName);
+    // What the New Label page says about a label found and recorded: bought by an earlier run,
+    // or by this one after its answer was lost.
+    [[nodiscard]] static std::string foundNotice(std::string_view recipientName, bool earlierRun = true);
+    // The lasting error-log text of a label found and recorded.
+    [[nodiscard]] static std::string foundEntry(const stores::RequestedLabel& entry,
+                                                const shipping::ShippoTransaction& transaction, bool earlierRun,
+                                                const std::optional<std::string>& labelFailure);
     // The error-log text of an entry whose rate was never bought.
-    [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry);
+    [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
+    // The carrier refused it.
+    [[nodiscard]] static std::string refusedText(const stores::RequestedLabel& entry, std::string_view message);
+    // Still being bought after the settle time.
+    [[nodiscard]] static std::string stuckText(const stores::RequestedLabel& entry);
+    // Bought, and now in a state that gives no label (refunded).
+    [[nodiscard]] static std::string notPrintableText(const stores::RequestedLabel& entry,
+                                                      const shipping::ShippoTransaction& transaction);
+    // Could not be looked up with the key it was bought with.
+    [[nodiscard]] static std::string uncheckedText(const stores::RequestedLabel& entry);
+
+    // The words of a purchase of this run whose answer was lost.
+    static constexpr std::string_view checkingText =
+        "The carrier may have bought this label — Postwick is checking. Don't buy it again yet.";
+    static constexpr std::string_view notBoughtText = "Not bought — you can buy it again.";
+    static constexpr std::string_view stillUnknownText =
+        "The carrier has not said yet whether it bought this label. Don't buy it again: Postwick looks it up "
+        "again at the next sign-in and records it in My Mailing Log if it was bought.";
 };
 
 } // namespace postwick::label

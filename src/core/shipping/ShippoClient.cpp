@@ -135,20 +135,6 @@ std::vector<std::string> fieldErrorLinesOf(const nlohmann::json& root)
     return lines;
 }
 
-std::string purchaseFailure(const ShippoTransaction& transaction)
-{
-    if (!transaction.messages) {
-        return "Label purchase failed.";
-    }
-    std::string joined;
-    for (const auto& message : *transaction.messages) {
-        if (message.text) {
-            joined += (joined.empty() ? "" : " • ") + *message.text;
-        }
-    }
-    return joined;
-}
-
 // Carries the manifest's id, so that a later attempt can read that SCAN form rather than
 // request a second one for the same labels.
 ShippoError stillGenerating(const std::string& status, const std::string& manifestId)
@@ -259,9 +245,9 @@ std::string ShippoClient::get(const std::string& path, const platform::Cancellat
 }
 
 std::string ShippoClient::post(const std::string& path, const nlohmann::json& body,
-                               const platform::CancellationToken* cancel) const
+                               const platform::CancellationToken* cancel, const std::string* token) const
 {
-    return request(path, "POST", &body, cancel);
+    return request(path, "POST", &body, cancel, token);
 }
 
 std::string ShippoClient::safePath(std::string_view prefix, std::initializer_list<std::string_view> segments)
@@ -347,13 +333,13 @@ ShippoShipment ShippoClient::rates(const ShippoRatesRequest& request, const plat
 
 ShippoTransaction ShippoClient::purchase(const std::string& rateId, const std::string& labelFileType,
                                          const std::optional<std::string>& metadata,
-                                         const platform::CancellationToken* cancel) const
+                                         const platform::CancellationToken* cancel, const std::string* token) const
 {
     nlohmann::json body = {{"rate", rateId}, {"label_file_type", labelFileType}, {"async", false}};
     if (metadata && !metadata->empty()) {
         body["metadata"] = text::characterPrefix(*metadata, metadataCharacters);
     }
-    const std::string answer = post("transactions/", body, cancel);
+    const std::string answer = post("transactions/", body, cancel, token);
     ShippoTransaction latest;
     try {
         latest = ShippoTransaction::parse(answer);
@@ -371,7 +357,7 @@ ShippoTransaction ShippoClient::purchase(const std::string& rateId, const std::s
     try {
         for (int reads = 0; isPending(latest.status) && reads < maxPolls; ++reads) {
             m_sleeper.sleep(pollPause, cancel);
-            const std::string reread = get(safePath("transactions/", {bought}), cancel);
+            const std::string reread = get(safePath("transactions/", {bought}), cancel, token);
             try {
                 latest = ShippoTransaction::parse(reread);
             }
@@ -389,7 +375,7 @@ ShippoTransaction ShippoClient::purchase(const std::string& rateId, const std::s
         throw PurchaseIncomplete(bought, latest.status, std::current_exception());
     }
     if (latest.status == "ERROR") {
-        throw ShippoError::api(purchaseFailure(latest));
+        throw ShippoError::api(latest.failureText());
     }
     return latest;
 }
@@ -399,7 +385,7 @@ ShippoTransaction ShippoClient::transaction(const std::string& id, const platfor
     return ShippoTransaction::parse(get(safePath("transactions/", {id}), cancel));
 }
 
-std::vector<ShippoTransaction> ShippoClient::transactionsOfRate(const std::string& rateId, const std::string& token,
+ShippoClient::RateTransactions ShippoClient::transactionsOfRate(const std::string& rateId, const std::string& token,
                                                                 const platform::CancellationToken* cancel) const
 {
     // The id goes into a query: only the carrier's own id characters, so it cannot add a parameter.
@@ -410,8 +396,9 @@ std::vector<ShippoTransaction> ShippoClient::transactionsOfRate(const std::strin
         throw ShippoError::api("Bad API path: transactions?rate=" + rateId);
     }
     // No date stops the paging: every page of the rate's (few) transactions is read.
-    return pagedList<ShippoTransaction>("transactions?results=100&rate=" + rateId, TimePoint::min(), cancel, &token)
-        .items;
+    Paged<ShippoTransaction> listed =
+        pagedList<ShippoTransaction>("transactions?results=100&rate=" + rateId, TimePoint::min(), cancel, &token);
+    return {std::move(listed.items), listed.truncated};
 }
 
 ShippoRefund ShippoClient::refund(const std::string& transactionId, const platform::CancellationToken* cancel) const

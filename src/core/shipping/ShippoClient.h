@@ -68,19 +68,25 @@ public:
     // PurchaseIncomplete rather than losing the paid label: so does an answer to the purchase
     // that does not decode but names a transaction id, and a re-read that does not decode or
     // names another transaction.
+    // With a token given, every request of it goes with that token rather than the active key's.
     [[nodiscard]] ShippoTransaction purchase(const std::string& rateId, const std::string& labelFileType,
                                              const std::optional<std::string>& metadata,
-                                             const platform::CancellationToken* cancel = nullptr) const;
+                                             const platform::CancellationToken* cancel = nullptr,
+                                             const std::string* token = nullptr) const;
     // One read of a transaction (the refund-status synchronisation).
     [[nodiscard]] ShippoTransaction transaction(const std::string& id,
                                                 const platform::CancellationToken* cancel = nullptr) const;
+    // The transactions of a rate as listed, and whether the list was cut at maxPages.
+    struct RateTransactions {
+        std::vector<ShippoTransaction> items;
+        bool truncated = false;
+    };
     // Every transaction of the rate, as the carrier lists them (newest first), read with the
-    // given token rather than the active key's: a label is looked up under the mode it was
-    // bought in. Pages are followed as the master log's are. Throws ShippoError (api) for a
+    // given token rather than the active key's: a label is looked up under the key it was
+    // bought with. Pages are followed as the master log's are. Throws ShippoError (api) for a
     // rate id that is not a plain id.
-    [[nodiscard]] std::vector<ShippoTransaction>
-    transactionsOfRate(const std::string& rateId, const std::string& token,
-                       const platform::CancellationToken* cancel = nullptr) const;
+    [[nodiscard]] RateTransactions transactionsOfRate(const std::string& rateId, const std::string& token,
+                                                      const platform::CancellationToken* cancel = nullptr) const;
     [[nodiscard]] ShippoRefund refund(const std::string& transactionId,
                                       const platform::CancellationToken* cancel = nullptr) const;
     [[nodiscard]] ShippoTrackStatus track(const std::string& carrier, const std::string& trackingNumber,
@@ -133,7 +139,7 @@ private:
     [[nodiscard]] std::string get(const std::string& path, const platform::CancellationToken* cancel,
                                   const std::string* token = nullptr) const;
     [[nodiscard]] std::string post(const std::string& path, const nlohmann::json& body,
-                                   const platform::CancellationToken* cancel) const;
+                                   const platform::CancellationToken* cancel, const std::string* token = nullptr) const;
     // "prefix" + the segments, each checked as a path segment from outside.
     [[nodiscard]] static std::string safePath(std::string_view prefix,
                                               std::initializer_list<std::string_view> segments);

@@ -1,6 +1,9 @@
 #include "core/shipping/ShippoKeys.h"
 
 #include <algorithm>
+#include <array>
+
+#include <openssl/evp.h>
 
 #include "core/Error.h"
 #include "core/platform/Settings.h"
@@ -111,6 +114,37 @@ bool ShippoKeys::isTestMode()
 {
     const auto token = activeToken();
     return !token || isTestToken(*token);
+}
+
+std::string ShippoKeys::fingerprint(std::string_view token)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(token.data(), token.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+        throw SystemError("The key's fingerprint could not be computed.");
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < std::min(size, 16U); ++i) {
+        text += digits[digest[i] >> 4];
+        text += digits[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+std::optional<std::string> ShippoKeys::tokenOfFingerprint(std::string_view fingerprint)
+{
+    migrateIfNeeded();
+    if (fingerprint.empty()) {
+        return std::nullopt;
+    }
+    for (const std::string& name : keyNames()) {
+        const auto token = m_keychain.get(tokenAccount(name));
+        if (token && !token->empty() && ShippoKeys::fingerprint(*token) == fingerprint) {
+            return token;
+        }
+    }
+    return std::nullopt;
 }
 
 bool ShippoKeys::isTestToken(std::string_view token) noexcept

@@ -45,6 +45,10 @@ public:
     // of that mode. Nothing when no key of that mode can be read.
     [[nodiscard]] std::optional<std::string> tokenOfMode(bool test, const std::string& preferredName);
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
+    // Tells a token again without keeping it: the first 16 bytes of its SHA-256, in hex.
+    [[nodiscard]] static std::string fingerprint(std::string_view token);
+    // The listed key's token of that fingerprint; nothing when no key has it (deleted, replaced).
+    [[nodiscard]] std::optional<std::string> tokenOfFingerprint(std::string_view fingerprint);
 
 private:
     [[nodiscard]] std::vector<std::string> keyNames() const;

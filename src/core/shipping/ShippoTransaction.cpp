@@ -21,6 +21,20 @@ ShippoTransaction ShippoTransaction::decode(const JsonRecordReader& reader)
     };
 }
 
+std::string ShippoTransaction::failureText() const
+{
+    if (!messages) {
+        return "Label purchase failed.";
+    }
+    std::string joined;
+    for (const auto& message : *messages) {
+        if (message.text) {
+            joined += (joined.empty() ? "" : " • ") + *message.text;
+        }
+    }
+    return joined;
+}
+
 ShippoTransaction ShippoTransaction::fromJson(const nlohmann::json& json)
 {
     return JsonRecordReader::read<ShippoTransaction>(json, std::string(recordName));

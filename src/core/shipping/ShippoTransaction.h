@@ -27,6 +27,9 @@ struct ShippoTransaction {
     std::optional<bool> test;                           // "test", optional; bought with a test key
     std::optional<std::string> metadata; // "metadata", optional; the label metadata text sent with the purchase
 
+    // What the carrier said of a failed purchase: its messages' texts.
+    [[nodiscard]] std::string failureText() const;
+
     static constexpr std::string_view recordName = "ShippoTransaction";
     [[nodiscard]] static ShippoTransaction decode(const JsonRecordReader& reader);
     [[nodiscard]] static ShippoTransaction fromJson(const nlohmann::json& json);

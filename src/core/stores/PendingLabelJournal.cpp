@@ -271,6 +271,23 @@ bool isKeptName(const fs::path& file)
     return !count.empty() && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+constexpr std::string_view kRequestPrefix = "rq-";
+
+// Whether newRequest() can give this name: rq-<UUID>.request, the UUID as it writes it.
+bool isRequestName(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    const std::string_view suffix = PendingLabelJournal::requestSuffix;
+    if (!name.starts_with(kRequestPrefix) || !name.ends_with(suffix) ||
+        name.size() <= kRequestPrefix.size() + suffix.size()) {
+        return false;
+    }
+    const std::string_view uuid =
+        std::string_view(name).substr(kRequestPrefix.size(), name.size() - kRequestPrefix.size() - suffix.size());
+    const std::optional<std::string> canonical = text::parseUuid(uuid);
+    return canonical && *canonical == uuid;
+}
+
 } // namespace
 
 PendingLabelJournal::PendingLabelJournal(const platform::AppPaths& paths)
@@ -414,7 +431,7 @@ void PendingLabelJournal::storeInto(ShipmentLog& log, std::chrono::milliseconds 
 
 RequestedLabel PendingLabelJournal::newRequest(RequestedLabel entry) const
 {
-    entry.file = m_folder / ("rq-" + text::newUuid() + requestSuffix);
+    entry.file = m_folder / (std::string(kRequestPrefix) + text::newUuid() + requestSuffix);
     return entry;
 }
 
@@ -423,6 +440,8 @@ void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
     const nlohmann::json json = {
         {"rate_id", entry.rateId},
         {"key_name", entry.keyName},
+        {"key_fingerprint", entry.keyFingerprint},
+        {"told_waiting", entry.toldWaiting},
         {"recipient_name", entry.recipientName},
         {"row", nlohmann::json::parse(encode(entry.row))},
     };
@@ -442,14 +461,19 @@ void PendingLabelJournal::syncRequest(const RequestedLabel& entry) const
     platform::AppPaths::sync(entry.file);
 }
 
-std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<fs::path>& damaged) const
+std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<DamagedRequest>& damaged) const
 {
     std::vector<RequestedLabel> found;
     std::error_code error;
-    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(m_folder, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return found;
+    }
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (!it->is_regular_file(error) || !name.starts_with("rq-") || path.extension() != requestSuffix) {
+        std::error_code statusError;
+        // Not a link (its target is no file of ours), nor a name newRequest() does not give.
+        if (it->symlink_status(statusError).type() != fs::file_type::regular || !isRequestName(path)) {
             continue;
         }
         try {
@@ -462,18 +486,26 @@ std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<fs::path>&
             json.at("rate_id").get_to(entry.rateId);
             json.at("key_name").get_to(entry.keyName);
             json.at("recipient_name").get_to(entry.recipientName);
+            // Written by later versions only.
+            entry.keyFingerprint = json.value("key_fingerprint", std::string());
+            entry.toldWaiting = json.value("told_waiting", false);
             entry.row = decode(json.at("row"));
             entry.file = path;
             found.push_back(std::move(entry));
         }
         catch (const std::exception&) {
             try {
-                damaged.push_back(platform::AppPaths::moveAside(path));
+                damaged.push_back({platform::AppPaths::moveAside(path), true});
             }
             catch (const std::exception&) {
-                damaged.push_back(path);
+                damaged.push_back({path, false});
             }
         }
+    }
+    if (error) {
+        // Read as empty, a paid label's entry would wait unseen.
+        throw SystemError("The labels being bought in " + m_folder.string() +
+                          " could not be listed: " + error.message());
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.row.createdAt < b.row.createdAt; });

@@ -70,9 +70,17 @@ public:
     // cut once syncRequest() has returned. Throws SystemError.
     void writeRequest(const RequestedLabel& entry) const;
     void syncRequest(const RequestedLabel& entry) const;
-    // The entries written, oldest first. A file that cannot be read or decoded is moved aside
-    // and named in `damaged`.
-    [[nodiscard]] std::vector<RequestedLabel> requests(std::vector<std::filesystem::path>& damaged) const;
+    // An entry that cannot be read or decoded: moved aside to `file`, or, when that failed,
+    // still at `file`.
+    struct DamagedRequest {
+        std::filesystem::path file;
+        bool movedAside = false;
+    };
+    // The entries written, oldest first: only regular files named rq-<UUID>.request, as
+    // newRequest() names them (not a link, not a file of another name). A file that cannot be
+    // read or decoded is moved aside and named in `damaged`. Throws SystemError when the
+    // folder cannot be listed (a missing folder holds no entry).
+    [[nodiscard]] std::vector<RequestedLabel> requests(std::vector<DamagedRequest>& damaged) const;
     // Removes the entry's file; one already gone is no error. Throws SystemError.
     void dropRequest(const RequestedLabel& entry) const;
 

@@ -14,6 +14,12 @@ struct RequestedLabel {
     std::string rateId;
     // The carrier-API key it was bought with ("" without one); the row says which mode.
     std::string keyName;
+    // The buying token's fingerprint (ShippoKeys::fingerprint), never the token; empty in the
+    // entries of older versions. Only that token can tell that nothing was bought.
+    std::string keyFingerprint;
+    // That it cannot be settled for now (still being bought long after, or its buying key is
+    // gone) has been said: it is said once.
+    bool toldWaiting = false;
     // The recipient's name as typed, for the words that tell the clerk about it.
     std::string recipientName;
     // Every field known before the purchase; dated when the request was sent.

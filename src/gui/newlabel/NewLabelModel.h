@@ -370,6 +370,11 @@ private:
     void settleRequest(bool lookUpLater);
     // Shows the labels the start-up look-up found, once no purchase runs here.
     void showRecoveredLabels();
+    // The purchase's answer was lost after it may have bought: its rate is withdrawn while the
+    // carrier's list is looked up. The transaction bought, to record and print as Buy & Print
+    // does while the page still shows its parcel; nothing when the look-ups settled it
+    // otherwise (said on the page) or the look-up records it.
+    QCoro::Task<std::optional<shipping::ShippoTransaction>> checkLostAnswer(label::PurchaseSnapshot order);
     // A FedEx invoice downloaded after its label's row was stored: into that row, in the log
     // or still kept beside it.
     QCoro::Task<> addCustomsDocument(stores::ShipmentRecord row, std::string pdf);

@@ -1,6 +1,7 @@
 // The New Label purchase: Buy & Print, the commercial invoice and the record in the mailing log.
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include <QByteArray>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
+#include "core/shipping/ShippoKeys.h"
 #include "core/stores/ErrorLog.h"
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
@@ -274,24 +276,32 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     // The entry is written before the request leaves: a label bought by a program that dies
     // before its row is stored is found again at the next start.
     const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
-    auto buy = [&client, &journal, request = *m_request, cancel, rateId, fileType, metadata] {
+    shipping::ShippoKeys& keys = m_state.keys();
+    const auto request = std::make_shared<stores::RequestedLabel>(*m_request);
+    auto buy = [&client, &journal, &keys, request, cancel, rateId, fileType, metadata] {
+        // The purchase goes with the token read here, and the entry names it by its fingerprint:
+        // only that key's list of the rate can tell later that nothing was bought.
+        const std::string token = keys.activeToken().value_or("");
+        if (!token.empty()) {
+            request->keyFingerprint = shipping::ShippoKeys::fingerprint(token);
+        }
         try {
-            journal.writeRequest(request);
+            journal.writeRequest(*request);
         }
         catch (const std::exception& error) {
             // The request does not leave without its entry.
             throw label::RequestNotWritten(error.what());
         }
         // The disk catches up while the request is on its way; a purchase waits for neither.
-        QThreadPool::globalInstance()->start([&journal, request] {
+        QThreadPool::globalInstance()->start([&journal, written = *request] {
             try {
-                journal.syncRequest(request);
+                journal.syncRequest(written);
             }
             catch (const std::exception&) {
                 // The entry is in place all the same; only a power cut could take it now.
             }
         });
-        return client.purchase(rateId, fileType, metadata, cancel.get());
+        return client.purchase(rateId, fileType, metadata, cancel.get(), &token);
     };
     std::optional<shipping::ShippoTransaction> transaction;
     std::exception_ptr failure;
@@ -301,6 +311,8 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     catch (...) {
         failure = std::current_exception();
     }
+    m_request->keyFingerprint = request->keyFingerprint;
+    bool lostAnswer = false;
     if (failure) {
         std::optional<shipping::ShippoTransaction> incompleteTransaction;
         try {
@@ -317,15 +329,26 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
                                       !unattended());
         }
         catch (const std::exception& error) {
-            settleRequest(label::RequestedPurchase::mayHaveBought(error));
-            setBanner(Banner{error.what(), false});
-            m_state.errorLog().record("Buy & Print", error, !unattended());
+            lostAnswer = label::RequestedPurchase::mayHaveBought(error);
+            if (!lostAnswer) {
+                settleRequest(false);
+                setBanner(Banner{error.what(), false});
+            }
+            // What became of the label is said when the carrier has told.
+            m_state.errorLog().record("Buy & Print", error, !unattended() && !lostAnswer);
         }
         if (incompleteTransaction) {
             co_await recordUnprintedLabel(order, *incompleteTransaction, failure);
         }
-        finishPurchase();
-        co_return;
+        if (lostAnswer) {
+            transaction = co_await checkLostAnswer(order);
+        }
+        if (!transaction) {
+            finishPurchase();
+            co_return;
+        }
+        // Bought after all: the road goes on as if the answer had come.
+        failure = nullptr;
     }
     if (!transaction->labelUrl || transaction->labelUrl->empty()) {
         co_await recordUnprintedLabel(

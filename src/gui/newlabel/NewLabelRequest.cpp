@@ -1,10 +1,13 @@
-// The purchase's entry in the kept-label journal, the FedEx invoice that reaches the row after
-// it was stored, and the labels an earlier run left that the start-up look-up found.
+// The purchase's entry in the kept-label journal, the look-ups of a purchase whose answer was
+// lost, the FedEx invoice that reaches the row after it was stored, and the labels the look-ups
+// found.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QStringList>
 
@@ -33,6 +36,59 @@ void NewLabelModel::settleRequest(bool lookUpLater)
         m_state.labelRecovery().end(*m_request, lookUpLater);
         m_request.reset();
     }
+}
+
+QCoro::Task<std::optional<shipping::ShippoTransaction>> NewLabelModel::checkLostAnswer(label::PurchaseSnapshot order)
+{
+    using Check = state::LabelRecovery::Check;
+    // The rate may be bought: nothing here offers it again until the carrier has said.
+    const std::vector<shipping::ShippoRate> listed = m_rates;
+    const std::optional<std::string> selected = m_selectedRateID;
+    std::vector<shipping::ShippoRate> rest;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(rest),
+                 [&](const shipping::ShippoRate& rate) { return rate.objectId != order.rate.objectId; });
+    setRates(rest);
+    setSelectedRateID(std::nullopt);
+    setBanner(Banner{std::string(label::RequestedPurchase::checkingText), false});
+
+    const stores::RequestedLabel entry = *m_request;
+    const Check checked = co_await m_state.labelRecovery().check(entry);
+    const auto sameRates = [this](const std::vector<shipping::ShippoRate>& rates) {
+        return std::equal(m_rates.begin(), m_rates.end(), rates.begin(), rates.end(),
+                          [](const auto& a, const auto& b) { return a.objectId == b.objectId; });
+    };
+    switch (checked.kind) {
+    case Check::Kind::Bought:
+        if (!m_deleteWhenIdle && m_state.draftTo() == order.recipient) {
+            co_return checked.transaction;
+        }
+        // The page has moved on: the look-up records it and says where to print it.
+        settleRequest(true);
+        setBanner(std::nullopt);
+        (void)m_state.labelRecovery().lookUp();
+        co_return std::nullopt;
+    case Check::Kind::NotBought:
+    case Check::Kind::Refused: {
+        settleRequest(false);
+        // Offered again, unless the rates were fetched anew meanwhile.
+        if (sameRates(rest)) {
+            setRates(listed);
+            setSelectedRateID(selected);
+        }
+        std::string text(label::RequestedPurchase::notBoughtText);
+        if (checked.kind == Check::Kind::Refused) {
+            text = label::RequestedPurchase::refusedText(entry, checked.message);
+            m_state.errorLog().record("Buy & Print", Error(text), false);
+        }
+        setBanner(Banner{text, false});
+        co_return std::nullopt;
+    }
+    case Check::Kind::Unknown:
+        break;
+    }
+    settleRequest(true);
+    setBanner(Banner{std::string(label::RequestedPurchase::stillUnknownText), false});
+    co_return std::nullopt;
 }
 
 QCoro::Task<> NewLabelModel::addCustomsDocument(stores::ShipmentRecord row, std::string pdf)

@@ -43,10 +43,10 @@ AppServiceSet::AppServiceSet(const AppSeams& seams)
     m_appleContacts = std::make_unique<contacts::ContactsAddressProvider>(seams.contactSource, seams.executor,
                                                                           seams.contactsScheduler, seams.clock,
                                                                           *m_errorLog, seams.contactsCacheFile);
-    m_state = std::make_unique<AppState>(AppServices{seams.config, seams.settings, seams.prompter, seams.clock,
-                                                     *m_errorLog, *m_keychain, *m_keys, *m_auth, *m_shippo, *m_scale,
-                                                     *m_log, *m_pendingLabels, *m_senders, *m_boxes, *m_addressBook,
-                                                     *m_labelPrinter, *m_appleContacts, seams.desktop, seams.paths});
+    m_state = std::make_unique<AppState>(AppServices{
+        seams.config,   seams.settings,  seams.prompter,   seams.clock,   *m_errorLog,      *m_keychain,  *m_keys,
+        *m_auth,        *m_shippo,       *m_scale,         *m_log,        *m_pendingLabels, *m_senders,   *m_boxes,
+        *m_addressBook, *m_labelPrinter, *m_appleContacts, seams.desktop, seams.paths,      seams.sleeper});
 }
 
 AppServiceSet::~AppServiceSet()

@@ -7,6 +7,7 @@ class AppPaths;
 class Clock;
 class Prompter;
 class Settings;
+class Sleeper;
 struct DeploymentConfig;
 } // namespace postwick::platform
 
@@ -67,6 +68,8 @@ struct AppServices {
     gui::DesktopServices desktop;
     // Where the data folder and the other programs' folders (Endicia's) are.
     const platform::AppPaths& paths;
+    // Pauses of work off the GUI thread (the look-ups of a purchase whose answer was lost).
+    platform::Sleeper& sleeper;
 };
 
 } // namespace postwick::gui::state

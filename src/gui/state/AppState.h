@@ -113,6 +113,7 @@ public:
     [[nodiscard]] contacts::ContactsAddressProvider& appleContacts() const noexcept { return m_services.appleContacts; }
     [[nodiscard]] const platform::AppPaths& paths() const noexcept { return m_services.paths; }
     [[nodiscard]] const gui::DesktopServices& desktop() const noexcept { return m_services.desktop; }
+    [[nodiscard]] platform::Sleeper& sleeper() const noexcept { return m_services.sleeper; }
     // Finds the labels a purchase left unrecorded when the program died.
     [[nodiscard]] LabelRecovery& labelRecovery() const noexcept { return *m_labelRecovery; }
     // Cancelled when the application quits; workflows pass it to every client call.

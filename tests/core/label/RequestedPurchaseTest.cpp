@@ -1,6 +1,7 @@
 #include "core/label/RequestedPurchase.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,58 +18,151 @@ namespace {
 
 using namespace std::chrono_literals;
 
-shipping::ShippoTransaction transaction(std::string id, std::string status)
+// A transaction of the rate the entries below were bought at, unless another is named.
+shipping::ShippoTransaction transaction(std::string id, std::string status, std::string rate = "rate_1")
 {
     shipping::ShippoTransaction made;
     made.objectId = std::move(id);
     made.status = std::move(status);
+    made.rate = std::move(rate);
     return made;
 }
 
-TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrDrop)
+shipping::ShippoTransaction refused(std::string id, std::string text)
+{
+    shipping::ShippoTransaction made = transaction(std::move(id), "ERROR");
+    made.messages = std::vector<shipping::ShippoMessage>{{}};
+    made.messages->front().text = std::move(text);
+    return made;
+}
+
+TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
 {
     stores::RequestedLabel entry;
     entry.rateId = "rate_1";
-    entry.row.createdAt = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 18h;
+    entry.recipientName = "Ann Lee";
     struct Case {
         std::string name;
         std::vector<shipping::ShippoTransaction> transactions;
-        std::chrono::minutes after;
+        bool listCut = false;
+        bool settled = false;
+        bool buyingToken = true;
+        // Outcomes.
         std::vector<std::string> bought;
-        bool askAgain;
-        bool nothingBought;
+        bool askAgain = false;
+        bool nothingBought = false;
+        std::optional<std::string> refused;
+        std::vector<std::string> notPrintable;
+        bool stuck = false;
+        bool unchecked = false;
     };
     const std::vector<Case> cases{
-        {"bought", {transaction("t1", "SUCCESS")}, 1min, {"t1"}, false, false},
-        {"bought twice (a second press)",
-         {transaction("t2", "SUCCESS"), transaction("t1", "SUCCESS")},
-         1min,
-         {"t2", "t1"},
-         false,
-         false},
-        {"lower-case status is no pending one", {transaction("t1", "success")}, 1min, {"t1"}, false, false},
-        {"refunded since: still a label bought", {transaction("t1", "REFUNDED")}, 1min, {"t1"}, false, false},
-        {"still queued", {transaction("t1", "QUEUED")}, 120min, {}, true, false},
-        {"one bought, one still waiting",
-         {transaction("t1", "SUCCESS"), transaction("t2", "WAITING")},
-         1min,
-         {"t1"},
-         true,
-         false},
-        {"nothing yet, limits not past", {}, 59min, {}, true, false},
-        {"nothing, limits long past", {}, 60min, {}, false, true},
-        {"failed purchase only, limits long past", {transaction("t1", "ERROR")}, 61min, {}, false, true},
-        {"failed purchase only, soon after", {transaction("t1", "ERROR")}, 5min, {}, true, false},
+        {.name = "bought", .transactions = {transaction("t1", "SUCCESS")}, .bought = {"t1"}},
+        {.name = "bought twice (a second press)",
+         .transactions = {transaction("t2", "SUCCESS"), transaction("t1", "SUCCESS")},
+         .bought = {"t2", "t1"}},
+        {.name = "status in any letter case", .transactions = {transaction("t1", "Success")}, .bought = {"t1"}},
+        {.name = "bought, found with another key of the mode",
+         .transactions = {transaction("t1", "SUCCESS")},
+         .buyingToken = false,
+         .bought = {"t1"}},
+        {.name = "another rate's label (filter not honoured) is not this one's",
+         .transactions = {transaction("t9", "SUCCESS", "rate_9")},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "a transaction that names no rate is not this one's",
+         .transactions = {transaction("t9", "SUCCESS", "")},
+         .askAgain = true},
+        {.name = "success without an id: ask again", .transactions = {transaction("", "SUCCESS")}, .askAgain = true},
+        {.name = "lower-case queued", .transactions = {transaction("t1", "queued")}, .askAgain = true},
+        {.name = "waiting", .transactions = {transaction("t1", "Waiting")}, .askAgain = true},
+        {.name = "queued past the settle time: said once, kept",
+         .transactions = {transaction("t1", "QUEUED")},
+         .settled = true,
+         .askAgain = true,
+         .stuck = true},
+        {.name = "one bought, one still waiting",
+         .transactions = {transaction("t1", "SUCCESS"), transaction("t2", "WAITING")},
+         .bought = {"t1"},
+         .askAgain = true},
+        {.name = "list cut: what is found is recorded, nothing concluded",
+         .transactions = {transaction("t1", "SUCCESS")},
+         .listCut = true,
+         .settled = true,
+         .bought = {"t1"},
+         .askAgain = true},
+        {.name = "list cut and nothing of the rate", .listCut = true, .settled = true, .askAgain = true},
+        {.name = "nothing yet", .askAgain = true},
+        {.name = "nothing, settled", .settled = true, .nothingBought = true},
+        {.name = "nothing, settled, but asked with another key",
+         .settled = true,
+         .buyingToken = false,
+         .askAgain = true,
+         .unchecked = true},
+        {.name = "refused: settled at once with the carrier's words",
+         .transactions = {refused("t1", "The shipment date is too old.")},
+         .refused = "The shipment date is too old."},
+        {.name = "refused in lower case",
+         .transactions = {transaction("t1", "error")},
+         .refused = "Label purchase failed."},
+        {.name = "refused, then bought by a second press",
+         .transactions = {transaction("t2", "SUCCESS"), refused("t1", "no")},
+         .bought = {"t2"}},
+        {.name = "refused under another key: not concluded",
+         .transactions = {refused("t1", "no")},
+         .buyingToken = false,
+         .askAgain = true,
+         .unchecked = true},
+        {.name = "refunded since: no new printable row",
+         .transactions = {transaction("t1", "REFUNDED")},
+         .notPrintable = {"t1"}},
+        {.name = "unknown status: not taken as bought",
+         .transactions = {transaction("t1", "REFUNDPENDING")},
+         .settled = true,
+         .notPrintable = {"t1"}},
     };
     for (const Case& c : cases) {
-        const auto found = RequestedPurchase::findings(entry, c.transactions, entry.row.createdAt + c.after);
+        const auto found = RequestedPurchase::findings(entry, c.transactions, c.listCut, c.settled, c.buyingToken);
         std::vector<std::string> ids;
         for (const auto& t : found.bought) {
             ids.push_back(t.objectId);
         }
+        std::vector<std::string> notPrintable;
+        for (const auto& t : found.notPrintable) {
+            notPrintable.push_back(t.objectId);
+        }
         EXPECT_EQ(ids, c.bought) << c.name;
         EXPECT_EQ(found.askAgain, c.askAgain) << c.name;
         EXPECT_EQ(found.nothingBought, c.nothingBought) << c.name;
+        EXPECT_EQ(found.refused, c.refused) << c.name;
+        EXPECT_EQ(notPrintable, c.notPrintable) << c.name;
+        EXPECT_EQ(found.stuck, c.stuck) << c.name;
+        EXPECT_EQ(found.unchecked, c.unchecked) << c.name;
+    }
+}
+
+TEST(RequestedPurchaseTest, Settled_AnHourAfterItsDate_DatesOutOfRangeWithoutOverflow)
+{
+    using std::chrono::system_clock;
+    const system_clock::time_point now = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 18h;
+    stores::RequestedLabel entry;
+    struct Case {
+        std::string name;
+        system_clock::time_point createdAt;
+        bool settled;
+    };
+    const std::vector<Case> cases{
+        {"just now", now - 1min, false},
+        {"59 minutes ago", now - 59min, false},
+        {"an hour ago", now - 60min, true},
+        {"dated in the future", now + 24h, false},
+        {"dated 1700 (now minus it overflows)", std::chrono::sys_days{std::chrono::year{1700} / 1 / 1}, true},
+        {"the clock's earliest date", system_clock::time_point::min(), true},
+        {"the clock's latest date", system_clock::time_point::max(), false},
+    };
+    for (const Case& c : cases) {
+        entry.row.createdAt = c.createdAt;
+        EXPECT_EQ(RequestedPurchase::settled(entry, now), c.settled) << c.name;
     }
 }
 

@@ -34,14 +34,14 @@ TEST_F(TransactionsOfRateTest, TransactionsOfRate_ManyPagesOfOtherRates_OnlyThat
     sandbox.seedTransactions(seeded);
 
     std::vector<std::string> ids;
-    for (const auto& transaction : client.transactionsOfRate("wanted", testdata::testToken)) {
+    for (const auto& transaction : client.transactionsOfRate("wanted", testdata::testToken).items) {
         ids.push_back(transaction.objectId);
     }
     EXPECT_THAT(ids, ElementsAre("t-new", "t-old"));
-    const auto live = client.transactionsOfRate("wanted", liveToken);
+    const auto live = client.transactionsOfRate("wanted", liveToken).items;
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live.front().objectId, "t-live");
-    EXPECT_THAT(client.transactionsOfRate("never-bought", testdata::testToken), IsEmpty());
+    EXPECT_THAT(client.transactionsOfRate("never-bought", testdata::testToken).items, IsEmpty());
 
     // The given key, not the active one, went with each request.
     bool liveAsked = false;
@@ -60,7 +60,9 @@ TEST_F(TransactionsOfRateTest, TransactionsOfRate_FollowsPagesKeepingTheFilter)
         seeded.push_back({{"rate", "busy"}, {"object_created", "2026-06-15T10:00:00.000Z"}});
     }
     sandbox.seedTransactions(seeded);
-    EXPECT_EQ(client.transactionsOfRate("busy", testdata::testToken).size(), 130u);
+    const auto listed = client.transactionsOfRate("busy", testdata::testToken);
+    EXPECT_EQ(listed.items.size(), 130u);
+    EXPECT_FALSE(listed.truncated);
     // The first page by the client's path, the second by the stand-in's link.
     EXPECT_EQ(sandbox.count("GET /transactions"), 1);
     EXPECT_EQ(sandbox.count("GET /transactions/"), 1);

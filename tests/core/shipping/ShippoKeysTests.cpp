@@ -97,6 +97,26 @@ TEST_F(ShippoKeysTest, TokenOfMode_NamedActiveOrFirstOfThatMode)
     EXPECT_EQ(keys.tokenOfMode(false, "Live B"), std::nullopt);
 }
 
+// An entry keeps the fingerprint of the token it bought with; the look-up finds that token again
+// under any name, and nothing once it is gone or replaced.
+TEST_F(ShippoKeysTest, TokenOfFingerprint_ThatTokenUnderAnyNameNothingOnceGone)
+{
+    const std::string fingerprint = ShippoKeys::fingerprint("shippo_test_aaa");
+    // SHA-256 of the token, its first 16 bytes in hex: not the token, and not another's.
+    EXPECT_EQ(fingerprint, "2e20adcfcab08fbf20a87b19e7b7e801");
+    EXPECT_NE(ShippoKeys::fingerprint("shippo_test_aab"), fingerprint);
+    keys.set("shippo_live_bbb", "Live");
+    keys.set("shippo_test_aaa", "Test");
+    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), "shippo_test_aaa");
+    EXPECT_EQ(keys.tokenOfFingerprint(""), std::nullopt);
+    keys.set("shippo_test_ccc", "Test");
+    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), std::nullopt);
+    keys.set("shippo_test_aaa", "Desk");
+    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), "shippo_test_aaa");
+    keys.deleteKey("Desk");
+    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), std::nullopt);
+}
+
 TEST_F(ShippoKeysTest, DeleteKey_Active_FirstRemainingBecomesActive)
 {
     keys.set("shippo_test_a", "A");

@@ -6,8 +6,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "core/Error.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
@@ -70,7 +72,7 @@ TEST_F(PendingLabelRequestTest, WriteRequest_ReadBackWholeOldestFirstPrivateAndD
     ASSERT_EQ(::stat(earlier.file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    std::vector<fs::path> damaged;
+    std::vector<PendingLabelJournal::DamagedRequest> damaged;
     const auto read = m_journal.requests(damaged);
     EXPECT_THAT(damaged, IsEmpty());
     ASSERT_THAT(read, SizeIs(3));
@@ -102,16 +104,17 @@ TEST_F(PendingLabelRequestTest, Requests_KeptRowsAndEntriesLeaveEachOtherAlone_D
     ShipmentRecord kept = requested("rate_k", 1'700'000'050).row;
     kept.transactionID = "tx1";
     m_journal.keep(kept);
-    const fs::path broken = m_journal.folder() / "rq-broken.request";
+    const fs::path broken = m_journal.folder() / "rq-0B0D2D3B-41A4-4C55-9E6A-2F4D2A0C7E11.request";
     std::ofstream(broken) << "{\"rate_id\": 7}";
 
-    std::vector<fs::path> damaged;
+    std::vector<PendingLabelJournal::DamagedRequest> damaged;
     const auto read = m_journal.requests(damaged);
     ASSERT_THAT(read, SizeIs(1));
     EXPECT_EQ(read[0].file, entry.file);
     ASSERT_THAT(damaged, SizeIs(1));
     EXPECT_FALSE(fs::exists(broken));
-    EXPECT_TRUE(fs::exists(damaged[0]));
+    EXPECT_TRUE(damaged[0].movedAside);
+    EXPECT_TRUE(fs::exists(damaged[0].file));
 
     // Storing the kept rows stores the one row and leaves the entry where it is.
     std::vector<PendingLabelJournal::SetAside> setAside;
@@ -121,6 +124,71 @@ TEST_F(PendingLabelRequestTest, Requests_KeptRowsAndEntriesLeaveEachOtherAlone_D
     EXPECT_THAT(log.rows("", 10), SizeIs(1));
     EXPECT_TRUE(fs::exists(entry.file));
     EXPECT_TRUE(m_journal.empty());
+}
+
+// Only files the journal wrote are acted on (and later removed): a link to an entry, or a copy
+// under another name, is neither read nor touched.
+TEST_F(PendingLabelRequestTest, Requests_OnlyRegularFilesOfTheJournalsOwnNames)
+{
+    const RequestedLabel entry = m_journal.newRequest(requested("rate_a", 1'700'000'100));
+    m_journal.writeRequest(entry);
+    const fs::path outside = m_folder.path() / "outside.request";
+    fs::copy_file(entry.file, outside);
+    const std::vector<fs::path> strangers{
+        m_journal.folder() / "rq-link.request",
+        m_journal.folder() / "rq-0b0d2d3b-41a4-4c55-9e6a-2f4d2a0c7e11.request",
+        m_journal.folder() / "rq-copy.request",
+        m_journal.folder() / "rq-.request",
+        m_journal.folder() / "rq-0B0D2D3B-41A4-4C55-9E6A-2F4D2A0C7E11.request.bak",
+    };
+    fs::create_symlink(outside, m_journal.folder() / "rq-0B0D2D3B-41A4-4C55-9E6A-2F4D2A0C7E12.request");
+    fs::create_symlink(outside, strangers[0]);
+    for (std::size_t i = 1; i < strangers.size(); ++i) {
+        fs::copy_file(entry.file, strangers[i]);
+    }
+
+    std::vector<PendingLabelJournal::DamagedRequest> damaged;
+    const auto read = m_journal.requests(damaged);
+    ASSERT_THAT(read, SizeIs(1));
+    EXPECT_EQ(read[0].file, entry.file);
+    EXPECT_THAT(damaged, IsEmpty());
+    for (const fs::path& stranger : strangers) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(stranger))) << stranger;
+    }
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(PendingLabelRequestTest, Requests_FolderThatCannotBeListed_IsAnErrorNotAnEmptyJournal)
+{
+    std::vector<PendingLabelJournal::DamagedRequest> damaged;
+    // None written yet: no folder, no entry.
+    EXPECT_THAT(m_journal.requests(damaged), IsEmpty());
+    // A file where the folder should be cannot be listed.
+    fs::create_directories(m_journal.folder().parent_path());
+    std::ofstream(m_journal.folder()) << "not a folder";
+    EXPECT_THROW((void)m_journal.requests(damaged), SystemError);
+}
+
+// Entries written by earlier versions carry no key fingerprint and still load.
+TEST_F(PendingLabelRequestTest, Requests_EntryWithoutFingerprint_LoadsWithNone)
+{
+    RequestedLabel entry = m_journal.newRequest(requested("rate_a", 1'700'000'100));
+    entry.keyFingerprint = "0123456789abcdef0123456789abcdef";
+    m_journal.writeRequest(entry);
+    std::vector<PendingLabelJournal::DamagedRequest> damaged;
+    ASSERT_THAT(m_journal.requests(damaged), SizeIs(1));
+    EXPECT_EQ(m_journal.requests(damaged)[0].keyFingerprint, entry.keyFingerprint);
+
+    nlohmann::json old = nlohmann::json::parse(*platform::AppPaths::readFile(entry.file));
+    old.erase("key_fingerprint");
+    old.erase("told_waiting");
+    std::ofstream(entry.file, std::ios::trunc) << old.dump();
+    const auto read = m_journal.requests(damaged);
+    ASSERT_THAT(read, SizeIs(1));
+    EXPECT_THAT(damaged, IsEmpty());
+    EXPECT_EQ(read[0].keyFingerprint, "");
+    EXPECT_FALSE(read[0].toldWaiting);
+    EXPECT_EQ(read[0].rateId, "rate_a");
 }
 
 } // namespace

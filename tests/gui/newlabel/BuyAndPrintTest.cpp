@@ -38,6 +38,7 @@
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/shipping/ShippoKeys.h"
 #include "core/stores/Database.h"
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
@@ -226,10 +227,30 @@ protected:
         ASSERT_TRUE(lookedUp.wait(30'000));
     }
 
+    [[nodiscard]] static std::vector<std::string> rateIds(const std::vector<shipping::ShippoRate>& rates)
+    {
+        std::vector<std::string> ids;
+        for (const auto& rate : rates) {
+            ids.push_back(rate.objectId);
+        }
+        return ids;
+    }
+
+    // The look-ups of a rate's transactions the stand-in was asked.
+    [[nodiscard]] int rateLookUpCount()
+    {
+        int count = 0;
+        for (const auto& request : carrierRequests()) {
+            count += request.value("method", "") == "GET" && request.value("path", "").starts_with("/transactions") &&
+                     request.contains("query") && request["query"].contains("rate");
+        }
+        return count;
+    }
+
     // The purchases the journal still holds entries of.
     [[nodiscard]] std::size_t requestEntries() const
     {
-        std::vector<fs::path> damaged;
+        std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
         const auto entries = state->pendingLabels().journal().requests(damaged);
         EXPECT_TRUE(damaged.empty());
         return entries.size();
@@ -1426,6 +1447,299 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIs
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("%PDF"));
+}
+
+// The carrier buys and its answer is lost on the way back (the connection reset): the rate is
+// withdrawn while Postwick looks the purchase up, which finds the label; it is recorded and
+// printed as Buy & Print would have, and nothing can buy that rate a second time.
+TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAfterTheCarrierBought_FoundRecordedAndPrintedOnce)
+{
+    domesticRated();
+    const std::string bought = *model->selectedRateID();
+    carrierControl("POST", "/__control/faults",
+                   {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"reset", true}, {"times", 1}});
+    // Whether the page still offered the rate while it said it was checking.
+    std::optional<bool> offeredWhileChecking;
+    const auto watch = QObject::connect(model.get(), &NewLabelModel::bannerChanged, [&] {
+        if (model->banner() && model->banner()->text == label::RequestedPurchase::checkingText) {
+            offeredWhileChecking =
+                model->selectedRateID().has_value() ||
+                std::any_of(model->rates().begin(), model->rates().end(),
+                            [&](const shipping::ShippoRate& rate) { return rate.objectId == bought; });
+        }
+    });
+    const std::size_t alertsBefore = alerts();
+    run(model->buyAndPrint());
+    QObject::disconnect(watch);
+
+    EXPECT_EQ(offeredWhileChecking, false);
+    EXPECT_EQ(purchases().size(), 1u);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().reference, "INV-1");
+    const std::optional<std::string> label = log->zpl(stored.front().id);
+    ASSERT_TRUE(label) << (model->banner() ? model->banner()->text : "");
+    EXPECT_TRUE(
+        test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+    expectBanner("Success!", true);
+    // The lost answer is in the error log; no alert stood in front of the outcome.
+    EXPECT_EQ(lastErrorContext(), "Buy & Print");
+    EXPECT_THAT(errorLog->entries().front().detail, HasSubstr("reset"));
+    EXPECT_EQ(alerts(), alertsBefore);
+    EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
+
+    // Nothing on the page buys it again.
+    EXPECT_TRUE(model->rates().empty());
+    run(model->buyAndPrint());
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// The page moved on to the next parcel while the look-up ran: the label found is recorded, not
+// printed, and the page says where to print it, in the words of this run.
+TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldWhereToPrintIt)
+{
+    domesticRated();
+    carrierControl("POST", "/__control/faults",
+                   {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"reset", true}, {"times", 1}});
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+    QCoro::Task<> buying = model->buyAndPrint();
+    // The look-up's list request waits at the gate; the page's loop keeps turning meanwhile.
+    httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stats = control.Get("/__control/stats");
+        return stats && stats->status == 200 && nlohmann::json::parse(stats->body).value("held", 0) >= 1;
+    }));
+    ShippoAddress next = recipient();
+    next.name = "Bo Park";
+    state->setDraftTo(next);
+    release();
+    run(std::move(buying));
+
+    // Recorded by the look-up, once the purchase has ended.
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    const auto stored = rows();
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, "));
+    EXPECT_EQ(state->draftTo().name, "Bo Park");
+    ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); }));
+    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", false), true);
+    EXPECT_THAT(model->banner()->text, ::testing::Not(HasSubstr("closed")));
+    EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
+}
+
+// The answer is lost and the carrier bought nothing (a 502 before buying), or refused: the
+// page says so once the carrier's list has settled, and offers the rate again.
+TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAndTheRateComesBack)
+{
+    struct Case {
+        std::string what;
+        nlohmann::json scenario;
+        nlohmann::json fault;
+        std::string banner;
+        // Looked up until the list settled, a minute after the failure.
+        bool lookedUpAMinute;
+    };
+    const std::vector<Case> cases{
+        {"502 before buying",
+         {{"purchase", "success"}},
+         {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"body", "bad gateway"}, {"times", 1}},
+         std::string(label::RequestedPurchase::notBoughtText),
+         true},
+        {"refused, the answer reset",
+         {{"purchase", "error"}},
+         {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"reset", true}, {"times", 1}},
+         "The label for Ann Lee was not bought (The selected shipment date must be within 7 days of today.)",
+         false},
+    };
+    for (const Case& c : cases) {
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl("POST", "/__control/scenario", c.scenario);
+        carrierControl("POST", "/__control/faults", c.fault);
+        domesticRated();
+        const std::vector<std::string> listed = rateIds(model->rates());
+        const std::optional<std::string> selected = model->selectedRateID();
+        const std::size_t pausesBefore = sleeper.pauses().size();
+        const std::size_t rowsBefore = rows().size();
+        run(model->buyAndPrint());
+
+        EXPECT_EQ(rows().size(), rowsBefore) << c.what;
+        EXPECT_EQ(carrierCount("POST /transactions/"), 1) << c.what;
+        expectBanner(c.banner, false);
+        EXPECT_EQ(rateIds(model->rates()), listed) << c.what;
+        EXPECT_EQ(model->selectedRateID(), selected) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; })) << c.what;
+        const auto pauses = sleeper.pauses();
+        const std::vector<std::chrono::milliseconds> paused(pauses.begin() + static_cast<std::ptrdiff_t>(pausesBefore),
+                                                            pauses.end());
+        const auto& backOff = state::LabelRecovery::checkPauses;
+        if (c.lookedUpAMinute) {
+            EXPECT_EQ(paused, std::vector<std::chrono::milliseconds>(backOff.begin(), backOff.end())) << c.what;
+            EXPECT_EQ(rateLookUpCount(), static_cast<int>(backOff.size())) << c.what;
+        }
+        else {
+            EXPECT_EQ(rateLookUpCount(), 1) << c.what;
+        }
+
+        // Bought now, once.
+        carrierControl("POST", "/__control/scenario", {{"purchase", "success"}});
+        run(model->buyAndPrint());
+        EXPECT_EQ(rows().size(), rowsBefore + 1) << c.what;
+        EXPECT_EQ(carrierCount("POST /transactions/"), 2) << c.what;
+    }
+}
+
+// What the start-up look-up finds for purchases an earlier run left unrecorded: each ends in a
+// row or in words that last, and what cannot be settled stays and is said once.
+class LabelRecoveryRoadTest : public BuyAndPrintTest {
+protected:
+    // The journal entry of a purchase of rate `rateId` that a dead run sent with `token`.
+    void leftByAnEarlierRun(const std::string& rateId, const std::string& token)
+    {
+        stores::RequestedLabel entry;
+        entry.rateId = rateId;
+        entry.recipientName = "Ann Lee";
+        entry.keyFingerprint = shipping::ShippoKeys::fingerprint(token);
+        entry.row.createdAt = clock.now();
+        entry.row.recipient = "ANN LEE, 12 Oak St";
+        entry.row.reference = "INV-9";
+        entry.row.testMode = true;
+        const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
+        journal.writeRequest(journal.newRequest(entry));
+    }
+
+    // The error-log entries of the look-ups that name the recipient, once delivered.
+    [[nodiscard]] std::vector<std::string> recipientEntries()
+    {
+        QCoreApplication::processEvents();
+        std::vector<std::string> details;
+        for (const auto& entry : errorLog->entries()) {
+            if (entry.context == "Buy & Print" && entry.detail.find("Ann Lee") != std::string::npos) {
+                details.push_back(entry.detail);
+            }
+        }
+        return details;
+    }
+};
+
+TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
+{
+    const std::string documents = config.apiRoot + "documents/";
+    struct Case {
+        std::string what;
+        nlohmann::json transaction; // of the entry's rate; null: none
+        std::string token;          // the buying token
+        std::chrono::minutes later; // from the purchase to the start
+        // Outcomes.
+        std::size_t rows;
+        bool withLabel;
+        bool entryStays;
+        std::vector<std::string> said; // the entries' texts, in part
+        std::optional<std::string> banner;
+    };
+    const std::vector<Case> cases{
+        {"found, its label link gone",
+         {{"status", "SUCCESS"}, {"label_url", documents + "gone.zpl"}},
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         1,
+         false,
+         false,
+         {"bought before Postwick closed was found at the carrier and recorded", "could not be downloaded"},
+         label::RequestedPurchase::foundNotice("Ann Lee")},
+        {"found in lower case, with its label",
+         {{"status", "success"}, {"label_url", documents + "label.zpl"}},
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         1,
+         true,
+         false,
+         {"print it from My Mailing Log"},
+         label::RequestedPurchase::foundNotice("Ann Lee")},
+        {"refused: settled at once",
+         {{"status", "ERROR"},
+          {"messages", {{{"source", "USPS"}, {"text", "Hard: Missing or invalid shipper number"}}}}},
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         0,
+         false,
+         false,
+         {"The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)"},
+         "The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)"},
+        {"refunded since: no printable row",
+         {{"status", "REFUNDED"}},
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         0,
+         false,
+         false,
+         {"REFUNDED at the carrier"},
+         std::nullopt},
+        {"queued for good",
+         {{"status", "QUEUED"}},
+         state::testing::TestToken,
+         std::chrono::minutes(61),
+         0,
+         false,
+         true,
+         {"still being bought"},
+         std::nullopt},
+        {"the buying key is gone",
+         nullptr,
+         "shippo_test_0000000000000000000000000000000000000000",
+         std::chrono::minutes(61),
+         0,
+         false,
+         true,
+         {"could not be checked"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl("POST", "/__control/faults",
+                       {{"method", "GET"}, {"path", "/documents/gone.zpl"}, {"status", 404}, {"body", "gone"}});
+        const std::string rateId = "rate" + std::to_string(&c - cases.data());
+        if (!c.transaction.is_null()) {
+            nlohmann::json seeded = c.transaction;
+            seeded["rate"] = rateId;
+            carrierControl("POST", "/__control/transactions", nlohmann::json::array({seeded}));
+        }
+        const std::size_t rowsBefore = rows().size();
+        const std::size_t saidBefore = recipientEntries().size();
+        leftByAnEarlierRun(rateId, c.token);
+        clock.advance(c.later);
+        startAgainAndLookUp();
+
+        ASSERT_EQ(rows().size(), rowsBefore + c.rows) << c.what;
+        if (c.rows == 1) {
+            const stores::ShipmentRecord row = latest();
+            EXPECT_EQ(row.reference, "INV-9") << c.what;
+            EXPECT_EQ(log->zpl(row.id).has_value(), c.withLabel) << c.what;
+        }
+        EXPECT_EQ(requestEntries(), c.entryStays ? 1u : 0u) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return recipientEntries().size() == saidBefore + 1; }))
+            << c.what << ": " << recipientEntries().size() - saidBefore;
+        for (const std::string& part : c.said) {
+            EXPECT_THAT(recipientEntries().front(), HasSubstr(part)) << c.what;
+        }
+        if (c.banner) {
+            ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); })) << c.what;
+            EXPECT_EQ(model->banner()->text, *c.banner) << c.what;
+        }
+        else {
+            EXPECT_EQ(model->banner(), std::nullopt) << c.what;
+        }
+        // A next start adds nothing, and says nothing again.
+        startAgainAndLookUp();
+        EXPECT_EQ(rows().size(), rowsBefore + c.rows) << c.what;
+        EXPECT_EQ(recipientEntries().size(), saidBefore + 1) << c.what;
+        if (c.entryStays) {
+            std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+            for (const auto& entry : state->pendingLabels().journal().requests(damaged)) {
+                state->pendingLabels().journal().dropRequest(entry);
+            }
+        }
+    }
 }
 
 } // namespace postwick::gui::newlabel

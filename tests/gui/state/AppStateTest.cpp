@@ -199,10 +199,11 @@ TEST_F(AppStateTest, SignIn_PortalSilent_VpnMessageWithinItsLimitKeychainUntouch
     portal::QuillonAuth silentAuth(silent, dir / "silent-web", transport, portalClock);
     const std::string port = std::to_string(silent.portalPort);
     silentAuth.setProbeConnectTo({silent.portalHost + ":" + port + ":127.0.0.1:" + port});
-    state::AppState silentState(state::AppServices{silent, settings, prompter, clock, *errorLog, keychain, keys,
-                                                   silentAuth, *shippo, *scale, *log, services->pendingLabels(),
-                                                   *senders, *boxes, *addressBook, labelPrinter, *appleContacts,
-                                                   desktop.services(), paths});
+    state::AppState silentState(
+        state::AppServices{silent,   settings,   prompter,     clock,        *errorLog,      keychain,
+                           keys,     silentAuth, *shippo,      *scale,       *log,           services->pendingLabels(),
+                           *senders, *boxes,     *addressBook, labelPrinter, *appleContacts, desktop.services(),
+                           paths,    sleeper});
     state::AppState::Timings timings;
     timings.reachTimeout = 400ms;
     silentState.setTimings(timings);
@@ -308,10 +309,11 @@ TEST_F(AppStateTest, AttemptAutoLogin_IncompleteSavedCredentials_NoAttempt)
         {"no saved user name", true, std::nullopt, "secret", true},
     };
     for (const Case& c : cases) {
-        state::AppState fresh(state::AppServices{config, settings, prompter, clock, *errorLog, keychain, keys, *auth,
-                                                 *shippo, *scale, *log, services->pendingLabels(), *senders, *boxes,
-                                                 *addressBook, labelPrinter, *appleContacts, desktop.services(),
-                                                 paths});
+        state::AppState fresh(state::AppServices{
+            config,   settings, prompter,     clock,        *errorLog,      keychain,
+            keys,     *auth,    *shippo,      *scale,       *log,           services->pendingLabels(),
+            *senders, *boxes,   *addressBook, labelPrinter, *appleContacts, desktop.services(),
+            paths,    sleeper});
         settings.setValue("quillon.remember", c.remember);
         keychain.set(c.user.value_or(""), UserAccount);
         keychain.set(c.password.value_or(""), PasswordAccount);

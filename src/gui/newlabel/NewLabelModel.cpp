@@ -101,6 +101,11 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
         connect(this, signal, this, &NewLabelModel::refreshDerived);
     }
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::refreshDerived);
+    // A page opened on a recipient abroad (one an earlier session left) offers that
+    // destination's classes, as if the country had just been typed.
+    if (isInternational()) {
+        syncClassToDestination();
+    }
     refreshDerived();
     connect(&m_state, &state::AppState::handedOverLabelChanged, this, &NewLabelModel::onHandedOverLabel);
     // Queued: a workflow that ends may hand on to the next at once (validation to rating).

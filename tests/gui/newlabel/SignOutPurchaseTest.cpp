@@ -270,6 +270,22 @@ TEST_F(SignOutPurchaseTest, SignOutWhileBuying_TheNextPageOpensEmpty_TheSameInvo
     }
 }
 
+// A page that opens on a recipient abroad (the last session's draft, one the clerk edited
+// while a purchase ran) is laid out for it: customs, the destination's classes, Get Rates.
+TEST_F(SignOutPurchaseTest, PageOpensOnARecipientAbroad_LaidOutForIt)
+{
+    state->setDraftTo(fixture::abroad());
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    const NewLabelView& page = *window.page();
+    EXPECT_TRUE(find<brand::CarrierButton>(page, "uspsCarrierButton").selected());
+    EXPECT_TRUE(find<QWidget>(page, "customsGroupBox").isVisible());
+    EXPECT_GT(find<QComboBox>(page, "classComboBox").count(), 0);
+    EXPECT_GE(find<QComboBox>(page, "classComboBox").currentIndex(), 0);
+    EXPECT_EQ(page.model().svcClass(), shipping::ServiceClass::PriorityIntl);
+    EXPECT_EQ(find<QAbstractButton>(page, "validatePushButton").text(), QStringLiteral("Get Rates"));
+}
+
 TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSayWhatWasNotPrinted)
 {
     struct Case {

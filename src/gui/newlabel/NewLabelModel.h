@@ -361,8 +361,8 @@ private:
     void settleRequest(bool lookUpLater);
     // Shows the labels the start-up look-up found, once no purchase runs here.
     void showRecoveredLabels();
-    // A FedEx invoice downloaded after its label's row was stored: into that row, in the log
-    // or still kept beside it.
+    // A FedEx invoice downloaded after its label's row was stored: into that row in the log, or
+    // kept with the row (beside it, or while the log cannot take it) for the retry to add.
     QCoro::Task<> addCustomsDocument(stores::ShipmentRecord row, std::string pdf);
 
     state::AppState& m_state;

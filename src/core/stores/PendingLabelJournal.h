@@ -52,11 +52,11 @@ public:
     // Throws SystemError when the folder cannot be read.
     [[nodiscard]] bool empty() const;
     // Stores every kept row, oldest first, removing its file only once the row is in the log
-    // (stored now, or already there). Only files named as fileOf() names them are read. Each
-    // file is handled on its own: one that cannot be read or decoded, or whose row the log
-    // refuses, is set aside and reported, and the others go on. When the log itself cannot take
-    // a row (busy, unusable) the rest stay kept and its error is thrown; SystemError when the
-    // folder cannot be read.
+    // (stored now, or already there, taking the kept customs document it lacks). Only files
+    // named as fileOf() names them are read. Each file is handled on its own: one that cannot be
+    // read or decoded, or whose row the log refuses, is set aside and reported, and the others go
+    // on. When the log itself cannot take a row (busy, unusable) the rest stay kept and its error
+    // is thrown; SystemError when the folder cannot be read.
     void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait, const SetAsideReport& report);
 
     // Purchases sent to the carrier whose rows are not stored yet, one "rq-<uuid>.request" file

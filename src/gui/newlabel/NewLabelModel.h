@@ -375,8 +375,8 @@ private:
     // does while the page still shows its parcel; nothing when the look-ups settled it
     // otherwise (said on the page) or the look-up records it.
     QCoro::Task<std::optional<shipping::ShippoTransaction>> checkLostAnswer(label::PurchaseSnapshot order);
-    // A FedEx invoice downloaded after its label's row was stored: into that row, in the log
-    // or still kept beside it.
+    // A FedEx invoice downloaded after its label's row was stored: into that row in the log, or
+    // kept with the row (beside it, or while the log cannot take it) for the retry to add.
     QCoro::Task<> addCustomsDocument(stores::ShipmentRecord row, std::string pdf);
 
     state::AppState& m_state;

@@ -909,10 +909,11 @@ TEST_F(BuyAndPrintRestartTest, Start_RowsKeptByAnEarlierRun_EachStoredOnce)
 
 // The kept row is on the disk before the banner says it is kept: its sync, which a busy disk
 // may take long over, waits off the GUI thread.
-TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldAndTheDiskSlowToSync_KeepsTickingAndSaysKeptOnceOnTheDisk)
+TEST_F(BuyAndPrintTest, BuyAndPrint_RowNotTakenAndTheDiskSlowToSync_KeepsTickingAndSaysKeptOnceOnTheDisk)
 {
-    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
-    other.exec("BEGIN IMMEDIATE;");
+    // The log refuses the row at once (no lock to wait for): the only wait is the sync's.
+    stores::Database(paths.dataFolder() / "mailing_log.sqlite")
+        .exec("CREATE TRIGGER refuse BEFORE INSERT ON shipments BEGIN SELECT RAISE(ABORT, 'not now'); END;");
     domesticRated();
     const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
     // The sync of the kept row's file (written as .tx-<id>.json.<random>.tmp, then renamed).
@@ -938,19 +939,19 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldAndTheDiskSlowToSync_KeepsTickingAndS
     EXPECT_EQ(model->banner(), std::nullopt);
     test::FileLayer::releaseSyncs();
     run(std::move(buying));
-    other.exec("ROLLBACK;");
 
     EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
     ASSERT_TRUE(model->banner());
-    EXPECT_THAT(model->banner()->text, HasSubstr("(not saved in My Mailing Log: database is locked — kept, and added "
-                                                 "to My Mailing Log as soon as the log is free)"));
+    EXPECT_THAT(model->banner()->text,
+                HasSubstr("(not saved in My Mailing Log: not now — kept, and added to My Mailing Log as soon as the "
+                          "log is free)"));
     EXPECT_EQ(keptFiles(journal).size(), 1u);
     EXPECT_EQ(logRetries.pending(), 1u);
 }
 
-// The FedEx invoice arrives while another connection holds the log (an import): adding it to
-// its row gives up as briefly as the row's insert does, and it waits with its row for the retry.
-TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldWhenTheFedexInvoiceArrives_KeepsTickingAndTheRetryAddsIt)
+// The FedEx invoice arrives while the log's own import holds it: adding it to its row gives up at
+// once, as the row's insert would, and it waits with its row for the retry.
+TEST_F(BuyAndPrintTest, BuyAndPrint_ImportHoldsTheLogWhenTheFedexInvoiceArrives_KeepsTickingAndTheRetryAddsIt)
 {
     abroadRated(Carrier::Fedex);
     carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "*_invoice.pdf"}});
@@ -962,8 +963,32 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldWhenTheFedexInvoiceArrives_KeepsTicki
         return answer && answer->status == 200 && nlohmann::json::parse(answer->body).value("held", 0) == 1;
     }));
     ASSERT_EQ(rows().size(), 1u);
-    stores::Database other(paths.dataFolder() / "mailing_log.sqlite");
-    other.exec("BEGIN IMMEDIATE;");
+    const stores::ShipmentRecord row = latest();
+    // An import on a worker, held at its first report of progress with the log in its hands.
+    std::string lines;
+    for (int i = 0; i < 1500; ++i) {
+        lines += "\tStamp\t01/02/24 10:00 AM\tpiece-" + std::to_string(i) +
+                 "\tImported Main\t\t1.00\t2\t\tPriority\t\t9400\n";
+    }
+    const fs::path importFile = dir / "import.csv";
+    std::ofstream(importFile) << lines;
+    std::promise<void> holds;
+    std::promise<void> letGo;
+    std::thread importing([&, held = letGo.get_future().share(), first = true]() mutable {
+        (void)log->storeEndiciaCSV(importFile, [&](double) {
+            if (std::exchange(first, false)) {
+                holds.set_value();
+                (void)held.wait_for(std::chrono::seconds(60));
+            }
+        });
+    });
+    const auto endImport = qScopeGuard([&] {
+        if (importing.joinable()) {
+            letGo.set_value();
+            importing.join();
+        }
+    });
+    holds.get_future().wait();
     const test::LoopProbe probe;
     release();
     ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
@@ -971,18 +996,18 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldWhenTheFedexInvoiceArrives_KeepsTicki
     run(std::move(buying));
     EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
 
-    const stores::ShipmentRecord row = latest();
     EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
     const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
     ASSERT_EQ(keptFiles(journal).size(), 1u);
-    other.exec("ROLLBACK;");
+    letGo.set_value();
+    importing.join();
     logRetries.advance(stores::PendingLabelRetry::firstDelay);
 
     ASSERT_TRUE(waitUntil([&] { return keptFiles(journal).empty(); }));
     const std::optional<std::string> invoice = log->customsPDF(row.id);
     ASSERT_TRUE(invoice);
     EXPECT_THAT(*invoice, StartsWith("%PDF"));
-    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(log->rows("", 5000).size(), 1u + 1500u);
 }
 
 // A data folder on a small disk of its own, which a test fills.

@@ -1767,4 +1767,34 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
     }
 }
 
+// A look-up while this run buys the same rate would take this run's label for the earlier
+// run's: the entry waits until the purchase has ended.
+TEST_F(LabelRecoveryRoadTest, LookUp_WhileItsRateIsBeingBought_SkippedUntilThePurchaseEnds)
+{
+    domesticRated();
+    const std::string rateId = *model->selectedRateID();
+    leftByAnEarlierRun(rateId, state::testing::TestToken);
+    gate("/transactions/");
+    QCoro::Task<> buying = model->buyAndPrint();
+    httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stats = control.Get("/__control/stats");
+        return stats && stats->status == 200 && nlohmann::json::parse(stats->body).value("held", 0) >= 1;
+    }));
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    (void)state->labelRecovery().lookUp();
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    EXPECT_EQ(rateLookUpCount(), 0);
+    EXPECT_EQ(requestEntries(), 2u);
+
+    release();
+    run(std::move(buying));
+    ASSERT_EQ(rows().size(), 1u);
+    expectBanner("Success!", true);
+    // Afterwards it is looked up; the one label of the rate is this run's, already recorded.
+    startAgainAndLookUp();
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(requestEntries(), 0u);
+}
+
 } // namespace postwick::gui::newlabel

@@ -228,8 +228,8 @@ void NewLabelModel::finishPurchase()
 {
     // The roads that end here without settling it have stored the row, or bought nothing.
     settleRequest(false);
-    // Recorded and handed to the spooler, or what was not done is recorded: a quit may go on.
     m_purchasing = false;
+    // Recorded and handed to the spooler, or what was not done is recorded: a quit may go on.
     m_inFlight.leave();
     setBusy(false);
     if (m_deleteWhenIdle) {
@@ -260,8 +260,6 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         setBanner(Banner{label::HandedOverPurchase::stillBeingBought(buying->toStdString()), false});
         co_return;
     }
-    openRequest(order);
-    m_purchasing = true;
     openRequest(order);
     m_purchasing = true;
     m_inFlight = m_state.purchasesInFlight().enter(order.recipient, order.reference, order.rate.objectId);

@@ -335,6 +335,8 @@ private:
     // Decision: a change of what rating sends empties the listed rates.
     void ratingInputChanged();
     void clearRates();
+    // A rate that is bought, or may be, leaves the list and the selection.
+    void withdrawRate(const std::string& rateId);
     // Writes the recipient from validation, which keeps its own status.
     void writeRecipient(const shipping::ShippoAddress& address);
 

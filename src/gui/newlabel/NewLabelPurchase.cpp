@@ -1,6 +1,7 @@
 // The New Label purchase: Buy & Print, the commercial invoice and the record in the mailing log.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 #include <QByteArray>
@@ -150,14 +151,7 @@ QCoro::Task<> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
     // Neither stored nor kept: the entry stays for the look-up, which records the label.
     settleRequest(insertFailure && !insertFailure->kept);
     // That rate is bought: pressing Buy again would pay for a second label.
-    std::vector<shipping::ShippoRate> rest;
-    for (const shipping::ShippoRate& rate : m_rates) {
-        if (rate.objectId != order.rate.objectId) {
-            rest.push_back(rate);
-        }
-    }
-    setRates(rest);
-    setSelectedRateID(std::nullopt);
+    withdrawRate(order.rate.objectId);
     try {
         std::rethrow_exception(failure);
     }
@@ -222,6 +216,15 @@ void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const lab
         return;
     }
     m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+}
+
+void NewLabelModel::withdrawRate(const std::string& rateId)
+{
+    std::vector<shipping::ShippoRate> rest;
+    std::copy_if(m_rates.begin(), m_rates.end(), std::back_inserter(rest),
+                 [&](const shipping::ShippoRate& rate) { return rate.objectId != rateId; });
+    setRates(rest);
+    setSelectedRateID(std::nullopt);
 }
 
 void NewLabelModel::finishPurchase()

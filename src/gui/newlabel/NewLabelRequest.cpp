@@ -44,11 +44,8 @@ QCoro::Task<std::optional<shipping::ShippoTransaction>> NewLabelModel::checkLost
     // The rate may be bought: nothing here offers it again until the carrier has said.
     const std::vector<shipping::ShippoRate> listed = m_rates;
     const std::optional<std::string> selected = m_selectedRateID;
-    std::vector<shipping::ShippoRate> rest;
-    std::copy_if(listed.begin(), listed.end(), std::back_inserter(rest),
-                 [&](const shipping::ShippoRate& rate) { return rate.objectId != order.rate.objectId; });
-    setRates(rest);
-    setSelectedRateID(std::nullopt);
+    withdrawRate(order.rate.objectId);
+    const std::vector<shipping::ShippoRate> rest = m_rates;
     setBanner(Banner{std::string(label::RequestedPurchase::checkingText), false});
 
     const stores::RequestedLabel entry = *m_request;

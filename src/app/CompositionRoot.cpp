@@ -81,7 +81,7 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
         options.updateEnvironment ? *options.updateEnvironment
                                   : gui::updates::UpdateEnvironment::forThisProgram(programFolder));
     m_windows = std::make_unique<gui::shell::SingleWindows>(state);
-    m_quit = std::make_unique<gui::shell::QuitCoordinator>(state.purchasesInFlight());
+    m_quit = std::make_unique<gui::shell::QuitCoordinator>(state.labelPurchases());
     m_window = std::make_unique<gui::shell::MainWindow>(state, *m_updater, *m_windows, *m_quit);
     m_delegate = std::make_unique<gui::shell::AppDelegate>(*qobject_cast<QApplication*>(QCoreApplication::instance()),
                                                            m_settings);

@@ -72,7 +72,15 @@ Purchase::Outcome HandedOverPurchase::notice(std::string_view recipientName, boo
 
 std::string HandedOverPurchase::stillBeingBought(std::string_view recipientName)
 {
-    return "A label for " + std::string(recipientName) + " is still being bought — wait for it before buying again.";
+    return "A label for " + std::string(recipientName) +
+           " is still being bought — Postwick says here what became of it; it is not bought twice.";
+}
+
+std::string HandedOverPurchase::stillAsking(std::string_view recipientName)
+{
+    return "The label for " + std::string(recipientName) +
+           " may already be bought — Postwick is still asking the carrier and records it if it was. It is not bought "
+           "again until the carrier has said.";
 }
 
 Purchase::Outcome HandedOverPurchase::unprintedNotice(std::string_view recipientName, const Purchase::Outcome& recorded,

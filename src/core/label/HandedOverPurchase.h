@@ -38,6 +38,8 @@ struct HandedOverPurchase final {
                                                   std::string_view notes, Moment moment = Moment::SignOut);
     // Buy & Print refused while a purchase of the same parcel (reference or rate) is in flight.
     [[nodiscard]] static std::string stillBeingBought(std::string_view recipientName);
+    // Buy & Print refused while the carrier has not said what became of a purchase of the parcel.
+    [[nodiscard]] static std::string stillAsking(std::string_view recipientName);
     // The label was bought but could not be fetched or printed: its own page's banner, said of it.
     [[nodiscard]] static Purchase::Outcome
     unprintedNotice(std::string_view recipientName, const Purchase::Outcome& recorded, Moment moment = Moment::SignOut);

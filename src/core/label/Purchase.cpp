@@ -57,6 +57,11 @@ std::string Purchase::servicesText(const PurchaseSnapshot& order)
     return text;
 }
 
+std::string Purchase::recipientLine(const shipping::ShippoAddress& recipient)
+{
+    return text::upper(recipient.name) + ", " + recipient.oneLine();
+}
+
 stores::ShipmentRecord Purchase::record(const PurchaseSnapshot& order, const shipping::ShippoTransaction& transaction,
                                         std::optional<std::string> label, std::optional<std::string> customsPDF,
                                         const platform::Clock& clock)
@@ -66,7 +71,7 @@ stores::ShipmentRecord Purchase::record(const PurchaseSnapshot& order, const shi
     record.carrier = carrierWord(order.carrier);
     record.service = rateServiceName(order.rate);
     record.postage = text::parseDouble(order.rate.amount).value_or(0);
-    record.recipient = text::upper(order.recipient.name) + ", " + order.recipient.oneLine();
+    record.recipient = recipientLine(order.recipient);
     record.services = servicesText(order);
     record.weight = weightDisplay(pounds);
     record.weightOz = pounds * 16;

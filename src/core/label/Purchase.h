@@ -42,6 +42,9 @@ struct Purchase final {
     static void applyTransaction(stores::ShipmentRecord& record, const shipping::ShippoTransaction& transaction,
                                  std::optional<std::string> label, std::optional<std::string> customsPDF);
 
+    // The row's recipient: the name upper-cased, then the address on one line.
+    [[nodiscard]] static std::string recipientLine(const shipping::ShippoAddress& recipient);
+
     // "USPS First-Class", "USPS Priority", "USPS Express" for the international classes, else "USPS".
     [[nodiscard]] static std::string shipVia(shipping::ServiceClass svcClass);
     // The reference, else the tracking number, else "—".

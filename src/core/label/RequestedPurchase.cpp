@@ -1,5 +1,6 @@
 #include "core/label/RequestedPurchase.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Error.h"
@@ -96,6 +97,35 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     return found;
 }
 
+RequestedPurchase::Claimable RequestedPurchase::claimable(const std::vector<shipping::ShippoTransaction>& transactions,
+                                                          std::size_t earlierOpen, std::size_t laterOpen,
+                                                          const std::function<bool(const std::string&)>& logged)
+{
+    Claimable claim;
+    std::vector<shipping::ShippoTransaction> bought;
+    for (const shipping::ShippoTransaction& transaction : transactions) {
+        if (!transaction.objectId.empty() && logged(transaction.objectId)) {
+            claim.anyLogged = true;
+            continue;
+        }
+        if (text::asciiUpper(transaction.status) == "SUCCESS" && !transaction.objectId.empty()) {
+            bought.push_back(transaction);
+            continue;
+        }
+        claim.transactions.push_back(transaction);
+    }
+    // ISO 8601 times of one service compare as text; an undated one counts as the newest.
+    std::stable_sort(bought.begin(), bought.end(), [](const auto& a, const auto& b) {
+        return a.objectCreated.value_or("\x7f") < b.objectCreated.value_or("\x7f");
+    });
+    for (std::size_t i = earlierOpen; i < bought.size(); ++i) {
+        if (i == earlierOpen || laterOpen == 0) {
+            claim.transactions.push_back(bought[i]);
+        }
+    }
+    return claim;
+}
+
 stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& entry,
                                                  const shipping::ShippoTransaction& transaction,
                                                  std::optional<std::string> label,
@@ -106,14 +136,45 @@ stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& e
     return record;
 }
 
-std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool earlierRun)
+std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool earlierRun, bool printed)
 {
+    const std::string tail = printed ? " was found and recorded, already printed."
+                                     : " was found and recorded — print it from My Mailing Log.";
     if (!earlierRun) {
-        return "The label for " + std::string(recipientName) +
-               " was bought after all: it was found and recorded — print it from My Mailing Log.";
+        return "The label for " + std::string(recipientName) + " was bought after all: it" + tail;
     }
-    return "A label for " + std::string(recipientName) +
-           " bought before Postwick closed was found and recorded — print it from My Mailing Log.";
+    return "A label for " + std::string(recipientName) + " bought before Postwick closed" + tail;
+}
+
+Purchase::Outcome RequestedPurchase::foundOutcome(const stores::RequestedLabel& entry, bool earlierRun, bool printed)
+{
+    if (entry.notBoughtYet) {
+        return {"The label for " + entry.recipientName +
+                    " was bought after all; it is recorded in My Mailing Log. If you bought it again, refund one "
+                    "from My Mailing Log.",
+                false};
+    }
+    return {foundNotice(entry.recipientName, earlierRun, printed), true};
+}
+
+std::string RequestedPurchase::checkingText(std::string_view recipientName)
+{
+    return "The carrier may have bought the label for " + std::string(recipientName) +
+           " — Postwick is checking. Don't buy it again yet.";
+}
+
+std::string RequestedPurchase::foundAtOnceText(const stores::RequestedLabel& entry,
+                                               const shipping::ShippoTransaction& transaction)
+{
+    return "The label for " + entry.recipientName + " whose answer was lost was found at the carrier (transaction " +
+           transaction.objectId + ") and is recorded and printed as usual.";
+}
+
+std::string RequestedPurchase::stoppedAtQuitText(const stores::RequestedLabel& entry, bool listedNothing)
+{
+    return "The label for " + entry.recipientName + " (rate " + entry.rateId + ") whose answer was lost " +
+           (listedNothing ? "was not listed at the carrier yet" : "was not known at the carrier yet") +
+           " when Postwick closed; Postwick looks it up again at the next start and records it if it was bought.";
 }
 
 std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
@@ -122,12 +183,16 @@ std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
 {
     std::string text = "The label for " + entry.recipientName + " (transaction " + transaction.objectId + ")" +
                        (earlierRun ? " bought before Postwick closed" : " whose answer was lost") +
-                       " was found at the carrier and recorded in My Mailing Log, not printed";
+                       " was found at the carrier and recorded in My Mailing Log" +
+                       (entry.printed ? ", already printed" : ", not printed");
     if (labelFailure) {
         return text + ". Its label could not be downloaded (" + *labelFailure +
                "): get it from the carrier's label history.";
     }
-    return text + " — print it from My Mailing Log.";
+    if (entry.notBoughtYet) {
+        return text + ". It had been said not bought: if it was bought again, refund one from My Mailing Log.";
+    }
+    return text + (entry.printed ? "." : " — print it from My Mailing Log.");
 }
 
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)

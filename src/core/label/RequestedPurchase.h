@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/stores/RequestedLabel.h"
@@ -62,6 +65,19 @@ struct RequestedPurchase final {
                                            const std::vector<shipping::ShippoTransaction>& transactions, bool listCut,
                                            bool settled, bool buyingToken);
 
+    // Of the carrier's transactions of an entry's rate, those its look-up may take as its own:
+    // none whose row is logged already (another press's label, or its own stored earlier), and
+    // of the labels bought, oldest first, the one after those that the `earlierOpen` entries of
+    // the same rate begun before it stand for (with no later one open, every one after them).
+    struct Claimable {
+        std::vector<shipping::ShippoTransaction> transactions;
+        // Some label of the rate is logged already: "nothing bought" cannot be said of it.
+        bool anyLogged = false;
+    };
+    [[nodiscard]] static Claimable claimable(const std::vector<shipping::ShippoTransaction>& transactions,
+                                             std::size_t earlierOpen, std::size_t laterOpen,
+                                             const std::function<bool(const std::string&)>& logged);
+
     // The row of a label found for the entry: the entry's fields, then the transaction's.
     [[nodiscard]] static stores::ShipmentRecord record(const stores::RequestedLabel& entry,
                                                        const shipping::ShippoTransaction& transaction,
@@ -69,8 +85,12 @@ struct RequestedPurchase final {
                                                        std::optional<std::string> customsPDF);
 
     // What the New Label page says about a label found and recorded: bought by an earlier run,
-    // or by this one after its answer was lost.
-    [[nodiscard]] static std::string foundNotice(std::string_view recipientName, bool earlierRun = true);
+    // or by this one after its answer was lost; already printed, or to print; or said not bought
+    // before it was found (then the clerk may have bought it again: not green).
+    [[nodiscard]] static std::string foundNotice(std::string_view recipientName, bool earlierRun = true,
+                                                 bool printed = false);
+    [[nodiscard]] static Purchase::Outcome foundOutcome(const stores::RequestedLabel& entry, bool earlierRun,
+                                                        bool printed);
     // The lasting error-log text of a label found and recorded.
     [[nodiscard]] static std::string foundEntry(const stores::RequestedLabel& entry,
                                                 const shipping::ShippoTransaction& transaction, bool earlierRun,
@@ -88,12 +108,17 @@ struct RequestedPurchase final {
     [[nodiscard]] static std::string uncheckedText(const stores::RequestedLabel& entry);
 
     // The words of a purchase of this run whose answer was lost.
-    static constexpr std::string_view checkingText =
-        "The carrier may have bought this label — Postwick is checking. Don't buy it again yet.";
+    [[nodiscard]] static std::string checkingText(std::string_view recipientName);
+    // A lost answer found bought, recorded and printed as its press would have: after the raw
+    // failure in the error log.
+    [[nodiscard]] static std::string foundAtOnceText(const stores::RequestedLabel& entry,
+                                                     const shipping::ShippoTransaction& transaction);
+    // A check of a lost answer that the quit stopped: what it had learned, for the error log.
+    [[nodiscard]] static std::string stoppedAtQuitText(const stores::RequestedLabel& entry, bool listedNothing);
     static constexpr std::string_view notBoughtText = "Not bought — you can buy it again.";
     static constexpr std::string_view stillUnknownText =
-        "The carrier has not said yet whether it bought this label. Don't buy it again: Postwick looks it up "
-        "again at the next sign-in and records it in My Mailing Log if it was bought.";
+        "The carrier has not said yet whether it bought this label. Postwick keeps asking it every few minutes, "
+        "records the label in My Mailing Log if it was bought, and says so here; it is not bought again meanwhile.";
 };
 
 } // namespace postwick::label

@@ -442,6 +442,8 @@ void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
         {"key_name", entry.keyName},
         {"key_fingerprint", entry.keyFingerprint},
         {"told_waiting", entry.toldWaiting},
+        {"printed", entry.printed},
+        {"not_bought_yet", entry.notBoughtYet},
         {"recipient_name", entry.recipientName},
         {"row", nlohmann::json::parse(encode(entry.row))},
     };
@@ -489,6 +491,8 @@ std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<DamagedReq
             // Written by later versions only.
             entry.keyFingerprint = json.value("key_fingerprint", std::string());
             entry.toldWaiting = json.value("told_waiting", false);
+            entry.printed = json.value("printed", false);
+            entry.notBoughtYet = json.value("not_bought_yet", false);
             entry.row = decode(json.at("row"));
             entry.file = path;
             found.push_back(std::move(entry));

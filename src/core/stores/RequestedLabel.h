@@ -20,6 +20,12 @@ struct RequestedLabel {
     // That it cannot be settled for now (still being bought long after, or its buying key is
     // gone) has been said: it is said once.
     bool toldWaiting = false;
+    // Its label went to the printer (its row could not be written): recovery records it as
+    // printed, not as one to print.
+    bool printed = false;
+    // Its page said it was not bought before the carrier's list had settled: the parcel may be
+    // bought again meanwhile, and a label found later is said to be a possible second one.
+    bool notBoughtYet = false;
     // The recipient's name as typed, for the words that tell the clerk about it.
     std::string recipientName;
     // Every field known before the purchase; dated when the request was sent.

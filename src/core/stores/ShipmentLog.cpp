@@ -718,6 +718,17 @@ std::vector<ShipmentRecord> ShipmentLog::search(std::string_view text, std::int6
     return query(*m_reader, text, limit, m_hasSearchIndex);
 }
 
+bool ShipmentLog::hasTransaction(const std::string& transactionId) const
+{
+    const std::lock_guard lock(m_readerMutex);
+    if (!m_reader) {
+        throw DatabaseError("The mailing log could not be opened.");
+    }
+    ShipmentRecord probe;
+    probe.transactionID = transactionId;
+    return !transactionId.empty() && isLogged(*m_reader, probe);
+}
+
 bool ShipmentLog::publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found)
 {
     if (ticket != m_requested) {

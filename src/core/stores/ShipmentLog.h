@@ -104,6 +104,8 @@ public:
     [[nodiscard]] std::uint64_t requestSearch();
     [[nodiscard]] std::vector<ShipmentRecord> search(std::string_view text, std::int64_t limit) const;
     bool publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found);
+    // Whether a row of that transaction is logged; from any thread, over the read-only connection.
+    [[nodiscard]] bool hasTransaction(const std::string& transactionId) const;
 
     // Whether every row is in the search index; waitForSearchIndex() blocks until the
     // completion begun at open has ended (the transaction-id index's build with it).

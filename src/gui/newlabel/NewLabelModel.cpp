@@ -64,6 +64,7 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
     connect(&m_state.labelRecovery(), &state::LabelRecovery::noticesChanged, this, &NewLabelModel::showRecoveredLabels);
     connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showRecoveredLabels);
+    connect(&m_state.labelPurchases(), &state::LabelPurchases::labelFound, this, &NewLabelModel::onLabelFound);
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
         connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);

@@ -35,7 +35,7 @@
 #include "core/stores/SenderProfile.h"
 #include "core/stores/ShipmentRecord.h"
 #include "gui/common/AsyncPrompter.h"
-#include "gui/state/PurchasesInFlight.h"
+#include "gui/state/LabelPurchases.h"
 
 namespace postwick::gui::state {
 class AppState;
@@ -352,8 +352,11 @@ private:
     // for a later try.
     [[nodiscard]] QCoro::Task<std::optional<label::Purchase::NotSaved>> insertRecord(stores::ShipmentRecord record);
     // A bought label that cannot be printed now: recorded without its bytes, its rate taken away.
-    QCoro::Task<> recordUnprintedLabel(label::PurchaseSnapshot order, shipping::ShippoTransaction transaction,
-                                       std::exception_ptr failure);
+    // Recorded unprinted, or bought and not recorded (neither stored nor kept).
+    QCoro::Task<state::LabelPurchases::Outcome> recordUnprintedLabel(label::PurchaseSnapshot order,
+                                                                     shipping::ShippoTransaction transaction,
+                                                                     std::exception_ptr failure,
+                                                                     state::LabelPurchases::Ticket& ticket);
     // Clears what still holds the bought parcel's values.
     void resetAfterPurchase(const label::PurchaseSnapshot& order);
     // Nobody is at this page any more (Sign Out took it, or the application quits): no alert or
@@ -364,19 +367,36 @@ private:
     // What became of a purchase nobody is at this page to see: the next clerk's page is told
     // now (Sign Out) or at the next sign-in (quit; only what still needs doing).
     void tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice);
-    void finishPurchase();
-    // The purchase's entry in the journal, counted in flight until settleRequest().
-    void openRequest(const label::PurchaseSnapshot& order);
-    // Its row is stored (or kept), or it failed: the entry goes, unless a label it may have
-    // bought is still unrecorded (lookUpLater).
-    void settleRequest(bool lookUpLater);
-    // Shows the labels the start-up look-up found, once no purchase runs here.
+    // The steps of Buy & Print, in the order of the road.
+    // The order of the selected rate, unless a purchase runs here or nothing is selected.
+    [[nodiscard]] std::optional<label::PurchaseSnapshot> chosenOrder() const;
+    // What the request came to: the transaction to record and print, or the outcome already.
+    struct Requested {
+        std::optional<shipping::ShippoTransaction> transaction;
+        state::LabelPurchases::Outcome outcome = state::LabelPurchases::Outcome::Unknown;
+        // Found by the check of a lost answer.
+        bool lostAnswer = false;
+    };
+    // Writes the entry, sends the request and, when its answer is lost, checks the carrier.
+    QCoro::Task<Requested> requestLabel(label::PurchaseSnapshot order, state::LabelPurchases::Ticket& ticket);
+    // The answer was lost after the carrier may have bought: its rate is withdrawn while the
+    // carrier's list is looked up, and what it learned is said. The transaction to record and
+    // print while the page still shows its parcel; otherwise the outcome (the look-up records a
+    // label found once the page has moved on).
+    QCoro::Task<Requested> checkLostAnswer(label::PurchaseSnapshot order, state::LabelPurchases::Ticket& ticket);
+    // Downloads, records and prints a bought label; says how it ended.
+    QCoro::Task<state::LabelPurchases::Outcome> recordAndPrint(label::PurchaseSnapshot order,
+                                                               shipping::ShippoTransaction transaction, bool lostAnswer,
+                                                               state::LabelPurchases::Ticket& ticket);
+    // Prints the label (and a FedEx invoice); the notes of what did not go as it should.
+    QCoro::Task<std::string> printLabel(label::PurchaseSnapshot order, shipping::ShippoTransaction transaction,
+                                        std::string labelBytes, std::optional<std::string> customsPDF, bool inLog);
+    // The press's outcome goes to the purchases' owner; the page is free again.
+    void finishPurchase(state::LabelPurchases::Ticket& ticket, state::LabelPurchases::Outcome outcome);
+    // Shows what the look-ups found, once no purchase runs here.
     void showRecoveredLabels();
-    // The purchase's answer was lost after it may have bought: its rate is withdrawn while the
-    // carrier's list is looked up. The transaction bought, to record and print as Buy & Print
-    // does while the page still shows its parcel; nothing when the look-ups settled it
-    // otherwise (said on the page) or the look-up records it.
-    QCoro::Task<std::optional<shipping::ShippoTransaction>> checkLostAnswer(label::PurchaseSnapshot order);
+    // A look-up found a label: its parcel leaves this page.
+    void onLabelFound(const stores::RequestedLabel& entry);
     // A FedEx invoice downloaded after its label's row was stored: into that row in the log, or
     // kept with the row (beside it, or while the log cannot take it) for the retry to add.
     QCoro::Task<> addCustomsDocument(stores::ShipmentRecord row, std::string pdf);
@@ -417,10 +437,6 @@ private:
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;
     bool m_deleteWhenIdle = false;
-    // Listed from the press until the label is recorded and handed to the spooler (or what
-    // could not be done is recorded): a quit waits for it, and nothing buys it again meanwhile.
-    state::PurchasesInFlight::Entry m_inFlight;
-    std::optional<stores::RequestedLabel> m_request;
 
     // The derived values as last announced.
     struct Derived {

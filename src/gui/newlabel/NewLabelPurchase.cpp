@@ -83,6 +83,7 @@ void NewLabelModel::deleteWhenIdle()
     // The next session's page owns the recipient and the scale now: nothing of theirs may
     // reach this model, which only finishes what it started.
     disconnect(&m_state, nullptr, this, nullptr);
+    disconnect(&m_state.labelPurchases(), nullptr, this, nullptr);
     disconnect(&m_scale, nullptr, this, nullptr);
     if (m_purchasing) {
         m_deleteWhenIdle = true;
@@ -143,13 +144,17 @@ QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecor
     co_return notSaved;
 }
 
-QCoro::Task<> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
-                                                  shipping::ShippoTransaction transaction, std::exception_ptr failure)
+QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
+                                                                                shipping::ShippoTransaction transaction,
+                                                                                std::exception_ptr failure,
+                                                                                state::LabelPurchases::Ticket& ticket)
 {
     const std::optional<label::Purchase::NotSaved> insertFailure =
         co_await insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
-    // Neither stored nor kept: the entry stays for the look-up, which records the label.
-    settleRequest(insertFailure && !insertFailure->kept);
+    const bool recorded = !insertFailure || insertFailure->kept;
+    if (recorded) {
+        m_state.labelPurchases().recorded(ticket);
+    }
     // That rate is bought: pressing Buy again would pay for a second label.
     withdrawRate(order.rate.objectId);
     try {
@@ -168,6 +173,9 @@ QCoro::Task<> NewLabelModel::recordUnprintedLabel(label::PurchaseSnapshot order,
             tellNextPage(order, label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
         }
     }
+    // Neither stored nor kept: the entry stays for the look-up, which records the label.
+    co_return recorded ? state::LabelPurchases::Outcome::RecordedUnprinted
+                       : state::LabelPurchases::Outcome::BoughtNotRecorded;
 }
 
 void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
@@ -196,18 +204,18 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
 
 bool NewLabelModel::unattended() const
 {
-    return m_deleteWhenIdle || m_state.purchasesInFlight().quitting();
+    return m_deleteWhenIdle || m_state.labelPurchases().quitting();
 }
 
 label::HandedOverPurchase::Moment NewLabelModel::moment() const
 {
-    return m_state.purchasesInFlight().quitting() ? label::HandedOverPurchase::Moment::Quit
-                                                  : label::HandedOverPurchase::Moment::SignOut;
+    return m_state.labelPurchases().quitting() ? label::HandedOverPurchase::Moment::Quit
+                                               : label::HandedOverPurchase::Moment::SignOut;
 }
 
 void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice)
 {
-    if (m_state.purchasesInFlight().quitting()) {
+    if (m_state.labelPurchases().quitting()) {
         // The program ends after this purchase: what the clerk still has to do outlasts it; a
         // label recorded and printed as it should be needs no word.
         if (!notice.ok) {
@@ -227,48 +235,64 @@ void NewLabelModel::withdrawRate(const std::string& rateId)
     setSelectedRateID(std::nullopt);
 }
 
-void NewLabelModel::finishPurchase()
+void NewLabelModel::finishPurchase(state::LabelPurchases::Ticket& ticket, state::LabelPurchases::Outcome outcome)
 {
-    // The roads that end here without settling it have stored the row, or bought nothing.
-    settleRequest(false);
+    m_state.labelPurchases().conclude(ticket, outcome);
     m_purchasing = false;
-    // Recorded and handed to the spooler, or what was not done is recorded: a quit may go on.
-    m_inFlight.leave();
     setBusy(false);
     if (m_deleteWhenIdle) {
         deleteLater();
     }
 }
 
-// The page hands the model over when it goes (deleteWhenIdle), so it stays alive until the
-// purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
-// whatever happened to the page meanwhile. The row is stored before printing starts; the
-// purchase stays in flight until its label is handed to the spooler.
-QCoro::Task<> NewLabelModel::buyAndPrint()
+std::optional<label::PurchaseSnapshot> NewLabelModel::chosenOrder() const
 {
     if (m_busy || !m_selectedRateID) {
-        co_return;
+        return std::nullopt;
     }
     const auto chosen = std::find_if(m_rates.begin(), m_rates.end(), [&](const shipping::ShippoRate& rate) {
         return rate.objectId == *m_selectedRateID;
     });
     if (chosen == m_rates.end()) {
+        return std::nullopt;
+    }
+    return purchaseSnapshot(*chosen);
+}
+
+// The page hands the model over when it goes (deleteWhenIdle), so it stays alive until the
+// purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
+// whatever happened to the page meanwhile. The press's ticket with the purchases' owner ends
+// with the outcome each step names; the row is stored before printing starts, and the purchase
+// stays in flight until its label is handed to the spooler.
+QCoro::Task<> NewLabelModel::buyAndPrint()
+{
+    const std::optional<label::PurchaseSnapshot> order = chosenOrder();
+    if (!order) {
         co_return;
     }
-    const label::PurchaseSnapshot order = purchaseSnapshot(*chosen);
-    // A purchase of this parcel still runs (one Sign Out handed over, say): a second would pay
-    // for a second label.
-    if (const std::optional<QString> buying =
-            m_state.purchasesInFlight().buying(order.reference, order.rate.objectId)) {
-        setBanner(Banner{label::HandedOverPurchase::stillBeingBought(buying->toStdString()), false});
+    // A purchase of this parcel still runs, or its outcome is still unknown: a second would
+    // pay for a second label.
+    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order)) {
+        setBanner(Banner{*refused, false});
         co_return;
     }
-    openRequest(order);
+    state::LabelPurchases::Ticket ticket = m_state.labelPurchases().press(
+        *order, label::RequestedPurchase::entry(*order, m_state.activeKeyName().toStdString(), m_state.clock()));
     m_purchasing = true;
-    m_inFlight = m_state.purchasesInFlight().enter(order.recipient, order.reference, order.rate.objectId);
     setBusy(true);
     setBanner(std::nullopt);
 
+    Requested requested = co_await requestLabel(*order, ticket);
+    if (requested.transaction) {
+        requested.outcome = co_await recordAndPrint(*order, *requested.transaction, requested.lostAnswer, ticket);
+    }
+    finishPurchase(ticket, requested.outcome);
+}
+
+QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::PurchaseSnapshot order,
+                                                                  state::LabelPurchases::Ticket& ticket)
+{
+    using Outcome = state::LabelPurchases::Outcome;
     const shipping::ShippoClient& client = m_state.shippo();
     const auto cancel = m_state.cancellation();
     const std::string rateId = order.rate.objectId;
@@ -278,7 +302,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     // before its row is stored is found again at the next start.
     const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
     shipping::ShippoKeys& keys = m_state.keys();
-    const auto request = std::make_shared<stores::RequestedLabel>(*m_request);
+    const auto request = std::make_shared<stores::RequestedLabel>(m_state.labelPurchases().entry(ticket));
     auto buy = [&client, &journal, &keys, request, cancel, rateId, fileType, metadata] {
         // The purchase goes with the token read here, and the entry names it by its fingerprint:
         // only that key's list of the rate can tell later that nothing was bought.
@@ -304,64 +328,67 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         });
         return client.purchase(rateId, fileType, metadata, cancel.get(), &token);
     };
-    std::optional<shipping::ShippoTransaction> transaction;
+    Requested requested;
     std::exception_ptr failure;
     try {
-        transaction = co_await inBackground(buy);
+        requested.transaction = co_await inBackground(buy);
     }
     catch (...) {
         failure = std::current_exception();
     }
-    m_request->keyFingerprint = request->keyFingerprint;
-    bool lostAnswer = false;
-    if (failure) {
-        std::optional<shipping::ShippoTransaction> incompleteTransaction;
-        try {
-            std::rethrow_exception(failure);
-        }
-        catch (const shipping::PurchaseIncomplete& incomplete) {
-            incompleteTransaction.emplace();
-            incompleteTransaction->objectId = incomplete.transactionId();
-        }
-        catch (const label::RequestNotWritten& notWritten) {
-            settleRequest(false);
-            setBanner(Banner{notWritten.what(), false});
-            m_state.errorLog().record("Buy & Print", Error(std::string(notWritten.what()) + " " + notWritten.detail()),
-                                      !unattended());
-        }
-        catch (const std::exception& error) {
-            lostAnswer = label::RequestedPurchase::mayHaveBought(error);
-            if (!lostAnswer) {
-                settleRequest(false);
-                setBanner(Banner{error.what(), false});
-            }
-            // What became of the label is said when the carrier has told.
-            m_state.errorLog().record("Buy & Print", error, !unattended() && !lostAnswer);
-        }
-        if (incompleteTransaction) {
-            co_await recordUnprintedLabel(order, *incompleteTransaction, failure);
-        }
-        if (lostAnswer) {
-            transaction = co_await checkLostAnswer(order);
-        }
-        if (!transaction) {
-            finishPurchase();
-            co_return;
-        }
-        // Bought after all: the road goes on as if the answer had come.
-        failure = nullptr;
+    m_state.labelPurchases().entry(ticket).keyFingerprint = request->keyFingerprint;
+    if (!failure) {
+        co_return requested;
     }
-    if (!transaction->labelUrl || transaction->labelUrl->empty()) {
-        co_await recordUnprintedLabel(
-            order, *transaction,
-            std::make_exception_ptr(shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl))));
-        finishPurchase();
-        co_return;
+    std::optional<shipping::ShippoTransaction> incomplete;
+    try {
+        std::rethrow_exception(failure);
     }
+    catch (const shipping::PurchaseIncomplete& bought) {
+        incomplete.emplace();
+        incomplete->objectId = bought.transactionId();
+    }
+    catch (const label::RequestNotWritten& notWritten) {
+        setBanner(Banner{notWritten.what(), false});
+        m_state.errorLog().record("Buy & Print", Error(std::string(notWritten.what()) + " " + notWritten.detail()),
+                                  !unattended());
+        requested.outcome = Outcome::NotSent;
+        co_return requested;
+    }
+    catch (const std::exception& error) {
+        const bool mayHaveBought = label::RequestedPurchase::mayHaveBought(error);
+        // What became of a label that may be bought is said when the carrier has told.
+        m_state.errorLog().record("Buy & Print", error, !unattended() && !mayHaveBought);
+        if (!mayHaveBought) {
+            setBanner(Banner{error.what(), false});
+            requested.outcome = Outcome::Refused;
+            co_return requested;
+        }
+    }
+    if (incomplete) {
+        requested.outcome = co_await recordUnprintedLabel(order, *incomplete, failure, ticket);
+        co_return requested;
+    }
+    co_return co_await checkLostAnswer(order, ticket);
+}
 
-    const std::string labelUrl = *transaction->labelUrl;
+QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordAndPrint(label::PurchaseSnapshot order,
+                                                                          shipping::ShippoTransaction transaction,
+                                                                          bool lostAnswer,
+                                                                          state::LabelPurchases::Ticket& ticket)
+{
+    using Outcome = state::LabelPurchases::Outcome;
+    if (!transaction.labelUrl || transaction.labelUrl->empty()) {
+        co_return co_await recordUnprintedLabel(
+            order, transaction,
+            std::make_exception_ptr(shipping::ShippoError::api(std::string(label::Purchase::noLabelUrl))), ticket);
+    }
+    const shipping::ShippoClient& client = m_state.shippo();
+    const auto cancel = m_state.cancellation();
+    const std::string labelUrl = *transaction.labelUrl;
     auto download = [&client, cancel, labelUrl] { return client.downloadLabel(labelUrl, cancel.get()); };
     std::optional<std::string> labelBytes;
+    std::exception_ptr failure;
     try {
         labelBytes = co_await inBackground(download);
     }
@@ -369,9 +396,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         failure = std::current_exception();
     }
     if (failure) {
-        co_await recordUnprintedLabel(order, *transaction, failure);
-        finishPurchase();
-        co_return;
+        co_return co_await recordUnprintedLabel(order, transaction, failure, ticket);
     }
 
     // The USPS invoice is drawn before the row is written, which holds it; the row is stored as
@@ -379,10 +404,10 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     // wait for the FedEx invoice's download.
     std::optional<std::string> customsPDF;
     std::optional<std::string> invoiceNote;
-    const std::string invoiceUrl = transaction->commercialInvoiceUrl.value_or("");
+    const std::string invoiceUrl = transaction.commercialInvoiceUrl.value_or("");
     if (order.carrier == Carrier::Usps && order.international) {
         const printing::CommercialInvoice::Data invoice =
-            label::Purchase::invoiceData(label::Purchase::invoiceNumber(order.reference, transaction->trackingNumber),
+            label::Purchase::invoiceData(label::Purchase::invoiceNumber(order.reference, transaction.trackingNumber),
                                          order.recipient, order.svcClass, order.customs, m_state.clock().now());
         customsPDF = m_drawInvoice(invoice);
         if (!customsPDF) {
@@ -390,11 +415,14 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         }
     }
     const stores::ShipmentRecord row =
-        label::Purchase::record(order, *transaction, labelBytes, customsPDF, m_state.clock());
+        label::Purchase::record(order, transaction, labelBytes, customsPDF, m_state.clock());
     const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row);
     // Neither stored nor kept: the entry stays for the look-up, which records the label once
     // there is room.
-    settleRequest(insertFailure && !insertFailure->kept);
+    const bool recorded = !insertFailure || insertFailure->kept;
+    if (recorded) {
+        m_state.labelPurchases().recorded(ticket);
+    }
     if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {
@@ -409,11 +437,49 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         }
     }
 
+    const std::string notes = co_await printLabel(order, transaction, *labelBytes, customsPDF, !insertFailure);
+    // No remark on printing: the label went to the Zebra queue (or through the dialogs).
+    const bool sentToPrinter = notes.empty();
+    if (!recorded && sentToPrinter) {
+        // Its recovery records it as printed, not as one to print.
+        m_state.labelPurchases().markPrinted(ticket);
+    }
+    std::string banner = notes + invoiceNote.value_or("");
+    if (insertFailure) {
+        banner += label::Purchase::notSavedNote(*insertFailure);
+    }
+    if (lostAnswer) {
+        // After the raw failure in the error log: what became of it.
+        m_state.errorLog().record(
+            "Buy & Print",
+            Error(label::RequestedPurchase::foundAtOnceText(m_state.labelPurchases().entry(ticket), transaction)),
+            false);
+    }
+    m_state.setLastShipmentSummary(
+        QString::fromStdString(label::Purchase::summary(transaction.trackingNumber, order.rate.amount)));
+    const label::Purchase::Outcome outcome = label::Purchase::successBanner(banner);
+    setBanner(Banner{outcome.text, outcome.ok});
+    resetAfterPurchase(order);
+    if (unattended()) {
+        // Nobody sees this page's banner any more: the page open now (or next) is told instead.
+        tellNextPage(order, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter,
+                                                              banner, moment()));
+    }
+    if (!recorded) {
+        co_return Outcome::BoughtNotRecorded;
+    }
+    co_return sentToPrinter ? Outcome::Printed : Outcome::RecordedUnprinted;
+}
+
+QCoro::Task<std::string> NewLabelModel::printLabel(label::PurchaseSnapshot order,
+                                                   shipping::ShippoTransaction transaction, std::string labelBytes,
+                                                   std::optional<std::string> customsPDF, bool inLog)
+{
     std::string notes;
     if (order.carrier == Carrier::Usps) {
         const printing::LabelPrinter& printer = m_state.labelPrinter();
-        auto print = [&printer, bytes = *labelBytes, zebra = zebraQueue(), document = documentQueue(),
-                      tracking = transaction->trackingNumber.value_or("")] {
+        auto print = [&printer, bytes = labelBytes, zebra = zebraQueue(), document = documentQueue(),
+                      tracking = transaction.trackingNumber.value_or("")] {
             return printer.printLabel(bytes, zebra, document, tracking);
         };
         try {
@@ -428,68 +494,51 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
             notes += label::Purchase::printFailedNote(error.what());
             m_state.errorLog().record("Print Label", error, false);
         }
+        co_return notes;
+    }
+    PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
+    // After Sign Out no print dialog may open in front of the next clerk, nor once the
+    // application quits: what is not printed by then waits in My Mailing Log, and the error
+    // log says so.
+    label::HandedOverPurchase::Unprinted unprinted;
+    if (unattended()) {
+        unprinted.label = true;
     }
     else {
-        PdfPrintService& pdfPrinter = m_state.desktop().pdfPrinter;
-        // After Sign Out no print dialog may open in front of the next clerk, nor once the
-        // application quits: what is not printed by then waits in My Mailing Log, and the error
-        // log says so.
-        label::HandedOverPurchase::Unprinted unprinted;
-        if (unattended()) {
-            unprinted.label = true;
+        const QByteArray labelPdf = QByteArray::fromStdString(labelBytes);
+        const QString labelTitle = QStringLiteral("FedEx label");
+        const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
+        if (printed.kind() == PrintOutcome::Kind::Failed) {
+            notes += label::Purchase::printFailedNote(printed.failure());
+            m_state.errorLog().record("Print Label", SystemError(printed.failure()), false);
+        }
+        else if (printed != PrintOutcome::Completed) {
+            notes += label::Purchase::dialogCancelledNote;
+        }
+    }
+    if (customsPDF && unattended()) {
+        unprinted.invoice = true;
+    }
+    else if (customsPDF) {
+        const QByteArray invoicePdf = QByteArray::fromStdString(*customsPDF);
+        const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
+        const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
+        if (invoicePrinted.kind() == PrintOutcome::Kind::Failed) {
+            notes += label::Purchase::printFailedNote(invoicePrinted.failure());
+            m_state.errorLog().record("FedEx Commercial Invoice", SystemError(invoicePrinted.failure()), false);
         }
         else {
-            const QByteArray labelPdf = QByteArray::fromStdString(*labelBytes);
-            const QString labelTitle = QStringLiteral("FedEx label");
-            const PrintOutcome printed = co_await pdfPrinter.print(labelPdf, labelTitle, nullptr);
-            if (printed.kind() == PrintOutcome::Kind::Failed) {
-                notes += label::Purchase::printFailedNote(printed.failure());
-                m_state.errorLog().record("Print Label", SystemError(printed.failure()), false);
-            }
-            else if (printed != PrintOutcome::Completed) {
-                notes += label::Purchase::dialogCancelledNote;
-            }
-        }
-        if (customsPDF && unattended()) {
-            unprinted.invoice = true;
-        }
-        else if (customsPDF) {
-            const QByteArray invoicePdf = QByteArray::fromStdString(*customsPDF);
-            const QString invoiceTitle = QStringLiteral("FedEx commercial invoice");
-            const PrintOutcome invoicePrinted = co_await pdfPrinter.print(invoicePdf, invoiceTitle, nullptr);
-            if (invoicePrinted.kind() == PrintOutcome::Kind::Failed) {
-                notes += label::Purchase::printFailedNote(invoicePrinted.failure());
-                m_state.errorLog().record("FedEx Commercial Invoice", SystemError(invoicePrinted.failure()), false);
-            }
-            else {
-                notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
-                                                                   : label::Purchase::invoicePrintCancelledNote;
-            }
-        }
-        if (unprinted.label || unprinted.invoice) {
-            notes += label::HandedOverPurchase::unprintedNote(unprinted);
-            const Error entry(label::HandedOverPurchase::unprintedEntry(
-                order.recipient.name, transaction->trackingNumber, unprinted, moment(), !insertFailure));
-            m_state.errorLog().record("Print Label", entry, false);
+            notes += invoicePrinted == PrintOutcome::Completed ? label::Purchase::invoicePrintedNote
+                                                               : label::Purchase::invoicePrintCancelledNote;
         }
     }
-    // No remark on printing: the label went to the Zebra queue (or through the dialogs).
-    const bool sentToPrinter = notes.empty();
-    notes += invoiceNote.value_or("");
-    if (insertFailure) {
-        notes += label::Purchase::notSavedNote(*insertFailure);
+    if (unprinted.label || unprinted.invoice) {
+        notes += label::HandedOverPurchase::unprintedNote(unprinted);
+        const Error entry(label::HandedOverPurchase::unprintedEntry(order.recipient.name, transaction.trackingNumber,
+                                                                    unprinted, moment(), inLog));
+        m_state.errorLog().record("Print Label", entry, false);
     }
-    m_state.setLastShipmentSummary(
-        QString::fromStdString(label::Purchase::summary(transaction->trackingNumber, order.rate.amount)));
-    const label::Purchase::Outcome outcome = label::Purchase::successBanner(notes);
-    setBanner(Banner{outcome.text, outcome.ok});
-    resetAfterPurchase(order);
-    if (unattended()) {
-        // Nobody sees this page's banner any more: the page open now (or next) is told instead.
-        tellNextPage(order, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter,
-                                                              notes, moment()));
-    }
-    finishPurchase();
+    co_return notes;
 }
 
 } // namespace postwick::gui::newlabel

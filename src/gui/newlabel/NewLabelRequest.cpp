@@ -24,68 +24,73 @@
 
 namespace postwick::gui::newlabel {
 
-void NewLabelModel::openRequest(const label::PurchaseSnapshot& order)
-{
-    m_request = m_state.labelRecovery().begin(
-        label::RequestedPurchase::entry(order, m_state.activeKeyName().toStdString(), m_state.clock()));
-}
-
-void NewLabelModel::settleRequest(bool lookUpLater)
-{
-    if (m_request) {
-        m_state.labelRecovery().end(*m_request, lookUpLater);
-        m_request.reset();
-    }
-}
-
-QCoro::Task<std::optional<shipping::ShippoTransaction>> NewLabelModel::checkLostAnswer(label::PurchaseSnapshot order)
+QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::PurchaseSnapshot order,
+                                                                     state::LabelPurchases::Ticket& ticket)
 {
     using Check = state::LabelRecovery::Check;
+    using Outcome = state::LabelPurchases::Outcome;
     // The rate may be bought: nothing here offers it again until the carrier has said.
     const std::vector<shipping::ShippoRate> listed = m_rates;
     const std::optional<std::string> selected = m_selectedRateID;
     withdrawRate(order.rate.objectId);
     const std::vector<shipping::ShippoRate> rest = m_rates;
-    setBanner(Banner{std::string(label::RequestedPurchase::checkingText), false});
+    setBanner(Banner{label::RequestedPurchase::checkingText(order.recipient.name), false});
 
-    const stores::RequestedLabel entry = *m_request;
+    const stores::RequestedLabel entry = m_state.labelPurchases().entry(ticket);
     const Check checked = co_await m_state.labelRecovery().check(entry);
-    const auto sameRates = [this](const std::vector<shipping::ShippoRate>& rates) {
-        return std::equal(m_rates.begin(), m_rates.end(), rates.begin(), rates.end(),
-                          [](const auto& a, const auto& b) { return a.objectId == b.objectId; });
-    };
-    switch (checked.kind) {
-    case Check::Kind::Bought:
-        if (!m_deleteWhenIdle && m_state.draftTo() == order.recipient) {
-            co_return checked.transaction;
-        }
-        // The page has moved on: the look-up records it and says where to print it.
-        settleRequest(true);
-        setBanner(std::nullopt);
-        (void)m_state.labelRecovery().lookUp();
-        co_return std::nullopt;
-    case Check::Kind::NotBought:
-    case Check::Kind::Refused: {
-        settleRequest(false);
-        // Offered again, unless the rates were fetched anew meanwhile.
-        if (sameRates(rest)) {
+    const auto offerAgain = [&] {
+        // Unless the rates were fetched anew meanwhile.
+        const bool sameRates = std::equal(m_rates.begin(), m_rates.end(), rest.begin(), rest.end(),
+                                          [](const auto& a, const auto& b) { return a.objectId == b.objectId; });
+        if (sameRates) {
             setRates(listed);
             setSelectedRateID(selected);
         }
-        std::string text(label::RequestedPurchase::notBoughtText);
-        if (checked.kind == Check::Kind::Refused) {
-            text = label::RequestedPurchase::refusedText(entry, checked.message);
-            m_state.errorLog().record("Buy & Print", Error(text), false);
+    };
+    Requested requested;
+    requested.lostAnswer = true;
+    switch (checked.kind) {
+    case Check::Kind::Bought:
+        if (!unattended() && m_state.draftTo() == order.recipient) {
+            requested.transaction = checked.transaction;
+            co_return requested;
         }
+        // The page has moved on: the look-up records it, says where to print it and takes its
+        // parcel off the page.
+        setBanner(std::nullopt);
+        m_state.labelPurchases().conclude(ticket, Outcome::Unknown);
+        (void)m_state.labelRecovery().lookUp();
+        co_return requested;
+    case Check::Kind::Refused: {
+        const std::string text = label::RequestedPurchase::refusedText(entry, checked.message);
+        m_state.errorLog().record("Buy & Print", Error(text), false);
         setBanner(Banner{text, false});
-        co_return std::nullopt;
+        offerAgain();
+        requested.outcome = Outcome::Refused;
+        co_return requested;
     }
+    case Check::Kind::NotBoughtYet:
+        // Said now, and looked up until the carrier's list has settled: a label listed later is
+        // recorded and said.
+        setBanner(Banner{std::string(label::RequestedPurchase::notBoughtText), false});
+        offerAgain();
+        requested.outcome = Outcome::NotBoughtYet;
+        if (m_state.labelPurchases().quitting()) {
+            m_state.errorLog().record("Buy & Print", Error(label::RequestedPurchase::stoppedAtQuitText(entry, true)),
+                                      false);
+        }
+        co_return requested;
+    case Check::Kind::Stopped:
+        // The quit stopped the check: what it learned lasts in the error log.
+        m_state.errorLog().record(
+            "Buy & Print", Error(label::RequestedPurchase::stoppedAtQuitText(entry, checked.listedNothing)), false);
+        break;
     case Check::Kind::Unknown:
         break;
     }
-    settleRequest(true);
     setBanner(Banner{std::string(label::RequestedPurchase::stillUnknownText), false});
-    co_return std::nullopt;
+    requested.outcome = Outcome::Unknown;
+    co_return requested;
 }
 
 QCoro::Task<> NewLabelModel::addCustomsDocument(stores::ShipmentRecord row, std::string pdf)
@@ -127,12 +132,33 @@ void NewLabelModel::showRecoveredLabels()
     if (m_deleteWhenIdle || m_busy) {
         return;
     }
-    const QStringList notices = m_state.labelRecovery().takeNotices();
-    if (notices.isEmpty()) {
+    const std::vector<label::Purchase::Outcome> notices = m_state.labelRecovery().takeNotices();
+    if (notices.empty()) {
         return;
     }
-    const std::string text = notices.join(QLatin1Char(' ')).toStdString();
-    setBanner(m_banner ? Banner{m_banner->text + " " + text, m_banner->ok} : Banner{text, true});
+    // Green only when every word of it is good news.
+    Banner shown = m_banner.value_or(Banner{"", true});
+    for (const label::Purchase::Outcome& notice : notices) {
+        shown.text += (shown.text.empty() ? "" : " ") + notice.text;
+        shown.ok = shown.ok && notice.ok;
+    }
+    setBanner(shown);
+}
+
+void NewLabelModel::onLabelFound(const stores::RequestedLabel& entry)
+{
+    // The parcel is bought: as after its own purchase, nothing on this page offers it again.
+    const std::string recipientLine = label::Purchase::recipientLine(m_state.draftTo());
+    if (!state::LabelPurchases::sameParcel(m_reference, recipientLine, entry)) {
+        return;
+    }
+    clearRates();
+    setValidationStatus("");
+    setWeightLb("");
+    setWeightOz("");
+    setDescriptionText("");
+    m_state.clearHandedOverDraft(m_state.draftTo(), m_reference);
+    setReference("");
 }
 
 } // namespace postwick::gui::newlabel

@@ -9,11 +9,11 @@
 
 #include "gui/shell/QuitWaitWindow.h"
 #include "gui/shell/ScreenPlacement.h"
-#include "gui/state/PurchasesInFlight.h"
+#include "gui/state/LabelPurchases.h"
 
 namespace postwick::gui::shell {
 
-QuitCoordinator::QuitCoordinator(state::PurchasesInFlight& purchases, QObject* parent)
+QuitCoordinator::QuitCoordinator(state::LabelPurchases& purchases, QObject* parent)
     : QObject(parent)
     , m_purchases(purchases)
     , m_signals({SIGTERM, SIGINT, SIGHUP})
@@ -23,7 +23,7 @@ QuitCoordinator::QuitCoordinator(state::PurchasesInFlight& purchases, QObject* p
     // it was the last one shown.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&m_signals, &PosixSignalNotifier::received, this, &QuitCoordinator::requestQuit);
-    connect(&m_purchases, &state::PurchasesInFlight::changed, this, &QuitCoordinator::purchasesChanged);
+    connect(&m_purchases, &state::LabelPurchases::changed, this, &QuitCoordinator::purchasesChanged);
 }
 
 QuitCoordinator::~QuitCoordinator()

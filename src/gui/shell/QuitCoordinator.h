@@ -7,7 +7,7 @@
 #include "gui/common/PosixSignalNotifier.h"
 
 namespace postwick::gui::state {
-class PurchasesInFlight;
+class LabelPurchases;
 }
 
 namespace postwick::gui::shell {
@@ -26,7 +26,7 @@ class QuitCoordinator final : public QObject {
     Q_DISABLE_COPY_MOVE(QuitCoordinator)
 
 public:
-    explicit QuitCoordinator(state::PurchasesInFlight& purchases, QObject* parent = nullptr);
+    explicit QuitCoordinator(state::LabelPurchases& purchases, QObject* parent = nullptr);
     ~QuitCoordinator() override;
 
     // Closes the windows and ends the event loop now, or once the purchases in flight are
@@ -38,7 +38,7 @@ private:
     void purchasesChanged();
     void finish();
 
-    state::PurchasesInFlight& m_purchases;
+    state::LabelPurchases& m_purchases;
     PosixSignalNotifier m_signals;
     std::unique_ptr<QuitWaitWindow> m_waitWindow;
     bool m_quitting = false;

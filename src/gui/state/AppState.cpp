@@ -24,6 +24,7 @@
 #include "core/shipping/ShippoError.h"
 #include "core/shipping/ShippoKeys.h"
 #include "core/stores/ErrorLog.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "core/stores/PostalContact.h"
 #include "core/stores/ShipmentLog.h"
 #include "core/text/Case.h"
@@ -44,6 +45,7 @@ AppState::AppState(const AppServices& services, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_cancel(std::make_shared<platform::CancellationToken>())
+    , m_labelPurchases(services.pendingLabels.journal())
     , m_credentialWrites(std::make_shared<CredentialWrites>())
 {
     m_logObserver = m_services.log.addObserver([this] { Q_EMIT changed(); });
@@ -104,6 +106,7 @@ AppState::~AppState()
         m_scanCancel->cancel();
     }
     m_cancel->cancel();
+    m_labelPurchases.checkCancellation()->cancel();
     m_services.settings.removeObserver(m_settingsObserver);
     m_services.log.removeObserver(m_logObserver);
 }
@@ -232,6 +235,7 @@ void AppState::announceChange()
 void AppState::cancelClientCalls()
 {
     m_cancel->cancel();
+    m_labelPurchases.checkCancellation()->cancel();
 }
 
 QCoro::Task<> AppState::refreshKeyState()

@@ -22,8 +22,8 @@
 #include "gui/state/AppServices.h"
 #include "gui/state/HandedOverLabel.h"
 #include "gui/state/KeyMode.h"
+#include "gui/state/LabelPurchases.h"
 #include "gui/state/MainTab.h"
-#include "gui/state/PurchasesInFlight.h"
 
 namespace postwick::platform {
 class CancellationToken;
@@ -118,8 +118,8 @@ public:
     [[nodiscard]] LabelRecovery& labelRecovery() const noexcept { return *m_labelRecovery; }
     // Cancelled when the application quits; workflows pass it to every client call.
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }
-    // The label purchases whose row is not stored yet: a quit waits for them.
-    [[nodiscard]] PurchasesInFlight& purchasesInFlight() noexcept { return m_purchasesInFlight; }
+    // The owner of every label purchase whose outcome is not yet known and told.
+    [[nodiscard]] LabelPurchases& labelPurchases() noexcept { return m_labelPurchases; }
 
     // Published fields.
     [[nodiscard]] AppFlow flow() const noexcept { return m_flow; }
@@ -185,6 +185,10 @@ public:
     // A label was bought for this recipient and reference: the draft fields that still hold them
     // are emptied, so that nobody is offered the same parcel again; what was put there since stays.
     void clearBoughtDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
+    // Sign Out hands over a purchase of this recipient and reference, or a look-up found its label:
+    // besides the draft fields, the scanned invoice that holds them goes, so that the page opens
+    // on an empty form rather than on the parcel bought.
+    void clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
     // A purchase handed over at Sign Out has ended with a label (its draft already cleared). Each
     // report is news, even one like the last.
     void reportHandedOverLabel(const HandedOverLabel& label);
@@ -240,10 +244,6 @@ private:
     void setDraftFillCount(qint64 count);
     void setDraftReference(const QString& reference);
     void forgetHandedOverLabel();
-    // Sign Out hands over a purchase of this recipient and reference: besides the draft fields,
-    // the scanned invoice that holds them goes, so that the next clerk's page opens on an empty
-    // form rather than on the parcel being bought.
-    void clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
 
     QCoro::Task<> refreshKeyState();
     QCoro::Task<> saveCredentials(std::string user, std::string pass);
@@ -259,7 +259,7 @@ private:
     AppServices m_services;
     Timings m_timings;
     std::shared_ptr<platform::CancellationToken> m_cancel;
-    PurchasesInFlight m_purchasesInFlight;
+    LabelPurchases m_labelPurchases;
     std::shared_ptr<CredentialWrites> m_credentialWrites;
 
     AppFlow m_flow = AppFlow::Login;

@@ -185,7 +185,7 @@ void AppState::signOut()
     }
     // What the purchases still running buy leaves the draft now, not when they end: the next
     // clerk's page must not offer the same parcel meanwhile.
-    for (const PurchasesInFlight::Parcel& bought : m_purchasesInFlight.parcels()) {
+    for (const LabelPurchases::Parcel& bought : m_labelPurchases.parcels()) {
         clearHandedOverDraft(bought.recipient, bought.reference);
     }
     setFlow(AppFlow::Login);

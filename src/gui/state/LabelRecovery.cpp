@@ -45,6 +45,13 @@ struct FoundLabel {
 struct CarrierAnswer {
     RequestedPurchase::Findings findings;
     std::vector<FoundLabel> labels;
+    // Some label of the rate is logged already.
+    bool labelLogged = false;
+    // The buying key's list held nothing of the rate.
+    bool listedNothing = false;
+    // The whole list held nothing but a label logged already, and no other entry of the rate is
+    // open: its row was stored, and only its entry was left behind.
+    bool onlyLogged = false;
 };
 
 // The carrier's list of the entry's rate, and whether it was read with the token the entry was
@@ -77,6 +84,43 @@ std::optional<Listing> listRate(const shipping::ShippoClient& client, shipping::
     return Listing{client.transactionsOfRate(entry.rateId, *token, cancel), buying};
 }
 
+// How many other entries of the same rate are still open, begun before the entry and after it.
+struct Claims {
+    std::size_t earlier = 0;
+    std::size_t later = 0;
+};
+
+Claims claimsOf(const LabelPurchases& purchases, const stores::RequestedLabel& entry)
+{
+    return {purchases.openOfRate(entry, true), purchases.openOfRate(entry, false)};
+}
+
+// Off the GUI thread: what the listing says of the entry, once the labels already logged and
+// those other entries of the rate stand for are set aside.
+CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listing, const stores::ShipmentLog& log,
+                       Claims claims, bool settled)
+{
+    const auto logged = [&log](const std::string& transactionId) {
+        try {
+            return log.hasTransaction(transactionId);
+        }
+        catch (const std::exception&) {
+            return false;
+        }
+    };
+    const RequestedPurchase::Claimable mine =
+        RequestedPurchase::claimable(listing.listed.items, claims.earlier, claims.later, logged);
+    CarrierAnswer answer;
+    answer.findings =
+        RequestedPurchase::findings(entry, mine.transactions, listing.listed.truncated, settled, listing.buyingToken);
+    answer.labelLogged = mine.anyLogged;
+    answer.listedNothing = listing.buyingToken && listing.listed.items.empty();
+    // One said not bought waits for the list to settle: its own label may still come.
+    answer.onlyLogged = mine.anyLogged && mine.transactions.empty() && !listing.listed.truncated &&
+                        claims.earlier == 0 && claims.later == 0 && !entry.notBoughtYet;
+    return answer;
+}
+
 // A document host's refusal (gone, forbidden) rather than a network that is down, or a quit.
 bool linkNoLongerAnswers(const std::exception& error)
 {
@@ -97,48 +141,32 @@ LabelRecovery::LabelRecovery(AppState& state)
             (void)lookUp();
         }
     });
-}
-
-LabelRecovery::~LabelRecovery() = default;
-
-stores::RequestedLabel LabelRecovery::begin(stores::RequestedLabel entry)
-{
-    stores::RequestedLabel opened = m_state.pendingLabels().journal().newRequest(std::move(entry));
-    m_inFlight.insert(opened.file);
-    m_ratesInFlight.insert(opened.rateId);
-    m_thisRun.insert(opened.file);
-    return opened;
-}
-
-void LabelRecovery::end(const stores::RequestedLabel& entry, bool lookUpLater)
-{
-    if (m_inFlight.erase(entry.file) != 0) {
-        m_ratesInFlight.erase(m_ratesInFlight.find(entry.rateId));
-    }
-    if (lookUpLater) {
-        return;
-    }
-    // Off the main thread: the row is stored, so a look-up meanwhile finds it and drops the
-    // entry itself, and one that outlives the program is dropped by the next.
-    const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
-    QThreadPool::globalInstance()->start([&journal, entry] {
-        try {
-            journal.dropRequest(entry);
-        }
-        catch (const std::exception&) {
-            // Dropped by the next look-up, as above.
+    // Entries that wait for the carrier's word are not left for the next start or sign-in.
+    m_again.setSingleShot(true);
+    m_again.setInterval(lookUpInterval);
+    connect(&m_again, &QTimer::timeout, this, [this] { (void)lookUp(); });
+    connect(&m_state.labelPurchases(), &LabelPurchases::changed, this, [this] {
+        if (m_state.labelPurchases().waiting() && !m_again.isActive() && !m_running) {
+            m_again.start();
         }
     });
 }
 
-QStringList LabelRecovery::takeNotices()
+LabelRecovery::~LabelRecovery() = default;
+
+void LabelRecovery::setLookUpInterval(std::chrono::milliseconds interval)
+{
+    m_again.setInterval(interval);
+}
+
+std::vector<label::Purchase::Outcome> LabelRecovery::takeNotices()
 {
     return std::exchange(m_notices, {});
 }
 
-void LabelRecovery::notice(const std::string& text)
+void LabelRecovery::notice(label::Purchase::Outcome outcome)
 {
-    m_notices.append(QString::fromStdString(text));
+    m_notices.push_back(std::move(outcome));
     Q_EMIT noticesChanged();
 }
 
@@ -160,13 +188,14 @@ void LabelRecovery::tellOnce(stores::RequestedLabel& entry, const std::string& t
 QCoro::Task<> LabelRecovery::lookUp()
 {
     if (m_running) {
-        m_again = true;
+        m_goRound = true;
         co_return;
     }
     m_running = true;
+    m_again.stop();
     const QPointer<LabelRecovery> self(this);
     do {
-        m_again = false;
+        m_goRound = false;
         std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
         std::vector<stores::RequestedLabel> entries;
         try {
@@ -192,16 +221,24 @@ QCoro::Task<> LabelRecovery::lookUp()
                                       true);
         }
         for (stores::RequestedLabel& entry : entries) {
-            if (m_inFlight.contains(entry.file) || m_ratesInFlight.contains(entry.rateId)) {
+            LabelPurchases& purchases = m_state.labelPurchases();
+            if (purchases.busyWith(entry)) {
                 continue;
             }
+            // Until the carrier has said, its parcel is not bought again.
+            purchases.adopt(entry);
+            // What this run knows of it and could not write (a full disk).
+            entry.printed = purchases.printed(entry);
             co_await lookUpEntry(std::move(entry));
             if (!self) {
                 co_return;
             }
         }
-    } while (m_again);
+    } while (m_goRound);
     m_running = false;
+    if (m_state.labelPurchases().waiting()) {
+        m_again.start();
+    }
     Q_EMIT lookedUp();
 }
 
@@ -212,14 +249,14 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     shipping::ShippoKeys& keys = m_state.keys();
     const auto cancel = m_state.cancellation();
     const platform::TimePoint now = m_state.clock().now();
-    auto ask = [&client, &keys, cancel, entry, now]() -> std::optional<CarrierAnswer> {
+    const stores::ShipmentLog& log = m_state.log();
+    const Claims claims = claimsOf(m_state.labelPurchases(), entry);
+    auto ask = [&client, &keys, &log, cancel, entry, now, claims]() -> std::optional<CarrierAnswer> {
         const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
         if (!listing) {
             return std::nullopt;
         }
-        CarrierAnswer answer;
-        answer.findings = RequestedPurchase::findings(entry, listing->listed.items, listing->listed.truncated,
-                                                      RequestedPurchase::settled(entry, now), listing->buyingToken);
+        CarrierAnswer answer = answerOf(entry, *listing, log, claims, RequestedPurchase::settled(entry, now));
         for (const shipping::ShippoTransaction& transaction : answer.findings.bought) {
             FoundLabel found{transaction, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
             if (transaction.labelUrl && !transaction.labelUrl->empty()) {
@@ -260,9 +297,15 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         co_return;
     }
 
-    const bool earlierRun = !m_thisRun.contains(entry.file);
+    LabelPurchases& purchases = m_state.labelPurchases();
+    if (answer->onlyLogged) {
+        purchases.conclude(entry, LabelPurchases::Outcome::AlreadyRecorded);
+        co_return;
+    }
+    const bool earlierRun = !purchases.ofThisRun(entry);
     stores::PendingLabelRetry& kept = m_state.pendingLabels();
     bool complete = true;
+    bool foundAny = false;
     for (FoundLabel& found : answer->labels) {
         const bool withLabel = found.label.has_value();
         stores::ShipmentRecord record =
@@ -285,6 +328,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
                 }
             }
         }
+        foundAny = true;
         if (!recorded) {
             continue;
         }
@@ -296,19 +340,24 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         m_state.errorLog().record(
             "Buy & Print", Error(RequestedPurchase::foundEntry(entry, found.transaction, earlierRun, labelFailure)),
             false);
-        notice(RequestedPurchase::foundNotice(entry.recipientName, earlierRun));
+        notice(RequestedPurchase::foundOutcome(entry, earlierRun, entry.printed));
     }
     const RequestedPurchase::Findings& findings = answer->findings;
     if (findings.refused) {
         const std::string text = RequestedPurchase::refusedText(entry, *findings.refused);
         m_state.errorLog().record("Buy & Print", Error(text), false);
-        notice(text);
+        notice({text, false});
     }
     for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
     }
-    if (findings.nothingBought) {
-        m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::nothingBoughtText(entry, earlierRun)), false);
+    // Nothing the look-up could take as its own, while a label of the rate is logged already: its
+    // row was stored, and only its entry was left behind.
+    const bool leftBehind = answer->labelLogged && findings.nothingBought;
+    if (findings.nothingBought && !leftBehind && !entry.notBoughtYet) {
+        const std::string text = RequestedPurchase::nothingBoughtText(entry, earlierRun);
+        m_state.errorLog().record("Buy & Print", Error(text), false);
+        notice({text, false});
     }
     if (findings.stuck) {
         tellOnce(entry, RequestedPurchase::stuckText(entry));
@@ -316,66 +365,90 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     else if (findings.unchecked) {
         tellOnce(entry, RequestedPurchase::uncheckedText(entry));
     }
-    if (complete && !findings.askAgain) {
-        try {
-            m_state.pendingLabels().journal().dropRequest(entry);
-        }
-        catch (const std::exception&) {
-            // Looked up again next time; its labels are in the log by then.
-        }
+    if (!complete || findings.askAgain) {
+        co_return;
     }
+    using Outcome = LabelPurchases::Outcome;
+    Outcome outcome = Outcome::NotBought;
+    if (foundAny) {
+        outcome = Outcome::Found;
+    }
+    else if (findings.refused) {
+        outcome = Outcome::Refused;
+    }
+    else if (!findings.notPrintable.empty()) {
+        outcome = Outcome::Refunded;
+    }
+    else if (leftBehind) {
+        outcome = Outcome::AlreadyRecorded;
+    }
+    purchases.conclude(entry, outcome);
 }
 
 QCoro::Task<LabelRecovery::Check> LabelRecovery::check(stores::RequestedLabel entry)
 {
+    const QPointer<LabelRecovery> self(this);
     const shipping::ShippoClient& client = m_state.shippo();
     shipping::ShippoKeys& keys = m_state.keys();
     platform::Sleeper& sleeper = m_state.sleeper();
-    const auto cancel = m_state.cancellation();
-    auto look = [&client, &keys, &sleeper, cancel, entry]() -> Check {
-        Check result;
-        for (std::size_t i = 0; i < checkPauses.size(); ++i) {
-            // The last look-up comes a minute after the failure, well past the purchase request's
-            // own limit: a rate the buying key's list still shows nothing of was not bought.
-            const bool last = i + 1 == checkPauses.size();
-            std::optional<Listing> listing;
-            try {
-                sleeper.sleep(checkPauses.at(i), cancel.get());
-                listing = listRate(client, keys, entry, cancel.get());
-            }
-            catch (const CancelledError&) {
-                // Quitting: the next start looks it up.
-                return result;
-            }
-            catch (const std::exception&) {
-                continue;
-            }
+    const stores::ShipmentLog& log = m_state.log();
+    // Stopped by the quit, not only at the end of the loop: a quit waits for no look-up.
+    const auto cancel = m_state.labelPurchases().checkCancellation();
+    Check result;
+    for (std::size_t i = 0; i < checkPauses.size(); ++i) {
+        // The last look-up comes a minute after the failure, well past the purchase request's
+        // own limit: a rate the buying key's list still shows nothing of is said not bought,
+        // until the carrier's list has settled.
+        const bool last = i + 1 == checkPauses.size();
+        const std::chrono::milliseconds pause = checkPauses.at(i);
+        const Claims claims = claimsOf(m_state.labelPurchases(), entry);
+        auto look = [&client, &keys, &sleeper, &log, cancel, entry, pause, claims,
+                     last]() -> std::optional<CarrierAnswer> {
+            sleeper.sleep(pause, cancel.get());
+            const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
             if (!listing) {
-                continue;
+                return std::nullopt;
             }
-            const RequestedPurchase::Findings found = RequestedPurchase::findings(
-                entry, listing->listed.items, listing->listed.truncated, last, listing->buyingToken);
-            if (!found.bought.empty()) {
-                result.kind = Check::Kind::Bought;
-                result.transaction = found.bought.front();
-                return result;
-            }
-            if (found.refused) {
-                result.kind = Check::Kind::Refused;
-                result.message = *found.refused;
-                return result;
-            }
-            if (found.nothingBought) {
-                result.kind = Check::Kind::NotBought;
-                return result;
-            }
-            if (!found.notPrintable.empty()) {
-                return result;
-            }
+            return answerOf(entry, *listing, log, claims, last);
+        };
+        std::optional<CarrierAnswer> answer;
+        try {
+            answer = co_await inBackground(look);
         }
-        return result;
-    };
-    co_return co_await inBackground(look);
+        catch (const CancelledError&) {
+            result.kind = Check::Kind::Stopped;
+            co_return result;
+        }
+        catch (const std::exception&) {
+            continue;
+        }
+        if (!self) {
+            co_return result;
+        }
+        if (!answer) {
+            continue;
+        }
+        const RequestedPurchase::Findings& found = answer->findings;
+        result.listedNothing = result.listedNothing || answer->listedNothing;
+        if (!found.bought.empty()) {
+            result.kind = Check::Kind::Bought;
+            result.transaction = found.bought.front();
+            co_return result;
+        }
+        if (found.refused) {
+            result.kind = Check::Kind::Refused;
+            result.message = *found.refused;
+            co_return result;
+        }
+        if (found.nothingBought) {
+            result.kind = Check::Kind::NotBoughtYet;
+            co_return result;
+        }
+        if (!found.notPrintable.empty()) {
+            co_return result;
+        }
+    }
+    co_return result;
 }
 
 } // namespace postwick::gui::state

@@ -6,12 +6,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
 #include <QObject>
-#include <QStringList>
+#include <QTimer>
 
+#include "core/label/Purchase.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/shipping/ShippoTransaction.h"
 #include "core/stores/RequestedLabel.h"
 
@@ -19,17 +22,16 @@ namespace postwick::gui::state {
 
 class AppState;
 
-// Finds the labels whose purchase left no row: a program that died, or an answer lost on
-// its way back. Each purchase writes its entry into the kept-label journal before its request
-// leaves (begin, then the journal's writeRequest) and ends it once its row is stored (end).
-// At start, and after each sign-in while entries remain, every entry no purchase of this run
-// is working on (nor any purchase of its rate) is looked up at the carrier with the key it was
-// bought with: a label found is downloaded and recorded as bought and not printed (once per
-// transaction), with a lasting error-log entry and a notice for the New Label page; a rate the
-// carrier refused, or never bought, settles the entry with an error-log entry; an entry the
-// carrier cannot be asked about (no key, no network) waits for the next look-up. A purchase of
-// this run whose answer was lost is checked at once and over the next minute (check). Main
-// thread only.
+// Finds what became of the purchases whose outcome is unknown: a program that died, or an answer
+// lost on its way back. Each purchase's entry is written into the kept-label journal before its
+// request leaves and stays until the purchase's owner (LabelPurchases) has its outcome. At
+// start, after each sign-in, and every few minutes while entries wait, every entry that no
+// purchase of this run is working on (nor any purchase of its rate) is looked up at the carrier
+// with the key it was bought with: a label found is recorded (once per transaction), with a
+// lasting error-log entry and a notice for the New Label page; a rate the carrier refused, or
+// never bought, settles the entry with both too; an entry the carrier cannot be asked about
+// (no key, no network) waits for the next look-up. A purchase of this run whose answer was lost
+// is checked at once and over the next minute (check). Main thread only.
 class LabelRecovery final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabelRecovery)
@@ -39,12 +41,6 @@ public:
     explicit LabelRecovery(AppState& state);
     ~LabelRecovery() override;
 
-    // The entry with its file, counted as a purchase in flight until end().
-    [[nodiscard]] stores::RequestedLabel begin(stores::RequestedLabel entry);
-    // The purchase is over: its entry goes, unless it may have bought a label that is not
-    // recorded (lookUpLater). Never throws.
-    void end(const stores::RequestedLabel& entry, bool lookUpLater);
-
     // Looks up the entries not in flight; a call while one runs makes it go round again.
     QCoro::Task<> lookUp();
 
@@ -53,17 +49,22 @@ public:
         enum class Kind {
             // The carrier bought it: `transaction`.
             Bought,
-            // A minute after the failure, the buying key's list has no purchase of the rate.
-            NotBought,
+            // A minute after the failure, the buying key's list has no purchase of the rate; it
+            // may still come, so the entry stays until the carrier's list has settled.
+            NotBoughtYet,
             // The carrier refused it: `message`.
             Refused,
-            // Still unknown (in progress, list cut, no key or no network, quitting): the entry
-            // waits for the next look-up.
+            // Still unknown (in progress, list cut, no key or no network): the entry waits for
+            // the next look-up.
             Unknown,
+            // The application quits: the check stopped, and the next start looks it up.
+            Stopped,
         };
         Kind kind = Kind::Unknown;
         std::optional<shipping::ShippoTransaction> transaction;
         std::string message;
+        // Some look-up read the buying key's list and found nothing of the rate.
+        bool listedNothing = false;
     };
     // The pauses before each look-up of check(): at once, then backing off, the last a minute
     // after the failure.
@@ -73,8 +74,12 @@ public:
     // Looks up an entry still in flight (begun, not ended) until the carrier's list settles it.
     QCoro::Task<Check> check(stores::RequestedLabel entry);
 
-    // Notices of labels found and recorded, for the New Label page; taking them empties the list.
-    [[nodiscard]] QStringList takeNotices();
+    // What the look-ups found, for the New Label page; taking them empties the list.
+    [[nodiscard]] std::vector<label::Purchase::Outcome> takeNotices();
+
+    // How often entries that wait for the carrier's word are looked up again.
+    static constexpr std::chrono::minutes lookUpInterval{3};
+    void setLookUpInterval(std::chrono::milliseconds interval);
 
 Q_SIGNALS:
     void noticesChanged();
@@ -83,21 +88,21 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> lookUpEntry(stores::RequestedLabel entry);
-    void notice(const std::string& text);
+    void notice(label::Purchase::Outcome outcome);
+    // The carrier's transactions of the entry's rate that its look-up may take as its own.
+    [[nodiscard]] label::RequestedPurchase::Claimable
+    claim(const stores::RequestedLabel& entry, const std::vector<shipping::ShippoTransaction>& listed) const;
     // Said once for an entry that stays: the entry remembers it was said.
     void tellOnce(stores::RequestedLabel& entry, const std::string& text);
 
     AppState& m_state;
-    std::set<std::filesystem::path> m_inFlight;
-    std::multiset<std::string> m_ratesInFlight;
-    // Entries begun in this run: what they come to is not news from before a close.
-    std::set<std::filesystem::path> m_thisRun;
     // Damaged entries that could not be moved aside, told once in this run.
     std::set<std::filesystem::path> m_toldDamaged;
     bool m_toldUnlisted = false;
     bool m_running = false;
-    bool m_again = false;
-    QStringList m_notices;
+    bool m_goRound = false;
+    std::vector<label::Purchase::Outcome> m_notices;
+    QTimer m_again;
 };
 
 } // namespace postwick::gui::state

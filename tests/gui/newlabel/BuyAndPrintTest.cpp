@@ -1442,7 +1442,10 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledAndTheCarrierRefused_TheEn
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(requestEntries(), 0u);
     ASSERT_TRUE(waitUntil([&] { return notBoughtEntries() == 1; }));
-    EXPECT_EQ(model->banner(), std::nullopt);
+    // Said on the page too, as a failure.
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text, HasSubstr("was not bought"));
+    EXPECT_FALSE(model->banner()->ok);
 
     // It is said once.
     startAgainAndLookUp();
@@ -1486,7 +1489,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAfterTheCarrierBought_FoundRecorde
     // Whether the page still offered the rate while it said it was checking.
     std::optional<bool> offeredWhileChecking;
     const auto watch = QObject::connect(model.get(), &NewLabelModel::bannerChanged, [&] {
-        if (model->banner() && model->banner()->text == label::RequestedPurchase::checkingText) {
+        if (model->banner() && model->banner()->text == label::RequestedPurchase::checkingText("Ann Lee")) {
             offeredWhileChecking =
                 model->selectedRateID().has_value() ||
                 std::any_of(model->rates().begin(), model->rates().end(),
@@ -1538,6 +1541,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
     ShippoAddress next = recipient();
     next.name = "Bo Park";
     state->setDraftTo(next);
+    model->setReference("INV-2");
     release();
     run(std::move(buying));
 
@@ -1554,7 +1558,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
 }
 
 // The answer is lost and the carrier bought nothing (a 502 before buying), or refused: the
-// page says so once the carrier's list has settled, and offers the rate again.
+// page says so once the carrier's list says it, and offers the rate again. "Not bought" a minute
+// after the failure is said before the list has settled: the entry stays for the look-ups.
 TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAndTheRateComesBack)
 {
     struct Case {
@@ -1564,18 +1569,22 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         std::string banner;
         // Looked up until the list settled, a minute after the failure.
         bool lookedUpAMinute;
+        // The entry stays until the carrier's list has settled.
+        std::size_t entriesLeft;
     };
     const std::vector<Case> cases{
         {"502 before buying",
          {{"purchase", "success"}},
          {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"body", "bad gateway"}, {"times", 1}},
          std::string(label::RequestedPurchase::notBoughtText),
-         true},
+         true,
+         1},
         {"refused, the answer reset",
          {{"purchase", "error"}},
          {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"reset", true}, {"times", 1}},
          "The label for Ann Lee was not bought (The selected shipment date must be within 7 days of today.)",
-         false},
+         false,
+         0},
     };
     for (const Case& c : cases) {
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
@@ -1586,6 +1595,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         const std::optional<std::string> selected = model->selectedRateID();
         const std::size_t pausesBefore = sleeper.pauses().size();
         const std::size_t rowsBefore = rows().size();
+        const std::size_t entriesBefore = requestEntries();
         run(model->buyAndPrint());
 
         EXPECT_EQ(rows().size(), rowsBefore) << c.what;
@@ -1593,7 +1603,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         expectBanner(c.banner, false);
         EXPECT_EQ(rateIds(model->rates()), listed) << c.what;
         EXPECT_EQ(model->selectedRateID(), selected) << c.what;
-        EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; })) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return requestEntries() == entriesBefore + c.entriesLeft; })) << c.what;
         const auto pauses = sleeper.pauses();
         const std::vector<std::chrono::milliseconds> paused(pauses.begin() + static_cast<std::ptrdiff_t>(pausesBefore),
                                                             pauses.end());

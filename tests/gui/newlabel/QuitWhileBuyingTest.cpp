@@ -64,7 +64,7 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
         GTEST_SKIP() << "run by QuitWhileBuyingTest";
     }
     const std::string way = std::getenv(childQuit) != nullptr ? std::getenv(childQuit) : "";
-    shell::QuitCoordinator quit(state->purchasesInFlight());
+    shell::QuitCoordinator quit(state->labelPurchases());
     NullUpdater updater;
     shell::SingleWindows windows(*state);
     shell::MainWindow window(*state, updater, windows, quit);
@@ -111,7 +111,7 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
         ASSERT_NE(signOut, nullptr);
         QTest::mouseClick(signOut, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 60000));
-        ASSERT_EQ(state->purchasesInFlight().recipients(), QStringList{QStringLiteral("Ann Lee")});
+        ASSERT_EQ(state->labelPurchases().recipients(), QStringList{QStringLiteral("Ann Lee")});
     }
     if (way == "shortcut" || way == "signout then shortcut") {
         QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });

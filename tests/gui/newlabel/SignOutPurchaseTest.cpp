@@ -256,7 +256,7 @@ TEST_F(SignOutPurchaseTest, SignOutWhileBuying_TheNextPageOpensEmpty_TheSameInvo
         prepare(next);
         window.press("buyPushButton");
         const std::optional<std::string> refused = shownBanner(next);
-        EXPECT_EQ(refused, "A label for " + buyer + " is still being bought — wait for it before buying again.");
+        EXPECT_EQ(refused, label::HandedOverPurchase::stillBeingBought(buyer));
         EXPECT_FALSE(next.model().busy());
         release();
         ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));

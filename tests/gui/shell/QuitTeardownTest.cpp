@@ -174,7 +174,7 @@ TEST(QuitTeardownChild, BuysAndQuits)
     auto* buy = page->findChild<QAbstractButton*>(QStringLiteral("buyPushButton"));
     ASSERT_NE(buy, nullptr);
     QTest::mouseClick(buy, Qt::LeftButton);
-    ASSERT_FALSE(state.purchasesInFlight().isEmpty());
+    ASSERT_FALSE(state.labelPurchases().isEmpty());
     test::ChildTestProcess::reportLine("buying");
 
     // Once the child shows that it waits, the parent lets the stand-in answer.

@@ -327,7 +327,7 @@ struct MainWindowKit {
     test::ShellServices services;
     FakeUpdater updater;
     SingleWindows windows{*services.state};
-    QuitCoordinator quit{services.state->purchasesInFlight()};
+    QuitCoordinator quit{services.state->labelPurchases()};
     MainWindow main{*services.state, updater, windows, quit};
 };
 

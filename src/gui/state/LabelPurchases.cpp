@@ -1,0 +1,321 @@
+#include "gui/state/LabelPurchases.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QThreadPool>
+
+#include "core/label/HandedOverPurchase.h"
+#include "core/label/Purchase.h"
+#include "core/platform/CancellationToken.h"
+#include "core/stores/PendingLabelJournal.h"
+
+namespace postwick::gui::state {
+
+LabelPurchases::Ticket::~Ticket()
+{
+    if (open()) {
+        m_owner->conclude(*this, Outcome::Unknown);
+    }
+}
+
+LabelPurchases::Ticket& LabelPurchases::Ticket::operator=(Ticket&& other) noexcept
+{
+    if (this != &other) {
+        if (open()) {
+            m_owner->conclude(*this, Outcome::Unknown);
+        }
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+LabelPurchases::LabelPurchases(const stores::PendingLabelJournal& journal, QObject* parent)
+    : QObject(parent)
+    , m_journal(journal)
+    , m_checks(std::make_shared<platform::CancellationToken>())
+{
+}
+
+LabelPurchases::~LabelPurchases() = default;
+
+LabelPurchases::Parcel LabelPurchases::parcelOf(const label::PurchaseSnapshot& order)
+{
+    return {order.recipient, order.reference, label::Purchase::recipientLine(order.recipient)};
+}
+
+bool LabelPurchases::sameParcel(const std::string& reference, const std::string& recipientLine,
+                                const stores::RequestedLabel& entry)
+{
+    if (!reference.empty() && !entry.row.reference.empty()) {
+        return reference == entry.row.reference;
+    }
+    return recipientLine == entry.row.recipient;
+}
+
+LabelPurchases::Ticket LabelPurchases::press(const label::PurchaseSnapshot& order, stores::RequestedLabel entry)
+{
+    Record record;
+    record.id = ++m_lastId;
+    const std::string& name = !order.recipient.name.empty() ? order.recipient.name : order.recipient.company;
+    record.name = QString::fromStdString(!name.empty() ? name : order.recipient.oneLine());
+    record.parcel = parcelOf(order);
+    record.entry = m_journal.newRequest(std::move(entry));
+    record.thisRun = true;
+    m_records.push_back(std::move(record));
+    Q_EMIT changed();
+    return Ticket(*this, m_lastId);
+}
+
+stores::RequestedLabel& LabelPurchases::entry(const Ticket& ticket)
+{
+    Record* record = find(ticket.m_id);
+    Q_ASSERT(record != nullptr);
+    return record->entry;
+}
+
+std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order) const
+{
+    const Parcel parcel = parcelOf(order);
+    for (const Record& record : m_records) {
+        const bool sameRate = record.entry.rateId == order.rate.objectId;
+        const bool same = sameRate || sameParcel(parcel.reference, parcel.recipientLine, record.entry);
+        if (!same) {
+            continue;
+        }
+        switch (record.stage) {
+        case Stage::InFlight:
+            return label::HandedOverPurchase::stillBeingBought(record.name.toStdString());
+        case Stage::Unknown:
+            return label::HandedOverPurchase::stillAsking(record.name.toStdString());
+        case Stage::NotBoughtYet:
+            // Said not bought: the clerk may buy it again; a label found later is said to be a
+            // possible second one.
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+void LabelPurchases::conclude(Ticket& ticket, Outcome outcome)
+{
+    if (!ticket.open()) {
+        return;
+    }
+    const std::uint64_t id = std::exchange(ticket.m_id, 0);
+    ticket.m_owner = nullptr;
+    const auto record = std::find_if(m_records.begin(), m_records.end(), [id](const Record& r) { return r.id == id; });
+    if (record != m_records.end()) {
+        set(record, outcome, false);
+    }
+}
+
+void LabelPurchases::conclude(const stores::RequestedLabel& entry, Outcome outcome)
+{
+    const auto record =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.entry.file == entry.file; });
+    if (record != m_records.end()) {
+        set(record, outcome, true);
+        return;
+    }
+    // An entry the look-up settled before it was taken in.
+    Record taken;
+    taken.id = ++m_lastId;
+    taken.stage = Stage::Unknown;
+    taken.name = QString::fromStdString(entry.recipientName);
+    taken.entry = entry;
+    m_records.push_back(std::move(taken));
+    set(std::prev(m_records.end()), outcome, true);
+}
+
+void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome, bool dropNow)
+{
+    switch (outcome) {
+    case Outcome::BoughtNotRecorded:
+    case Outcome::Unknown:
+        record->stage = Stage::Unknown;
+        Q_EMIT changed();
+        return;
+    case Outcome::NotBoughtYet:
+        record->stage = Stage::NotBoughtYet;
+        record->entry.notBoughtYet = true;
+        try {
+            m_journal.writeRequest(record->entry);
+        }
+        catch (const std::exception&) {
+            // Met as unknown by the next start: it refuses the parcel until the carrier has said.
+        }
+        Q_EMIT changed();
+        return;
+    case Outcome::Printed:
+    case Outcome::RecordedUnprinted:
+    case Outcome::Refused:
+    case Outcome::NotSent:
+    case Outcome::NotBought:
+    case Outcome::Found:
+    case Outcome::Refunded:
+    case Outcome::AlreadyRecorded:
+        break;
+    }
+    const stores::RequestedLabel entry = record->entry;
+    const bool dropped = !m_ended.insert(entry.file).second;
+    m_records.erase(record);
+    if (!dropped) {
+        dropEntry(entry, dropNow);
+    }
+    if (outcome == Outcome::Found) {
+        Q_EMIT labelFound(entry);
+    }
+    Q_EMIT changed();
+}
+
+void LabelPurchases::dropEntry(const stores::RequestedLabel& entry, bool now) const
+{
+    if (now) {
+        try {
+            m_journal.dropRequest(entry);
+        }
+        catch (const std::exception&) {
+            // Met again by the next look-up, which finds it settled the same way.
+        }
+        return;
+    }
+    // A purchase's own entry goes off the main thread, which a slow disk must not hold up; one
+    // that outlives the program meets a look-up that finds its label logged already.
+    const stores::PendingLabelJournal& journal = m_journal;
+    QThreadPool::globalInstance()->start([&journal, entry] {
+        try {
+            journal.dropRequest(entry);
+        }
+        catch (const std::exception&) {
+            // Dropped by a later look-up, as above.
+        }
+    });
+}
+
+void LabelPurchases::recorded(const Ticket& ticket)
+{
+    Record* record = find(ticket.m_id);
+    if (record == nullptr || m_ended.contains(record->entry.file)) {
+        return;
+    }
+    m_ended.insert(record->entry.file);
+    dropEntry(record->entry, false);
+}
+
+void LabelPurchases::markPrinted(const Ticket& ticket)
+{
+    Record* record = find(ticket.m_id);
+    if (record == nullptr) {
+        return;
+    }
+    record->entry.printed = true;
+    try {
+        m_journal.writeRequest(record->entry);
+    }
+    catch (const std::exception&) {
+        // A full disk: this run knows it, and the look-up tries again.
+    }
+}
+
+bool LabelPurchases::printed(const stores::RequestedLabel& entry) const
+{
+    const Record* record = find(entry.file);
+    return entry.printed || (record != nullptr && record->entry.printed);
+}
+
+void LabelPurchases::adopt(const stores::RequestedLabel& entry)
+{
+    if (find(entry.file) != nullptr || m_ended.contains(entry.file)) {
+        return;
+    }
+    Record record;
+    record.id = ++m_lastId;
+    record.stage = entry.notBoughtYet ? Stage::NotBoughtYet : Stage::Unknown;
+    record.name = QString::fromStdString(!entry.recipientName.empty() ? entry.recipientName : entry.row.recipient);
+    record.entry = entry;
+    record.parcel.reference = entry.row.reference;
+    record.parcel.recipientLine = entry.row.recipient;
+    m_records.push_back(std::move(record));
+    Q_EMIT changed();
+}
+
+bool LabelPurchases::busyWith(const stores::RequestedLabel& entry) const
+{
+    if (m_ended.contains(entry.file)) {
+        return true;
+    }
+    return std::any_of(m_records.begin(), m_records.end(), [&](const Record& r) {
+        return r.stage == Stage::InFlight && (r.entry.file == entry.file || r.entry.rateId == entry.rateId);
+    });
+}
+
+bool LabelPurchases::ofThisRun(const stores::RequestedLabel& entry) const
+{
+    const Record* record = find(entry.file);
+    return record != nullptr && record->thisRun;
+}
+
+std::size_t LabelPurchases::openOfRate(const stores::RequestedLabel& entry, bool earlier) const
+{
+    const Record* self = find(entry.file);
+    const auto order = [](const Record& r) { return std::pair(r.entry.row.createdAt, r.id); };
+    const std::pair mine(entry.row.createdAt, self != nullptr ? self->id : m_lastId + 1);
+    return static_cast<std::size_t>(std::count_if(m_records.begin(), m_records.end(), [&](const Record& r) {
+        return r.entry.file != entry.file && r.entry.rateId == entry.rateId && (order(r) < mine) == earlier;
+    }));
+}
+
+bool LabelPurchases::waiting() const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [](const Record& r) { return r.stage != Stage::InFlight; });
+}
+
+bool LabelPurchases::isEmpty() const
+{
+    return std::none_of(m_records.begin(), m_records.end(), [](const Record& r) { return r.stage == Stage::InFlight; });
+}
+
+QStringList LabelPurchases::recipients() const
+{
+    QStringList names;
+    for (const Record& record : m_records) {
+        if (record.stage == Stage::InFlight) {
+            names.push_back(record.name);
+        }
+    }
+    return names;
+}
+
+std::vector<LabelPurchases::Parcel> LabelPurchases::parcels() const
+{
+    std::vector<Parcel> all;
+    for (const Record& record : m_records) {
+        if (record.stage != Stage::NotBoughtYet) {
+            all.push_back(record.parcel);
+        }
+    }
+    return all;
+}
+
+void LabelPurchases::markQuitting()
+{
+    m_quitting = true;
+    m_checks->cancel();
+}
+
+LabelPurchases::Record* LabelPurchases::find(std::uint64_t id)
+{
+    const auto found = std::find_if(m_records.begin(), m_records.end(), [id](const Record& r) { return r.id == id; });
+    return found != m_records.end() ? &*found : nullptr;
+}
+
+const LabelPurchases::Record* LabelPurchases::find(const std::filesystem::path& file) const
+{
+    const auto found =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.entry.file == file; });
+    return found != m_records.end() ? &*found : nullptr;
+}
+
+} // namespace postwick::gui::state

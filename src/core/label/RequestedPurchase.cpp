@@ -51,15 +51,21 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     Findings found;
     bool pending = false;
     for (const shipping::ShippoTransaction& transaction : transactions) {
-        // A list that ignored its filter holds other parcels' labels.
-        if (!transaction.rate || *transaction.rate != entry.rateId) {
+        const std::string status = text::asciiUpper(transaction.status);
+        const bool live = status == "SUCCESS" || status == "QUEUED" || status == "WAITING";
+        if (!transaction.rate || transaction.rate->empty()) {
+            // Listed for this rate, a purchase that names none cannot be ruled out as this one.
+            pending = pending || live;
             continue;
         }
-        const std::string status = text::asciiUpper(transaction.status);
+        // A list that ignored its filter holds other parcels' labels.
+        if (*transaction.rate != entry.rateId) {
+            continue;
+        }
         if (status == "SUCCESS" && !transaction.objectId.empty()) {
             found.bought.push_back(transaction);
         }
-        else if (status == "SUCCESS" || status == "QUEUED" || status == "WAITING") {
+        else if (live) {
             pending = true;
         }
         else if (status == "ERROR") {

@@ -58,6 +58,7 @@ struct RequestedPurchase final {
     };
     // `listCut`: the client stopped at its page limit. `settled`: no purchase of the rate can
     // still be on its way. `buyingToken`: asked with the token the entry was bought with.
+    // A purchase listed without a rate keeps the question open.
     [[nodiscard]] static Findings findings(const stores::RequestedLabel& entry,
                                            const std::vector<shipping::ShippoTransaction>& transactions, bool listCut,
                                            bool settled, bool buyingToken);

@@ -18,8 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A transaction of the rate the entries below were bought at, unless another is named.
-shipping::ShippoTransaction transaction(std::string id, std::string status, std::string rate = "rate_1")
+// A transaction of the rate the entries below were bought at, unless another is named (or none).
+shipping::ShippoTransaction transaction(std::string id, std::string status,
+                                        std::optional<std::string> rate = std::string("rate_1"))
 {
     shipping::ShippoTransaction made;
     made.objectId = std::move(id);
@@ -70,9 +71,18 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
          .transactions = {transaction("t9", "SUCCESS", "rate_9")},
          .settled = true,
          .nothingBought = true},
-        {.name = "a transaction that names no rate is not this one's",
+        {.name = "a label that names no rate may be this one's: ask again, said once when settled",
          .transactions = {transaction("t9", "SUCCESS", "")},
+         .settled = true,
+         .askAgain = true,
+         .stuck = true},
+        {.name = "a purchase without a rate keeps a refusal from settling the entry",
+         .transactions = {transaction("t9", "QUEUED", std::nullopt), refused("t1", "no")},
          .askAgain = true},
+        {.name = "a refusal without a rate is not concluded on",
+         .transactions = {transaction("t9", "ERROR", std::nullopt)},
+         .settled = true,
+         .nothingBought = true},
         {.name = "success without an id: ask again", .transactions = {transaction("", "SUCCESS")}, .askAgain = true},
         {.name = "lower-case queued", .transactions = {transaction("t1", "queued")}, .askAgain = true},
         {.name = "waiting", .transactions = {transaction("t1", "Waiting")}, .askAgain = true},

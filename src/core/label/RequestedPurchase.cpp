@@ -8,6 +8,7 @@
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Case.h"
+#include "core/text/Dates.h"
 
 namespace postwick::label {
 
@@ -44,6 +45,20 @@ bool RequestedPurchase::settled(const stores::RequestedLabel& entry, std::chrono
     return entry.row.createdAt <= now - settleTime;
 }
 
+namespace {
+
+// Whether the transaction is dated more than the clocks' disagreement before the entry. A date
+// that does not read cannot show that, so such a transaction counts as the entry's.
+bool earlierAttempt(const shipping::ShippoTransaction& transaction, const stores::RequestedLabel& entry)
+{
+    const auto created = transaction.objectCreated ? text::parseIso8601(*transaction.objectCreated) : std::nullopt;
+    // A parsed date lies well inside the clock's range, so adding the skew cannot overflow;
+    // createdAt comes from a file and is only compared.
+    return created && *created + RequestedPurchase::clockSkew < entry.row.createdAt;
+}
+
+} // namespace
+
 RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedLabel& entry,
                                                         const std::vector<shipping::ShippoTransaction>& transactions,
                                                         bool listCut, bool settled, bool buyingToken)
@@ -67,6 +82,10 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
         }
         else if (live) {
             pending = true;
+        }
+        else if (earlierAttempt(transaction, entry)) {
+            // Refused or refunded before this entry was made: another press's outcome, not this one's.
+            continue;
         }
         else if (status == "ERROR") {
             found.refused = transaction.failureText();

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
+#include "core/text/Dates.h"
 
 using namespace postwick;
 using namespace postwick::label;
@@ -29,6 +30,12 @@ shipping::ShippoTransaction transaction(std::string id, std::string status,
     return made;
 }
 
+shipping::ShippoTransaction dated(shipping::ShippoTransaction made, std::string created)
+{
+    made.objectCreated = std::move(created);
+    return made;
+}
+
 shipping::ShippoTransaction refused(std::string id, std::string text)
 {
     shipping::ShippoTransaction made = transaction(std::move(id), "ERROR");
@@ -42,6 +49,10 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
     stores::RequestedLabel entry;
     entry.rateId = "rate_1";
     entry.recipientName = "Ann Lee";
+    entry.row.createdAt = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 12h;
+    // Dated as far before the entry as the clocks may disagree, and a second more.
+    const std::string withinSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew);
+    const std::string pastSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew - 1s);
     struct Case {
         std::string name;
         std::vector<shipping::ShippoTransaction> transactions;
@@ -115,6 +126,19 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         {.name = "refused in lower case",
          .transactions = {transaction("t1", "error")},
          .refused = "Label purchase failed."},
+        {.name = "an earlier attempt's refusal is not this entry's",
+         .transactions = {dated(refused("t0", "too old"), pastSkew)},
+         .askAgain = true},
+        {.name = "an earlier attempt's refusal, settled: not bought",
+         .transactions = {dated(refused("t0", "too old"), "2026-06-14T12:00:00.000Z")},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "a refusal dated within the clocks' disagreement counts",
+         .transactions = {dated(refused("t1", "too old"), withinSkew)},
+         .refused = "too old"},
+        {.name = "a refusal whose date does not read counts",
+         .transactions = {dated(refused("t1", "too old"), "15 June 2026")},
+         .refused = "too old"},
         {.name = "refused, then bought by a second press",
          .transactions = {transaction("t2", "SUCCESS"), refused("t1", "no")},
          .bought = {"t2"}},
@@ -125,6 +149,13 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
          .unchecked = true},
         {.name = "refunded since: no new printable row",
          .transactions = {transaction("t1", "REFUNDED")},
+         .notPrintable = {"t1"}},
+        {.name = "an earlier attempt's label, refunded since, is not this entry's",
+         .transactions = {dated(transaction("t0", "REFUNDED"), pastSkew)},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "refunded, dated after the entry",
+         .transactions = {dated(transaction("t1", "REFUNDED"), "2026-06-15T12:00:02Z")},
          .notPrintable = {"t1"}},
         {.name = "unknown status: not taken as bought",
          .transactions = {transaction("t1", "REFUNDPENDING")},

@@ -9,6 +9,7 @@
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Case.h"
+#include "core/text/Dates.h"
 
 namespace postwick::label {
 
@@ -45,6 +46,20 @@ bool RequestedPurchase::settled(const stores::RequestedLabel& entry, std::chrono
     return entry.row.createdAt <= now - settleTime;
 }
 
+namespace {
+
+// Whether the transaction is dated more than the clocks' disagreement before the entry. A date
+// that does not read cannot show that, so such a transaction counts as the entry's.
+bool earlierAttempt(const shipping::ShippoTransaction& transaction, const stores::RequestedLabel& entry)
+{
+    const auto created = transaction.objectCreated ? text::parseIso8601(*transaction.objectCreated) : std::nullopt;
+    // A parsed date lies well inside the clock's range, so adding the skew cannot overflow;
+    // createdAt comes from a file and is only compared.
+    return created && *created + RequestedPurchase::clockSkew < entry.row.createdAt;
+}
+
+} // namespace
+
 RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedLabel& entry,
                                                         const std::vector<shipping::ShippoTransaction>& transactions,
                                                         bool listCut, bool settled, bool buyingToken)
@@ -52,16 +67,26 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     Findings found;
     bool pending = false;
     for (const shipping::ShippoTransaction& transaction : transactions) {
-        // A list that ignored its filter holds other parcels' labels.
-        if (!transaction.rate || *transaction.rate != entry.rateId) {
+        const std::string status = text::asciiUpper(transaction.status);
+        const bool live = status == "SUCCESS" || status == "QUEUED" || status == "WAITING";
+        if (!transaction.rate || transaction.rate->empty()) {
+            // Listed for this rate, a purchase that names none cannot be ruled out as this one.
+            pending = pending || live;
             continue;
         }
-        const std::string status = text::asciiUpper(transaction.status);
+        // A list that ignored its filter holds other parcels' labels.
+        if (*transaction.rate != entry.rateId) {
+            continue;
+        }
         if (status == "SUCCESS" && !transaction.objectId.empty()) {
             found.bought.push_back(transaction);
         }
-        else if (status == "SUCCESS" || status == "QUEUED" || status == "WAITING") {
+        else if (live) {
             pending = true;
+        }
+        else if (earlierAttempt(transaction, entry)) {
+            // Refused or refunded before this entry was made: another press's outcome, not this one's.
+            continue;
         }
         else if (status == "ERROR") {
             found.refused = transaction.failureText();

@@ -28,6 +28,9 @@ struct RequestedPurchase final {
     // Well past the purchase's own limits (a minute for the request, its ten status reads with
     // theirs): a rate with no transaction by then was not bought.
     static constexpr std::chrono::hours settleTime{1};
+    // How far the carrier's clock and this desk's may disagree: a refusal or refund dated more
+    // than this before the entry belongs to an earlier attempt at the same rate.
+    static constexpr std::chrono::minutes clockSkew{5};
 
     // The entry for the order about to be bought with the named key, dated now.
     [[nodiscard]] static stores::RequestedLabel entry(const PurchaseSnapshot& order, std::string keyName,
@@ -61,6 +64,8 @@ struct RequestedPurchase final {
     };
     // `listCut`: the client stopped at its page limit. `settled`: no purchase of the rate can
     // still be on its way. `buyingToken`: asked with the token the entry was bought with.
+    // A purchase listed without a rate keeps the question open; a refusal or refund dated
+    // before the entry (beyond clockSkew) is an earlier attempt's and says nothing of this one.
     [[nodiscard]] static Findings findings(const stores::RequestedLabel& entry,
                                            const std::vector<shipping::ShippoTransaction>& transactions, bool listCut,
                                            bool settled, bool buyingToken);

@@ -398,7 +398,8 @@ ShippoClient::RateTransactions ShippoClient::transactionsOfRate(const std::strin
     // No date stops the paging: every page of the rate's (few) transactions is read.
     Paged<ShippoTransaction> listed =
         pagedList<ShippoTransaction>("transactions?results=100&rate=" + rateId, TimePoint::min(), cancel, &token);
-    return {std::move(listed.items), listed.truncated};
+    // An empty page that still links on may hide older pages: this list is not known whole.
+    return {std::move(listed.items), listed.truncated || listed.endedEmpty};
 }
 
 ShippoRefund ShippoClient::refund(const std::string& transactionId, const platform::CancellationToken* cancel) const
@@ -464,6 +465,7 @@ ShippoClient::Paged<Item> ShippoClient::pagedList(const std::string& firstPath, 
     for (int requests = 1;; ++requests) {
         auto page = ShippoList<Item>::parse(get(path, cancel, token));
         if (page.results.empty()) {
+            result.endedEmpty = page.next.has_value();
             break;
         }
         // Pages run from newer to older: stop once one reaches back before the cutoff.

@@ -76,7 +76,8 @@ public:
     // One read of a transaction (the refund-status synchronisation).
     [[nodiscard]] ShippoTransaction transaction(const std::string& id,
                                                 const platform::CancellationToken* cancel = nullptr) const;
-    // The transactions of a rate as listed, and whether the list was cut at maxPages.
+    // The transactions of a rate as listed, and whether the list was cut: at maxPages, or at an
+    // empty page that still links on.
     struct RateTransactions {
         std::vector<ShippoTransaction> items;
         bool truncated = false;
@@ -122,7 +123,10 @@ private:
     template <class Item>
     struct Paged {
         std::vector<Item> items;
+        // Stopped at maxPages.
         bool truncated = false;
+        // Stopped at an empty page that still carried a link to the next.
+        bool endedEmpty = false;
     };
 
     // One exchange with the API, the token attached (the active key's unless one is given);

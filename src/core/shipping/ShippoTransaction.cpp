@@ -23,16 +23,16 @@ ShippoTransaction ShippoTransaction::decode(const JsonRecordReader& reader)
 
 std::string ShippoTransaction::failureText() const
 {
-    if (!messages) {
-        return "Label purchase failed.";
-    }
     std::string joined;
-    for (const auto& message : *messages) {
-        if (message.text) {
-            joined += (joined.empty() ? "" : " • ") + *message.text;
+    if (messages) {
+        for (const ShippoMessage& message : *messages) {
+            if (message.text) {
+                joined += (joined.empty() ? "" : " • ") + *message.text;
+            }
         }
     }
-    return joined;
+    // A refusal with no words still has to say what happened.
+    return joined.empty() ? "Label purchase failed." : joined;
 }
 
 ShippoTransaction ShippoTransaction::fromJson(const nlohmann::json& json)

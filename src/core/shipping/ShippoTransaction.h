@@ -27,7 +27,8 @@ struct ShippoTransaction {
     std::optional<bool> test;                           // "test", optional; bought with a test key
     std::optional<std::string> metadata; // "metadata", optional; the label metadata text sent with the purchase
 
-    // What the carrier said of a failed purchase: its messages' texts.
+    // What the carrier said of a failed purchase: its messages' texts, or a plain failure when
+    // they hold none.
     [[nodiscard]] std::string failureText() const;
 
     static constexpr std::string_view recordName = "ShippoTransaction";

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
+#include "core/text/Dates.h"
 
 using namespace postwick;
 using namespace postwick::label;
@@ -18,13 +19,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A transaction of the rate the entries below were bought at, unless another is named.
-shipping::ShippoTransaction transaction(std::string id, std::string status, std::string rate = "rate_1")
+// A transaction of the rate the entries below were bought at, unless another is named (or none).
+shipping::ShippoTransaction transaction(std::string id, std::string status,
+                                        std::optional<std::string> rate = std::string("rate_1"))
 {
     shipping::ShippoTransaction made;
     made.objectId = std::move(id);
     made.status = std::move(status);
     made.rate = std::move(rate);
+    return made;
+}
+
+shipping::ShippoTransaction dated(shipping::ShippoTransaction made, std::string created)
+{
+    made.objectCreated = std::move(created);
     return made;
 }
 
@@ -41,6 +49,10 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
     stores::RequestedLabel entry;
     entry.rateId = "rate_1";
     entry.recipientName = "Ann Lee";
+    entry.row.createdAt = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 12h;
+    // Dated as far before the entry as the clocks may disagree, and a second more.
+    const std::string withinSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew);
+    const std::string pastSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew - 1s);
     struct Case {
         std::string name;
         std::vector<shipping::ShippoTransaction> transactions;
@@ -70,9 +82,18 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
          .transactions = {transaction("t9", "SUCCESS", "rate_9")},
          .settled = true,
          .nothingBought = true},
-        {.name = "a transaction that names no rate is not this one's",
+        {.name = "a label that names no rate may be this one's: ask again, said once when settled",
          .transactions = {transaction("t9", "SUCCESS", "")},
+         .settled = true,
+         .askAgain = true,
+         .stuck = true},
+        {.name = "a purchase without a rate keeps a refusal from settling the entry",
+         .transactions = {transaction("t9", "QUEUED", std::nullopt), refused("t1", "no")},
          .askAgain = true},
+        {.name = "a refusal without a rate is not concluded on",
+         .transactions = {transaction("t9", "ERROR", std::nullopt)},
+         .settled = true,
+         .nothingBought = true},
         {.name = "success without an id: ask again", .transactions = {transaction("", "SUCCESS")}, .askAgain = true},
         {.name = "lower-case queued", .transactions = {transaction("t1", "queued")}, .askAgain = true},
         {.name = "waiting", .transactions = {transaction("t1", "Waiting")}, .askAgain = true},
@@ -105,6 +126,22 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         {.name = "refused in lower case",
          .transactions = {transaction("t1", "error")},
          .refused = "Label purchase failed."},
+        {.name = "refused without words: said plainly",
+         .transactions = {refused("t1", "")},
+         .refused = "Label purchase failed."},
+        {.name = "an earlier attempt's refusal is not this entry's",
+         .transactions = {dated(refused("t0", "too old"), pastSkew)},
+         .askAgain = true},
+        {.name = "an earlier attempt's refusal, settled: not bought",
+         .transactions = {dated(refused("t0", "too old"), "2026-06-14T12:00:00.000Z")},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "a refusal dated within the clocks' disagreement counts",
+         .transactions = {dated(refused("t1", "too old"), withinSkew)},
+         .refused = "too old"},
+        {.name = "a refusal whose date does not read counts",
+         .transactions = {dated(refused("t1", "too old"), "15 June 2026")},
+         .refused = "too old"},
         {.name = "refused, then bought by a second press",
          .transactions = {transaction("t2", "SUCCESS"), refused("t1", "no")},
          .bought = {"t2"}},
@@ -115,6 +152,13 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
          .unchecked = true},
         {.name = "refunded since: no new printable row",
          .transactions = {transaction("t1", "REFUNDED")},
+         .notPrintable = {"t1"}},
+        {.name = "an earlier attempt's label, refunded since, is not this entry's",
+         .transactions = {dated(transaction("t0", "REFUNDED"), pastSkew)},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "refunded, dated after the entry",
+         .transactions = {dated(transaction("t1", "REFUNDED"), "2026-06-15T12:00:02Z")},
          .notPrintable = {"t1"}},
         {.name = "unknown status: not taken as bought",
          .transactions = {transaction("t1", "REFUNDPENDING")},

@@ -285,7 +285,8 @@ TEST_F(ShippoClientTest, Purchase_ErrorStatus_ThrowsMessagesJoined)
     const Case cases[] = {
         {"error", json::array({{{"text", "A"}}, {{"source", "USPS"}}, {{"text", "B"}}}), "A • B"},
         {"error", nullptr, "Label purchase failed."},
-        {"error", json::array({{{"code", "x"}}}), ""},
+        {"error", json::array({{{"code", "x"}}}), "Label purchase failed."},
+        {"error_later", json::array(), "Label purchase failed."},
         {"error_later", json::array({{{"text", "Carrier timed out."}}}), "Carrier timed out."},
     };
     for (const Case& c : cases) {

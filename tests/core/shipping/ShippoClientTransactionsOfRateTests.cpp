@@ -1,5 +1,6 @@
 // Looking up what became of a rate: the transactions list's rate filter, read under a given key.
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,6 +67,39 @@ TEST_F(TransactionsOfRateTest, TransactionsOfRate_FollowsPagesKeepingTheFilter)
     // The first page by the client's path, the second by the stand-in's link.
     EXPECT_EQ(sandbox.count("GET /transactions"), 1);
     EXPECT_EQ(sandbox.count("GET /transactions/"), 1);
+}
+
+TEST_F(TransactionsOfRateTest, TransactionsOfRate_EmptyPageThatStillLinksOn_ReportedCut)
+{
+    json seeded = json::array();
+    for (int i = 0; i < 130; ++i) {
+        seeded.push_back({{"rate", "busy"}, {"object_created", "2026-06-15T10:00:00.000Z"}});
+    }
+    sandbox.seedTransactions(seeded);
+    const std::string link = sandbox.apiRoot() + "transactions/?results=100&page=3&rate=busy";
+    struct Case {
+        std::string name;
+        // The page answered empty: "/transactions" the first, "/transactions/" a linked one.
+        std::string path;
+        json next;
+        std::size_t items;
+        bool truncated;
+    };
+    const std::vector<Case> cases{
+        {"empty first page that links on", "/transactions", link, 0, true},
+        {"empty second page that links on", "/transactions/", link, 100, true},
+        {"empty first page, no link: the whole list", "/transactions", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        sandbox.fault({{"method", "GET"},
+                       {"path", c.path},
+                       {"status", 200},
+                       {"body", {{"next", c.next}, {"previous", nullptr}, {"results", json::array()}}},
+                       {"times", 1}});
+        const auto listed = client.transactionsOfRate("busy", testdata::testToken);
+        EXPECT_EQ(listed.items.size(), c.items) << c.name;
+        EXPECT_EQ(listed.truncated, c.truncated) << c.name;
+    }
 }
 
 TEST_F(TransactionsOfRateTest, TransactionsOfRate_IdThatWouldChangeTheQuery_RefusedBeforeAnyRequest)

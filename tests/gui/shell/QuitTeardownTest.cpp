@@ -72,12 +72,14 @@ constexpr const char* staffPassword = test::ApplicationStandIns::staffPassword;
 constexpr const char* testToken = "shippo_test_5f0c2a7e9b1d4c3a8e6f7d2b1a0c9e8d7f6a5b4c";
 
 // What the parent tells a child: the program folder, the portal probe's route, the carrier and
-// how to quit; for a relaunch, the installation the update replaces.
+// how to quit; for a relaunch, the installation the update replaces and whether the helper
+// cannot start.
 constexpr const char* folderVariable = "POSTWICK_QUIT_FOLDER";
 constexpr const char* probeVariable = "POSTWICK_QUIT_PROBE";
 constexpr const char* carrierVariable = "POSTWICK_QUIT_CARRIER";
 constexpr const char* wayVariable = "POSTWICK_QUIT_WAY";
 constexpr const char* installationVariable = "POSTWICK_QUIT_INSTALLATION";
+constexpr const char* helperFailsVariable = "POSTWICK_QUIT_HELPER_FAILS";
 
 const char* variable(const char* name)
 {
@@ -137,8 +139,12 @@ private:
     {
         auto environment = gui::updates::UpdateEnvironment::forThisProgram(installation / "bin");
         environment.currentVersion = "1.0";
-        environment.startDetached = [this, start = environment.startDetached](const QString& program,
-                                                                              const QStringList& arguments) {
+        const bool helperFails = !std::string(variable(helperFailsVariable)).empty();
+        environment.startDetached = [this, helperFails, start = environment.startDetached](
+                                        const QString& program, const QStringList& arguments) {
+            if (helperFails) {
+                return QStringLiteral("execve: Permission denied");
+            }
             test::ChildTestProcess::reportLine(root->state().purchasesInFlight().isEmpty()
                                                    ? "helper started, nothing in flight"
                                                    : "helper started while a purchase is in flight");
@@ -273,6 +279,34 @@ TEST(QuitTeardownChild, BuysAndQuits)
     test::ChildTestProcess::reportLine("ended");
 }
 
+TEST(QuitTeardownChild, RelaunchesWithNothingBought)
+{
+    if (!test::ChildTestProcess::isChild() || std::string(variable(wayVariable)) != "relaunch-idle") {
+        GTEST_SKIP() << "run by QuitTeardownTest";
+    }
+    ChildApplication app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.root->window()));
+    ASSERT_NO_FATAL_FAILURE(stageTheOfferedUpdate(app));
+    QPushButton* relaunch = quitAndRelaunchButton(app);
+    ASSERT_NE(relaunch, nullptr);
+    QTimer::singleShot(0, [&app, relaunch] {
+        QTest::mouseClick(relaunch, Qt::LeftButton);
+        const gui::updates::UpdateChecker& updater = app.root->updater();
+        const bool shown = app.root->window().isVisible();
+        test::ChildTestProcess::reportLine(
+            std::string("pressed: window ") + (shown ? "shown" : "closed") + ", " +
+            (updater.phase() == gui::updates::UpdateChecker::Phase::Ready ? "ready" : "not ready") + ", " +
+            updater.status().toStdString());
+        if (shown) {
+            // Left running: the clerk quits it, once what went wrong is in the error log.
+            QTimer::singleShot(0, [&app] { app.root->window().close(); });
+        }
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    app.root.reset();
+    test::ChildTestProcess::reportLine("ended");
+}
+
 TEST(QuitTeardownChild, StartsAgainAndSignsIn)
 {
     if (!test::ChildTestProcess::isChild() || std::string(variable(folderVariable)).empty() ||
@@ -394,26 +428,47 @@ protected:
         if (relaunch) {
             EXPECT_EQ(child.readLine(120s), std::optional<std::string>("helper started, nothing in flight"));
             EXPECT_EQ(child.readLine(60s), std::optional<std::string>("exit armed"));
-            // The exit armed with the helper may end the teardown before it reports.
-            const std::optional<std::string> last = child.readLine(60s);
-            EXPECT_TRUE(!last || *last == "ended") << *last;
+            expectEndedOrCut(child);
         }
         else {
             EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
         }
-        const std::optional<int> status = child.waitForExit(60s);
-        ASSERT_TRUE(status) << "the child did not end after the purchase";
-        EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        expectEndedWell(child);
         EXPECT_EQ(purchasesAtTheStandIn(), 1);
         if (relaunch) {
-            const std::filesystem::path installation = std::filesystem::canonical(m_dir / "opt" / "Postwick.app");
+            expectInstalled("2.0");
+        }
+    }
+
+    // The exit armed with the update's helper may end the teardown before the child reports.
+    static void expectEndedOrCut(test::ChildTestProcess& child)
+    {
+        const std::optional<std::string> last = child.readLine(60s);
+        EXPECT_TRUE(!last || *last == "ended") << *last;
+    }
+
+    static void expectEndedWell(test::ChildTestProcess& child)
+    {
+        const std::optional<int> status = child.waitForExit(60s);
+        ASSERT_TRUE(status) << "the child did not end";
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+
+    // The version the relaunch installation holds; a new one has been started by the helper.
+    void expectInstalled(const std::string& version) const
+    {
+        const std::filesystem::path installation = std::filesystem::canonical(m_dir / "opt" / "Postwick.app");
+        if (version == "1.0") {
+            EXPECT_FALSE(std::filesystem::exists(relaunchedMark()));
+        }
+        else {
             EXPECT_TRUE(test::waitForEvent([&] { return std::filesystem::exists(relaunchedMark()); }))
                 << "the helper never started the new version";
             EXPECT_EQ(platform::AppPaths::readFile(relaunchedMark()),
                       std::optional<std::string>((installation / "bin" / "postwick").string() + "\n"));
-            EXPECT_EQ(platform::AppPaths::readFile(installation / "VERSION"), std::optional<std::string>("2.0\n"));
         }
+        EXPECT_EQ(platform::AppPaths::readFile(installation / "VERSION"), std::optional<std::string>(version + "\n"));
     }
 
     // A child buys a FedEx label and quits the given way while the stand-in holds it; the
@@ -522,6 +577,38 @@ TEST_F(QuitTeardownTest, FedexHeldAtTheWindowsCloseOrRelaunch_LabelAndInvoiceSto
         carrierControl("/__control/reset", nlohmann::json::object());
         std::filesystem::remove_all(m_dir / "data");
         buyAndQuitFedexAndStartAgain(way);
+    }
+}
+
+// Quit & Relaunch with nothing bought, as before: the helper starts at once and the program
+// ends; a helper that cannot start leaves the program running with the update ready, and the
+// error log says why.
+TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)
+{
+    for (const bool helperFails : {false, true}) {
+        SCOPED_TRACE(helperFails ? "helper cannot start" : "helper starts");
+        std::filesystem::remove_all(m_dir / "data");
+        std::vector<std::string> variables = relaunchVariables();
+        variables.push_back(std::string(wayVariable) + "=relaunch-idle");
+        if (helperFails) {
+            variables.push_back(std::string(helperFailsVariable) + "=1");
+        }
+        test::ChildTestProcess child("QuitTeardownChild.RelaunchesWithNothingBought", variables);
+        if (helperFails) {
+            EXPECT_EQ(child.readLine(240s), std::optional<std::string>("pressed: window shown, ready, Couldn't start "
+                                                                       "the update helper: execve: Permission denied"));
+            EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
+        }
+        else {
+            EXPECT_EQ(child.readLine(240s), std::optional<std::string>("helper started, nothing in flight"));
+            EXPECT_EQ(child.readLine(60s), std::optional<std::string>("exit armed"));
+            EXPECT_EQ(child.readLine(60s), std::optional<std::string>("pressed: window closed, ready, Relaunching…"));
+            expectEndedOrCut(child);
+        }
+        expectEndedWell(child);
+        EXPECT_EQ(errorDetails("Self-Update Relaunch"),
+                  helperFails ? std::vector<std::string>{"execve: Permission denied"} : std::vector<std::string>{});
+        expectInstalled(helperFails ? "1.0" : "2.0");
     }
 }
 

@@ -1,5 +1,8 @@
 #include "app/CompositionRoot.h"
 
+#include <functional>
+#include <utility>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -76,10 +79,13 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &state,
                      [&state] { state.cancelClientCalls(); });
 
-    m_updater = std::make_unique<gui::updates::UpdateChecker>(
-        config, m_transport, m_services->errorLog(), m_prompter,
-        options.updateEnvironment ? *options.updateEnvironment
-                                  : gui::updates::UpdateEnvironment::forThisProgram(programFolder));
+    gui::updates::UpdateEnvironment environment = options.updateEnvironment
+                                                      ? *options.updateEnvironment
+                                                      : gui::updates::UpdateEnvironment::forThisProgram(programFolder);
+    // Quit & Relaunch ends the program the way every quit does, after the labels being bought.
+    environment.quit = [this](std::function<bool(bool)> last) { m_quit->requestQuitThen(std::move(last)); };
+    m_updater = std::make_unique<gui::updates::UpdateChecker>(config, m_transport, m_services->errorLog(), m_prompter,
+                                                              std::move(environment));
     m_windows = std::make_unique<gui::shell::SingleWindows>(state);
     m_quit = std::make_unique<gui::shell::QuitCoordinator>(state.labelPurchases());
     m_window = std::make_unique<gui::shell::MainWindow>(state, *m_updater, *m_windows, *m_quit);

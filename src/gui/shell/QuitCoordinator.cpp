@@ -1,6 +1,7 @@
 #include "gui/shell/QuitCoordinator.h"
 
 #include <csignal>
+#include <utility>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -69,6 +70,23 @@ void QuitCoordinator::requestQuit()
     m_waitWindow->raise();
 }
 
+void QuitCoordinator::requestQuitThen(LastStep last)
+{
+    if (!m_quitting && m_purchases.isEmpty()) {
+        // Nothing to wait for: the step runs while the windows are still up and can stay.
+        if (!last(false)) {
+            return;
+        }
+        requestQuit();
+        return;
+    }
+    // A quit that already waits keeps the step it was given.
+    if (!m_last) {
+        m_last = std::move(last);
+    }
+    requestQuit();
+}
+
 void QuitCoordinator::purchasesChanged()
 {
     if (!m_waitWindow) {
@@ -88,6 +106,12 @@ void QuitCoordinator::finish()
         return;
     }
     m_waitWindow.reset();
+    if (LastStep last = std::exchange(m_last, nullptr); last && !last(true)) {
+        // What the failed step reported reaches its store through the main queue: the loop
+        // ends on a later turn, after it.
+        QMetaObject::invokeMethod(this, &QuitCoordinator::finish, Qt::QueuedConnection);
+        return;
+    }
     // exit, not quit: quit asks every window again and gives up when one refuses to close.
     QCoreApplication::exit(0);
 }

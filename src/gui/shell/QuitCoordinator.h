@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -19,8 +20,9 @@ class QuitWaitWindow;
 // a label purchase is in flight (its label not yet recorded and handed to the spooler), a
 // small window names it and the event loop runs on until none is left, so that a paid label
 // is never lost or left unprinted to a quit. From then on the purchases open no dialog: what
-// needs one is recorded as not printed. The purchases' own time limits bound that wait. Takes over the application's
-// own quit on the last window closed while it lives.
+// needs one is recorded as not printed. The purchases' own time limits bound that wait. A quit
+// may carry a last step (Quit & Relaunch starts the update's helper there), run only once no
+// purchase is in flight. Takes over the application's own quit on the last window closed while it lives.
 class QuitCoordinator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitCoordinator)
@@ -32,6 +34,13 @@ public:
     // Closes the windows and ends the event loop now, or once the purchases in flight are
     // recorded and printed. Asking again while waiting changes nothing.
     void requestQuit();
+    // The last step of a quit: told whether the quit had to wait for purchases, it answers
+    // whether it succeeded.
+    using LastStep = std::function<bool(bool waited)>;
+    // Quits as requestQuit does, running `last` once no purchase is in flight, just before the
+    // loop ends. With none in flight it runs before any window closes, and a failure leaves
+    // the application running; after a wait the quit goes on either way.
+    void requestQuitThen(LastStep last);
     [[nodiscard]] bool isQuitting() const noexcept { return m_quitting; }
 
 private:
@@ -41,6 +50,7 @@ private:
     state::LabelPurchases& m_purchases;
     PosixSignalNotifier m_signals;
     std::unique_ptr<QuitWaitWindow> m_waitWindow;
+    LastStep m_last;
     bool m_quitting = false;
     bool m_quitOnLastWindowClosed;
 };

@@ -277,15 +277,24 @@ void UpdateChecker::relaunchNow()
         return;
     }
     setStatus(QStringLiteral("Relaunching…"));
+    // The quit finishes the labels being bought first: the helper starts, and the forced exit
+    // is armed, only once none is left, so that neither cuts a paid label short.
+    QPointer<UpdateChecker> self(this);
+    m_environment.quit([self](bool waited) { return self && self->startHelper(waited); });
+}
+
+bool UpdateChecker::startHelper(bool quitting)
+{
     const QString error =
         m_environment.startDetached(QStringLiteral("/bin/sh"), QStringList{path(m_stagedHelper)} + m_stagedArgs);
     if (!error.isEmpty()) {
         setStatus(QStringLiteral("Couldn't start the update helper: ") + error);
-        m_errorLog.record("Self-Update Relaunch", SystemError(error.toStdString()), true);
-        return;
+        // Once the windows have closed no alert may open: the entry stays in the error log.
+        m_errorLog.record("Self-Update Relaunch", SystemError(error.toStdString()), !quitting);
+        return false;
     }
-    m_environment.quit();
     m_environment.exitSoon();
+    return true;
 }
 
 void UpdateChecker::pollDownload()

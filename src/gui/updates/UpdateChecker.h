@@ -68,7 +68,8 @@ public:
 
     // Downloads and stages the available version; nothing while busy, ready or without one.
     void installUpdate();
-    // Starts the swap script and quits; only when an update is staged.
+    // Quits and starts the swap script once no label purchase is in flight; only when an
+    // update is staged.
     void relaunchNow();
 
 Q_SIGNALS:
@@ -86,6 +87,8 @@ private:
     void setStatus(const QString& status);
     void setPhase(Phase phase);
     void setProgress(std::optional<double> progress);
+    // Starts the swap script and arms the exit; once quitting, a failure opens no alert.
+    bool startHelper(bool quitting);
     void pollDownload();
     void dropStage();
 

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 
 #include "core/updates/Installation.h"
@@ -28,7 +27,6 @@ UpdateEnvironment UpdateEnvironment::forThisProgram(const std::filesystem::path&
         process.setArguments(arguments);
         return process.startDetached() ? QString() : process.errorString();
     };
-    environment.quit = [] { QCoreApplication::quit(); };
     environment.exitSoon = [] {
         // A thread of its own, so that a main loop held up by a modal window cannot delay it.
         std::thread([] {

@@ -20,12 +20,16 @@ struct UpdateEnvironment {
     std::function<bool(const std::filesystem::path& installation)> isReplaceable;
     // Starts a program detached; an empty text on success, else the reason it did not start.
     std::function<QString(const QString& program, const QStringList& arguments)> startDetached;
-    // Asks the application to quit.
-    std::function<void()> quit;
-    // Ends the process a moment after the quit was asked for, whether or not the quit happened.
+    // Quits the application once no label purchase is in flight, running `last` just before the
+    // loop ends; `last` is told whether the quit had to wait and answers whether it succeeded.
+    // With nothing to wait for it runs before any window closes, and a failure leaves the
+    // application running. The composition root gives the quit coordinator's.
+    std::function<void(std::function<bool(bool waited)> last)> quit;
+    // Ends the process a moment from now, whether or not the quit has ended it by then.
     std::function<void()> exitSoon;
 
-    // The running program's: its installation, process id, the real checks and process calls.
+    // The running program's: its installation, process id, the real checks and process calls;
+    // `quit` is left to the composition root.
     [[nodiscard]] static UpdateEnvironment forThisProgram(const std::filesystem::path& programFolder);
 };
 

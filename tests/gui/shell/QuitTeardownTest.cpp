@@ -1,7 +1,8 @@
 // Quitting while the carrier holds a purchase, through the program's own start and teardown: a
 // child copy of this program builds the composition root as main() does, signs in through the
-// screen, buys through the New Label page, is told to quit (Ctrl+Q, SIGTERM, the window's ✕),
-// runs the loop to its end and destroys the root. The stand-in lets the purchase go only once
+// screen, buys through the New Label page, is told to quit (Ctrl+Q, SIGTERM, the window's ✕, or
+// Quit & Relaunch into an update it staged through the update prompt), runs the loop to its end
+// and destroys the root. The stand-in lets the purchase go only once
 // the child shows that it waits. The parent then reads what the child left: the mailing log, the
 // tests' cupsd's Zebra queue and the error log; a second child starts again and signs in. Runs
 // only with a keyring of its own and the tests' cupsd, as CTest's ShellQuitTeardown does.
@@ -20,8 +21,10 @@
 #include <sys/wait.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,11 +47,15 @@
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
+#include "gui/state/PurchasesInFlight.h"
+#include "gui/updates/UpdateChecker.h"
 #include "support/ChildTestProcess.h"
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UpdateRelease.h"
+#include "support/UpdatesSandbox.h"
 #include "support/gui/ApplicationStandIns.h"
 #include "support/gui/EventWaits.h"
 #include "support/gui/PatientTimings.h"
@@ -65,11 +72,14 @@ constexpr const char* staffPassword = test::ApplicationStandIns::staffPassword;
 constexpr const char* testToken = "shippo_test_5f0c2a7e9b1d4c3a8e6f7d2b1a0c9e8d7f6a5b4c";
 
 // What the parent tells a child: the program folder, the portal probe's route, the carrier and
-// how to quit.
+// how to quit; for a relaunch, the installation the update replaces and whether the helper
+// cannot start.
 constexpr const char* folderVariable = "POSTWICK_QUIT_FOLDER";
 constexpr const char* probeVariable = "POSTWICK_QUIT_PROBE";
 constexpr const char* carrierVariable = "POSTWICK_QUIT_CARRIER";
 constexpr const char* wayVariable = "POSTWICK_QUIT_WAY";
+constexpr const char* installationVariable = "POSTWICK_QUIT_INSTALLATION";
+constexpr const char* helperFailsVariable = "POSTWICK_QUIT_HELPER_FAILS";
 
 const char* variable(const char* name)
 {
@@ -77,13 +87,17 @@ const char* variable(const char* name)
     return value != nullptr ? value : "";
 }
 
-// The application as main() builds it, in a child.
+// The application as main() builds it, in a child. Given an installation, the updater runs as
+// it would from there, and tells the parent when it starts the update's helper and arms the exit.
 class ChildApplication {
 public:
     ChildApplication()
     {
         CompositionRoot::Options options;
         options.portalProbeConnectTo = {variable(probeVariable)};
+        if (const std::string installation = variable(installationVariable); !installation.empty()) {
+            options.updateEnvironment = reportingUpdateEnvironment(installation);
+        }
         root = std::make_unique<CompositionRoot>(variable(folderVariable), options);
         // A sanitizer build on a busy machine takes longer over the portal than a desk does.
         root->state().setTimings(test::patientTimings());
@@ -119,7 +133,64 @@ public:
     }
 
     std::unique_ptr<CompositionRoot> root;
+
+private:
+    gui::updates::UpdateEnvironment reportingUpdateEnvironment(const std::filesystem::path& installation)
+    {
+        auto environment = gui::updates::UpdateEnvironment::forThisProgram(installation / "bin");
+        environment.currentVersion = "1.0";
+        const bool helperFails = !std::string(variable(helperFailsVariable)).empty();
+        environment.startDetached = [this, helperFails, start = environment.startDetached](
+                                        const QString& program, const QStringList& arguments) {
+            if (helperFails) {
+                return QStringLiteral("execve: Permission denied");
+            }
+            test::ChildTestProcess::reportLine(root->state().purchasesInFlight().isEmpty()
+                                                   ? "helper started, nothing in flight"
+                                                   : "helper started while a purchase is in flight");
+            return start(program, arguments);
+        };
+        environment.exitSoon = [exitSoon = environment.exitSoon] {
+            test::ChildTestProcess::reportLine("exit armed");
+            exitSoon();
+        };
+        return environment;
+    }
 };
+
+// The update prompt's sheet, when it shows.
+QWidget* updateSheet(const ChildApplication& app)
+{
+    auto* sheet = app.find<QDialog>("updateSheetDialog");
+    return sheet != nullptr && sheet->isVisible() ? sheet : nullptr;
+}
+
+// The prompt the launch check opened: Update & Restart, and once the update is staged, Not Now.
+void stageTheOfferedUpdate(const ChildApplication& app)
+{
+    ASSERT_TRUE(test::waitForEvent([&] { return updateSheet(app) != nullptr; })) << "no update was offered";
+    QTest::mouseClick(updateSheet(app)->findChild<QPushButton*>(QStringLiteral("updatePushButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.root->updater().phase() == gui::updates::UpdateChecker::Phase::Ready; }, 120'000))
+        << app.root->updater().status().toStdString();
+    QTest::mouseClick(updateSheet(app)->findChild<QPushButton*>(QStringLiteral("laterPushButton")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitForEvent([&] { return updateSheet(app) == nullptr; }));
+}
+
+// Help ▸ Check for Updates… brings the staged update's prompt back.
+QPushButton* quitAndRelaunchButton(const ChildApplication& app)
+{
+    for (QAction* action : app.root->window().findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Check for Updates…")) {
+            action->trigger();
+        }
+    }
+    if (!test::waitForEvent([&] { return updateSheet(app) != nullptr; })) {
+        return nullptr;
+    }
+    auto* button = updateSheet(app)->findChild<QPushButton*>(QStringLiteral("updatePushButton"));
+    return button->text() == QStringLiteral("Quit & Relaunch") ? button : nullptr;
+}
 
 // "<finishing text>|<note>|placed" or "|unplaced": whether it sits whole and centred on its screen.
 std::string describeWaitWindow(const QWidget& window)
@@ -146,6 +217,9 @@ TEST(QuitTeardownChild, BuysAndQuits)
     gui::state::AppState& state = app.state();
     state.keys().set(testToken, "Desk test");
     state.settings().setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    if (way == "relaunch") {
+        ASSERT_NO_FATAL_FAILURE(stageTheOfferedUpdate(app));
+    }
     gui::newlabel::NewLabelView* page = app.signIn();
     ASSERT_NE(page, nullptr) << state.loginError().value_or(QString()).toStdString();
     ASSERT_TRUE(test::waitForEvent([&] { return state.keyMode() == gui::state::KeyMode::Test; }));
@@ -192,10 +266,43 @@ TEST(QuitTeardownChild, BuysAndQuits)
     else if (way == "close") {
         QTimer::singleShot(0, [&] { app.root->window().close(); });
     }
+    else if (way == "relaunch") {
+        QPushButton* relaunch = quitAndRelaunchButton(app);
+        ASSERT_NE(relaunch, nullptr);
+        QTimer::singleShot(0, [relaunch] { QTest::mouseClick(relaunch, Qt::LeftButton); });
+    }
     // "signal": the parent sends SIGTERM.
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(watch.reported());
     // What main() does after the loop.
+    app.root.reset();
+    test::ChildTestProcess::reportLine("ended");
+}
+
+TEST(QuitTeardownChild, RelaunchesWithNothingBought)
+{
+    if (!test::ChildTestProcess::isChild() || std::string(variable(wayVariable)) != "relaunch-idle") {
+        GTEST_SKIP() << "run by QuitTeardownTest";
+    }
+    ChildApplication app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.root->window()));
+    ASSERT_NO_FATAL_FAILURE(stageTheOfferedUpdate(app));
+    QPushButton* relaunch = quitAndRelaunchButton(app);
+    ASSERT_NE(relaunch, nullptr);
+    QTimer::singleShot(0, [&app, relaunch] {
+        QTest::mouseClick(relaunch, Qt::LeftButton);
+        const gui::updates::UpdateChecker& updater = app.root->updater();
+        const bool shown = app.root->window().isVisible();
+        test::ChildTestProcess::reportLine(
+            std::string("pressed: window ") + (shown ? "shown" : "closed") + ", " +
+            (updater.phase() == gui::updates::UpdateChecker::Phase::Ready ? "ready" : "not ready") + ", " +
+            updater.status().toStdString());
+        if (shown) {
+            // Left running: the clerk quits it, once what went wrong is in the error log.
+            QTimer::singleShot(0, [&app] { app.root->window().close(); });
+        }
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
     app.root.reset();
     test::ChildTestProcess::reportLine("ended");
 }
@@ -252,12 +359,59 @@ protected:
         return count;
     }
 
+    // A v1.0 installation of its own for a child to relaunch from, an update server offering
+    // a signed v2.0 whose program leaves a mark when started, and a configuration naming both:
+    // the child's variables.
+    [[nodiscard]] std::vector<std::string> relaunchVariables()
+    {
+        namespace fs = std::filesystem;
+        const fs::path installation = m_dir / "opt" / "Postwick.app";
+        fs::remove_all(m_dir / "opt");
+        fs::remove(relaunchedMark());
+        fs::create_directories(installation / "bin");
+        platform::AppPaths::writeAtomically(installation / "VERSION", "1.0\n");
+        const fs::path served = m_dir / "served";
+        if (!m_updates) {
+            fs::create_directories(served);
+            m_updates.emplace(served);
+            m_release.emplace(m_dir.path());
+        }
+        const fs::path zip = served / "Postwick-2.0.zip";
+        test::UpdateRelease::writeZip(
+            zip, test::UpdateRelease::app("2.0", "#!/bin/sh\necho \"$0\" > '" + relaunchedMark().string() + "'\n"));
+        m_release->sign(zip);
+        platform::AppPaths::writeAtomically(served / "feed.json",
+                                            nlohmann::json{{"version", "2.0"},
+                                                           {"url", m_updates->url("/files/Postwick-2.0.zip")},
+                                                           {"size", fs::file_size(zip)}}
+                                                .dump());
+        nlohmann::json config = nlohmann::json::parse(std::ifstream(m_standIns.configFile));
+        config["updateFeedUrl"] = m_updates->url("/files/feed.json");
+        config["updatePublicKey"] = m_release->publicKey();
+        const fs::path configFile = m_dir / "config-with-updates.json";
+        std::ofstream(configFile) << config.dump();
+
+        std::vector<std::string> variables;
+        for (const std::string& given : m_childVariables) {
+            variables.push_back(given.rfind("POSTWICK_CONFIG=", 0) == 0 ? "POSTWICK_CONFIG=" + configFile.string()
+                                                                        : given);
+        }
+        variables.push_back(std::string(installationVariable) + "=" + installation.string());
+        return variables;
+    }
+
+    // What the relaunched version writes when it starts.
+    [[nodiscard]] std::filesystem::path relaunchedMark() const { return m_dir / "relaunched"; }
+
     // A child buys for the carrier and quits the given way while the stand-in holds the
-    // purchase; it must end on its own, after the purchase, through the whole teardown.
+    // purchase; it must end on its own, after the purchase, through the whole teardown. A
+    // relaunch starts the update's helper only then, and the helper starts the new version
+    // once the child has ended.
     void buyAndQuit(const std::string& carrier, const std::string& way)
     {
         carrierControl("/__control/gate", {{"method", "POST"}, {"path", "/transactions*"}});
-        std::vector<std::string> variables = m_childVariables;
+        const bool relaunch = way == "relaunch";
+        std::vector<std::string> variables = relaunch ? relaunchVariables() : m_childVariables;
         variables.push_back(std::string(carrierVariable) + "=" + carrier);
         variables.push_back(std::string(wayVariable) + "=" + way);
         test::ChildTestProcess child("QuitTeardownChild.BuysAndQuits", variables);
@@ -271,12 +425,82 @@ protected:
         EXPECT_EQ(*waiting, "waiting Finishing the label for " + name +
                                 "…|Postwick closes once it is recorded and printed.|placed");
         carrierControl("/__control/release", nlohmann::json::object());
-        EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
+        if (relaunch) {
+            EXPECT_EQ(child.readLine(120s), std::optional<std::string>("helper started, nothing in flight"));
+            EXPECT_EQ(child.readLine(60s), std::optional<std::string>("exit armed"));
+            expectEndedOrCut(child);
+        }
+        else {
+            EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
+        }
+        expectEndedWell(child);
+        EXPECT_EQ(purchasesAtTheStandIn(), 1);
+        if (relaunch) {
+            expectInstalled("2.0");
+        }
+    }
+
+    // The exit armed with the update's helper may end the teardown before the child reports.
+    static void expectEndedOrCut(test::ChildTestProcess& child)
+    {
+        const std::optional<std::string> last = child.readLine(60s);
+        EXPECT_TRUE(!last || *last == "ended") << *last;
+    }
+
+    static void expectEndedWell(test::ChildTestProcess& child)
+    {
         const std::optional<int> status = child.waitForExit(60s);
-        ASSERT_TRUE(status) << "the child did not end after the purchase";
+        ASSERT_TRUE(status) << "the child did not end";
         EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0);
-        EXPECT_EQ(purchasesAtTheStandIn(), 1);
+    }
+
+    // The version the relaunch installation holds; a new one has been started by the helper.
+    void expectInstalled(const std::string& version) const
+    {
+        const std::filesystem::path installation = std::filesystem::canonical(m_dir / "opt" / "Postwick.app");
+        if (version == "1.0") {
+            EXPECT_FALSE(std::filesystem::exists(relaunchedMark()));
+        }
+        else {
+            EXPECT_TRUE(test::waitForEvent([&] { return std::filesystem::exists(relaunchedMark()); }))
+                << "the helper never started the new version";
+            EXPECT_EQ(platform::AppPaths::readFile(relaunchedMark()),
+                      std::optional<std::string>((installation / "bin" / "postwick").string() + "\n"));
+        }
+        EXPECT_EQ(platform::AppPaths::readFile(installation / "VERSION"), std::optional<std::string>(version + "\n"));
+    }
+
+    // A child buys a FedEx label and quits the given way while the stand-in holds it; the
+    // next start tells what was not printed.
+    void buyAndQuitFedexAndStartAgain(const std::string& way)
+    {
+        buyAndQuit("fedex", way);
+        std::optional<std::string> label;
+        std::optional<std::string> invoice;
+        const std::vector<stores::ShipmentRecord> stored = rows(&label, &invoice);
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_TRUE(label);
+        EXPECT_THAT(*label, ::testing::StartsWith("%PDF"));
+        ASSERT_TRUE(invoice) << "the commercial invoice is not in the row";
+        EXPECT_THAT(*invoice, ::testing::StartsWith("%PDF"));
+        const std::vector<std::string> entries = errorDetails("Print Label");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.front(), "The PDF label and commercial invoice for Marie Roy (tracking " +
+                                       stored.front().tracking +
+                                       ") were recorded but not printed — reprint them from My Mailing Log.");
+
+        const std::string notice = "banner The label for Marie Roy bought before Postwick closed is recorded in My "
+                                   "Mailing Log. Its PDF label and commercial invoice were not printed — reprint them "
+                                   "from My Mailing Log.";
+        {
+            test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+            EXPECT_EQ(next.readLine(240s), std::optional<std::string>(notice));
+            ASSERT_TRUE(next.waitForExit(60s));
+        }
+        // Said once.
+        test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+        EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
     }
 
     // The mailing log the children left, read as the next start reads it.
@@ -319,12 +543,14 @@ protected:
     test::SandboxProcess& m_sandbox = m_standIns.sandbox;
     std::vector<std::string> m_childVariables;
     platform::CurlHttpTransport m_transport;
+    std::optional<test::UpdatesSandbox> m_updates;
+    std::optional<test::UpdateRelease> m_release;
 };
 
 // A USPS label is handed to the spooler before the program ends, whichever way it is told to.
-TEST_F(QuitTeardownTest, UspsHeldAtCtrlQOrSigterm_OneRowAndTheLabelInTheZebraQueue)
+TEST_F(QuitTeardownTest, UspsHeldAtCtrlQSigtermOrRelaunch_OneRowAndTheLabelInTheZebraQueue)
 {
-    for (const std::string way : {"shortcut", "signal"}) {
+    for (const std::string way : {"shortcut", "signal", "relaunch"}) {
         SCOPED_TRACE(way);
         carrierControl("/__control/reset", nlohmann::json::object());
         std::filesystem::remove_all(m_dir / "data");
@@ -344,34 +570,46 @@ TEST_F(QuitTeardownTest, UspsHeldAtCtrlQOrSigterm_OneRowAndTheLabelInTheZebraQue
 // A FedEx label and its invoice need the print dialog, which may not open once the program
 // quits: both are stored, the error log says they were not printed, and so does the New Label
 // page at the next start's sign-in, once.
-TEST_F(QuitTeardownTest, FedexHeldAtTheWindowsClose_LabelAndInvoiceStored_NotPrintedSaidInWordsThatStay)
+TEST_F(QuitTeardownTest, FedexHeldAtTheWindowsCloseOrRelaunch_LabelAndInvoiceStored_NotPrintedSaidInWordsThatStay)
 {
-    buyAndQuit("fedex", "close");
-    std::optional<std::string> label;
-    std::optional<std::string> invoice;
-    const std::vector<stores::ShipmentRecord> stored = rows(&label, &invoice);
-    ASSERT_EQ(stored.size(), 1u);
-    ASSERT_TRUE(label);
-    EXPECT_THAT(*label, ::testing::StartsWith("%PDF"));
-    ASSERT_TRUE(invoice) << "the commercial invoice is not in the row";
-    EXPECT_THAT(*invoice, ::testing::StartsWith("%PDF"));
-    const std::vector<std::string> entries = errorDetails("Print Label");
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries.front(), "The PDF label and commercial invoice for Marie Roy (tracking " +
-                                   stored.front().tracking +
-                                   ") were recorded but not printed — reprint them from My Mailing Log.");
-
-    const std::string notice = "banner The label for Marie Roy bought before Postwick closed is recorded in My "
-                               "Mailing Log. Its PDF label and commercial invoice were not printed — reprint them "
-                               "from My Mailing Log.";
-    {
-        test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-        EXPECT_EQ(next.readLine(240s), std::optional<std::string>(notice));
-        ASSERT_TRUE(next.waitForExit(60s));
+    for (const std::string way : {"close", "relaunch"}) {
+        SCOPED_TRACE(way);
+        carrierControl("/__control/reset", nlohmann::json::object());
+        std::filesystem::remove_all(m_dir / "data");
+        buyAndQuitFedexAndStartAgain(way);
     }
-    // Said once.
-    test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
+}
+
+// Quit & Relaunch with nothing bought, as before: the helper starts at once and the program
+// ends; a helper that cannot start leaves the program running with the update ready, and the
+// error log says why.
+TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)
+{
+    for (const bool helperFails : {false, true}) {
+        SCOPED_TRACE(helperFails ? "helper cannot start" : "helper starts");
+        std::filesystem::remove_all(m_dir / "data");
+        std::vector<std::string> variables = relaunchVariables();
+        variables.push_back(std::string(wayVariable) + "=relaunch-idle");
+        if (helperFails) {
+            variables.push_back(std::string(helperFailsVariable) + "=1");
+        }
+        test::ChildTestProcess child("QuitTeardownChild.RelaunchesWithNothingBought", variables);
+        if (helperFails) {
+            EXPECT_EQ(child.readLine(240s), std::optional<std::string>("pressed: window shown, ready, Couldn't start "
+                                                                       "the update helper: execve: Permission denied"));
+            EXPECT_EQ(child.readLine(120s), std::optional<std::string>("ended"));
+        }
+        else {
+            EXPECT_EQ(child.readLine(240s), std::optional<std::string>("helper started, nothing in flight"));
+            EXPECT_EQ(child.readLine(60s), std::optional<std::string>("exit armed"));
+            EXPECT_EQ(child.readLine(60s), std::optional<std::string>("pressed: window closed, ready, Relaunching…"));
+            expectEndedOrCut(child);
+        }
+        expectEndedWell(child);
+        EXPECT_EQ(errorDetails("Self-Update Relaunch"),
+                  helperFails ? std::vector<std::string>{"execve: Permission denied"} : std::vector<std::string>{});
+        expectInstalled(helperFails ? "1.0" : "2.0");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -331,6 +332,36 @@ TEST_F(UpdateCheckerTest, Relaunch_HelperCannotStart_StaysReadyAndReports)
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors().size() == 1; }, 5'000));
     EXPECT_EQ(errors().front().context, "Self-Update Relaunch");
     EXPECT_EQ(errors().front().detail, "execve: Permission denied");
+    ASSERT_EQ(prompter.alerts().size(), 1U);
+    EXPECT_EQ(prompter.alerts().front().message.rfind("Self-Update Relaunch: execve: Permission denied", 0), 0U);
+}
+
+// A label being bought holds the quit: the helper starts, and the forced exit is armed, only
+// in the quit's last step, once the purchase has ended; a helper that cannot start then opens
+// no alert, as the windows have closed, and is said in the error log.
+TEST_F(UpdateCheckerTest, Relaunch_WhileALabelIsBought_StartsTheHelperOnlyOnceTheQuitHasWaited)
+{
+    offerV2();
+    installAndWait();
+    purchaseInFlight = true;
+    for (const QString& failure : {QStringLiteral("execve: Permission denied"), QString()}) {
+        SCOPED_TRACE(failure.toStdString());
+        started.clear();
+        exits = 0;
+        startFailure = failure;
+        checker->relaunchNow();
+        ASSERT_TRUE(waitingStep);
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(exits, 0);
+
+        EXPECT_EQ(std::exchange(waitingStep, nullptr)(true), failure.isEmpty());
+        EXPECT_EQ(started.size(), 1U);
+        EXPECT_EQ(exits, failure.isEmpty() ? 1 : 0);
+    }
+    ASSERT_EQ(errors().size(), 1U);
+    EXPECT_EQ(errors().front().context, "Self-Update Relaunch");
+    EXPECT_EQ(errors().front().detail, "execve: Permission denied");
+    EXPECT_TRUE(prompter.alerts().empty());
 }
 
 TEST_F(UpdateCheckerTest, Destroyed_WhileDownloading_CancelsTheDownload)

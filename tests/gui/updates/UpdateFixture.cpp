@@ -50,7 +50,15 @@ gui::updates::UpdateEnvironment UpdateFixture::environment()
         started.push_back({program, arguments});
         return startFailure;
     };
-    made.quit = [this] { ++quits; };
+    made.quit = [this](std::function<bool(bool)> last) {
+        if (purchaseInFlight) {
+            waitingStep = std::move(last);
+            ++quits;
+        }
+        else if (last(false)) {
+            ++quits;
+        }
+    };
     made.exitSoon = [this] { ++exits; };
     return made;
 }

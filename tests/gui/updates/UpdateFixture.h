@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +49,11 @@ struct UpdateFixture {
     };
     std::vector<Started> started;
     QString startFailure; // what the recorded start answers (empty: started)
-    int quits = 0;
+    int quits = 0;        // quits that went on
     int exits = 0;
+    // While a label purchase is in flight a quit waits: its last step is kept for the test to run.
+    bool purchaseInFlight = false;
+    std::function<bool(bool waited)> waitingStep;
     bool replaceable = true;
 
     std::unique_ptr<gui::updates::UpdateChecker> checker;

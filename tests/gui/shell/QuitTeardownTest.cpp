@@ -47,7 +47,7 @@
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
-#include "gui/state/PurchasesInFlight.h"
+#include "gui/state/LabelPurchases.h"
 #include "gui/updates/UpdateChecker.h"
 #include "support/ChildTestProcess.h"
 #include "support/SandboxProcess.h"
@@ -145,7 +145,7 @@ private:
             if (helperFails) {
                 return QStringLiteral("execve: Permission denied");
             }
-            test::ChildTestProcess::reportLine(root->state().purchasesInFlight().isEmpty()
+            test::ChildTestProcess::reportLine(root->state().labelPurchases().isEmpty()
                                                    ? "helper started, nothing in flight"
                                                    : "helper started while a purchase is in flight");
             return start(program, arguments);

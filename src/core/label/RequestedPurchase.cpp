@@ -123,7 +123,7 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
 }
 
 RequestedPurchase::Claimable RequestedPurchase::claimable(const std::vector<shipping::ShippoTransaction>& transactions,
-                                                          std::size_t earlierOpen, std::size_t laterOpen,
+                                                          std::size_t newerOpen, std::size_t olderOpen,
                                                           const std::function<bool(const std::string&)>& logged)
 {
     Claimable claim;
@@ -139,12 +139,12 @@ RequestedPurchase::Claimable RequestedPurchase::claimable(const std::vector<ship
         }
         claim.transactions.push_back(transaction);
     }
-    // ISO 8601 times of one service compare as text; an undated one counts as the newest.
+    // ISO 8601 times of one service compare as text; an undated one counts as the oldest.
     std::stable_sort(bought.begin(), bought.end(), [](const auto& a, const auto& b) {
-        return a.objectCreated.value_or("\x7f") < b.objectCreated.value_or("\x7f");
+        return a.objectCreated.value_or("") > b.objectCreated.value_or("");
     });
-    for (std::size_t i = earlierOpen; i < bought.size(); ++i) {
-        if (i == earlierOpen || laterOpen == 0) {
+    for (std::size_t i = newerOpen; i < bought.size(); ++i) {
+        if (i == newerOpen || olderOpen == 0) {
             claim.transactions.push_back(bought[i]);
         }
     }

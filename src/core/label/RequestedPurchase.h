@@ -72,15 +72,16 @@ struct RequestedPurchase final {
 
     // Of the carrier's transactions of an entry's rate, those its look-up may take as its own:
     // none whose row is logged already (another press's label, or its own stored earlier), and
-    // of the labels bought, oldest first, the one after those that the `earlierOpen` entries of
-    // the same rate begun before it stand for (with no later one open, every one after them).
+    // of the labels bought, newest first, the one after those that the `newerOpen` entries of
+    // the same rate begun after it stand for (with no older one open, every one after them). A
+    // press whose answer was just lost is the newest, and its label most likely the newest too.
     struct Claimable {
         std::vector<shipping::ShippoTransaction> transactions;
         // Some label of the rate is logged already: "nothing bought" cannot be said of it.
         bool anyLogged = false;
     };
     [[nodiscard]] static Claimable claimable(const std::vector<shipping::ShippoTransaction>& transactions,
-                                             std::size_t earlierOpen, std::size_t laterOpen,
+                                             std::size_t newerOpen, std::size_t olderOpen,
                                              const std::function<bool(const std::string&)>& logged);
 
     // The row of a label found for the entry: the entry's fields, then the transaction's.

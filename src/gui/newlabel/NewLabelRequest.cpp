@@ -153,6 +153,8 @@ void NewLabelModel::onLabelFound(const stores::RequestedLabel& entry)
         return;
     }
     clearRates();
+    // What the page said of it (refused while the check ran, say) gives way to what was found.
+    setBanner(std::nullopt);
     setValidationStatus("");
     setWeightLb("");
     setWeightOz("");

@@ -38,7 +38,26 @@ LabelPurchases::LabelPurchases(const stores::PendingLabelJournal& journal, QObje
 {
 }
 
-LabelPurchases::~LabelPurchases() = default;
+LabelPurchases::~LabelPurchases()
+{
+    writeUnwritten();
+}
+
+void LabelPurchases::writeUnwritten()
+{
+    for (Record& record : m_records) {
+        if (!record.unwritten) {
+            continue;
+        }
+        try {
+            m_journal.writeRequest(record.entry);
+            record.unwritten = false;
+        }
+        catch (const std::exception&) {
+            // Still no room: tried again at the next look-up.
+        }
+    }
+}
 
 LabelPurchases::Parcel LabelPurchases::parcelOf(const label::PurchaseSnapshot& order)
 {
@@ -144,7 +163,8 @@ void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome, 
             m_journal.writeRequest(record->entry);
         }
         catch (const std::exception&) {
-            // Met as unknown by the next start: it refuses the parcel until the carrier has said.
+            // Until it is written, a next start meets it as unknown and refuses the parcel.
+            record->unwritten = true;
         }
         Q_EMIT changed();
         return;
@@ -215,7 +235,8 @@ void LabelPurchases::markPrinted(const Ticket& ticket)
         m_journal.writeRequest(record->entry);
     }
     catch (const std::exception&) {
-        // A full disk: this run knows it, and the look-up tries again.
+        // A full disk: this run knows it, and writes it once there is room.
+        record->unwritten = true;
     }
 }
 

@@ -142,6 +142,9 @@ public:
     // The label was handed to the spooler: said in its entry (kept, when the disk takes it), so
     // that its recovery does not ask for a second print.
     void markPrinted(const Ticket& ticket);
+    // Writes what the entries could not take when it was learned (a full disk): at each look-up,
+    // and when the program ends.
+    void writeUnwritten();
     // Whether this run printed the label of that entry.
     [[nodiscard]] bool printed(const stores::RequestedLabel& entry) const;
 
@@ -192,6 +195,8 @@ private:
         stores::RequestedLabel entry;
         // Pressed in this run; otherwise taken in from an earlier run's entry.
         bool thisRun = false;
+        // The entry on the disk lacks what this run learned of it.
+        bool unwritten = false;
     };
 
     [[nodiscard]] Record* find(std::uint64_t id);

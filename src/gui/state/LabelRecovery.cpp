@@ -84,15 +84,15 @@ std::optional<Listing> listRate(const shipping::ShippoClient& client, shipping::
     return Listing{client.transactionsOfRate(entry.rateId, *token, cancel), buying};
 }
 
-// How many other entries of the same rate are still open, begun before the entry and after it.
+// How many other entries of the same rate are still open, begun after the entry and before it.
 struct Claims {
-    std::size_t earlier = 0;
-    std::size_t later = 0;
+    std::size_t newer = 0;
+    std::size_t older = 0;
 };
 
 Claims claimsOf(const LabelPurchases& purchases, const stores::RequestedLabel& entry)
 {
-    return {purchases.openOfRate(entry, true), purchases.openOfRate(entry, false)};
+    return {purchases.openOfRate(entry, false), purchases.openOfRate(entry, true)};
 }
 
 // Off the GUI thread: what the listing says of the entry, once the labels already logged and
@@ -109,16 +109,32 @@ CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listi
         }
     };
     const RequestedPurchase::Claimable mine =
-        RequestedPurchase::claimable(listing.listed.items, claims.earlier, claims.later, logged);
+        RequestedPurchase::claimable(listing.listed.items, claims.newer, claims.older, logged);
     CarrierAnswer answer;
     answer.findings =
         RequestedPurchase::findings(entry, mine.transactions, listing.listed.truncated, settled, listing.buyingToken);
     answer.labelLogged = mine.anyLogged;
     answer.listedNothing = listing.buyingToken && listing.listed.items.empty();
     // One said not bought waits for the list to settle: its own label may still come.
-    answer.onlyLogged = mine.anyLogged && mine.transactions.empty() && !listing.listed.truncated &&
-                        claims.earlier == 0 && claims.later == 0 && !entry.notBoughtYet;
+    answer.onlyLogged = mine.anyLogged && mine.transactions.empty() && !listing.listed.truncated && claims.newer == 0 &&
+                        claims.older == 0 && !entry.notBoughtYet;
     return answer;
+}
+
+// How a look-up that has the carrier's final word settles its entry.
+LabelPurchases::Outcome outcomeOf(bool foundAny, const RequestedPurchase::Findings& findings, bool leftBehind)
+{
+    using Outcome = LabelPurchases::Outcome;
+    if (foundAny) {
+        return Outcome::Found;
+    }
+    if (findings.refused) {
+        return Outcome::Refused;
+    }
+    if (!findings.notPrintable.empty()) {
+        return Outcome::Refunded;
+    }
+    return leftBehind ? Outcome::AlreadyRecorded : Outcome::NotBought;
 }
 
 // A document host's refusal (gone, forbidden) rather than a network that is down, or a quit.
@@ -194,6 +210,7 @@ QCoro::Task<> LabelRecovery::lookUp()
     m_running = true;
     m_again.stop();
     const QPointer<LabelRecovery> self(this);
+    m_state.labelPurchases().writeUnwritten();
     do {
         m_goRound = false;
         std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
@@ -306,6 +323,8 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     stores::PendingLabelRetry& kept = m_state.pendingLabels();
     bool complete = true;
     bool foundAny = false;
+    // Said on the page once the outcome is set: a label found first takes its parcel off it.
+    std::vector<label::Purchase::Outcome> said;
     for (FoundLabel& found : answer->labels) {
         const bool withLabel = found.label.has_value();
         stores::ShipmentRecord record =
@@ -340,13 +359,13 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         m_state.errorLog().record(
             "Buy & Print", Error(RequestedPurchase::foundEntry(entry, found.transaction, earlierRun, labelFailure)),
             false);
-        notice(RequestedPurchase::foundOutcome(entry, earlierRun, entry.printed));
+        said.push_back(RequestedPurchase::foundOutcome(entry, earlierRun, entry.printed));
     }
     const RequestedPurchase::Findings& findings = answer->findings;
     if (findings.refused) {
         const std::string text = RequestedPurchase::refusedText(entry, *findings.refused);
         m_state.errorLog().record("Buy & Print", Error(text), false);
-        notice({text, false});
+        said.push_back({text, false});
     }
     for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
@@ -357,7 +376,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     if (findings.nothingBought && !leftBehind && !entry.notBoughtYet) {
         const std::string text = RequestedPurchase::nothingBoughtText(entry, earlierRun);
         m_state.errorLog().record("Buy & Print", Error(text), false);
-        notice({text, false});
+        said.push_back({text, false});
     }
     if (findings.stuck) {
         tellOnce(entry, RequestedPurchase::stuckText(entry));
@@ -365,24 +384,12 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     else if (findings.unchecked) {
         tellOnce(entry, RequestedPurchase::uncheckedText(entry));
     }
-    if (!complete || findings.askAgain) {
-        co_return;
+    if (complete && !findings.askAgain) {
+        purchases.conclude(entry, outcomeOf(foundAny, findings, leftBehind));
     }
-    using Outcome = LabelPurchases::Outcome;
-    Outcome outcome = Outcome::NotBought;
-    if (foundAny) {
-        outcome = Outcome::Found;
+    for (label::Purchase::Outcome& outcome : said) {
+        notice(std::move(outcome));
     }
-    else if (findings.refused) {
-        outcome = Outcome::Refused;
-    }
-    else if (!findings.notPrintable.empty()) {
-        outcome = Outcome::Refunded;
-    }
-    else if (leftBehind) {
-        outcome = Outcome::AlreadyRecorded;
-    }
-    purchases.conclude(entry, outcome);
 }
 
 QCoro::Task<LabelRecovery::Check> LabelRecovery::check(stores::RequestedLabel entry)

@@ -1055,6 +1055,9 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFillsWhileTheCarrierBuys_Printed
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
     EXPECT_EQ(requestEntries(), 0u);
     EXPECT_EQ(purchases().size(), 1u);
+    // It was printed: the clerk is not sent to print it again.
+    ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); }));
+    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", true, true), true);
 
     startAgainAndLookUp();
     EXPECT_EQ(rows().size(), 1u);
@@ -1670,7 +1673,8 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         bool withLabel;
         bool entryStays;
         std::vector<std::string> said; // the entries' texts, in part
-        std::optional<std::string> banner;
+        // What the page says, green only for good news.
+        std::optional<label::Purchase::Outcome> banner;
     };
     const std::vector<Case> cases{
         {"found, its label link gone",
@@ -1681,7 +1685,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"bought before Postwick closed was found at the carrier and recorded", "could not be downloaded"},
-         label::RequestedPurchase::foundNotice("Ann Lee")},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), true}},
         {"found in lower case, with its label",
          {{"status", "success"}, {"label_url", documents + "label.zpl"}},
          state::testing::TestToken,
@@ -1690,7 +1694,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          true,
          false,
          {"print it from My Mailing Log"},
-         label::RequestedPurchase::foundNotice("Ann Lee")},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), true}},
         {"refused: settled at once",
          {{"status", "ERROR"},
           {"messages", {{{"source", "USPS"}, {"text", "Hard: Missing or invalid shipper number"}}}}},
@@ -1700,7 +1704,8 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)"},
-         "The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)"},
+         label::Purchase::Outcome{"The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)",
+                                  false}},
         {"refunded since: no printable row",
          {{"status", "REFUNDED"}},
          state::testing::TestToken,
@@ -1759,7 +1764,8 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         }
         if (c.banner) {
             ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); })) << c.what;
-            EXPECT_EQ(model->banner()->text, *c.banner) << c.what;
+            EXPECT_EQ(model->banner()->text, c.banner->text) << c.what;
+            EXPECT_EQ(model->banner()->ok, c.banner->ok) << c.what;
         }
         else {
             EXPECT_EQ(model->banner(), std::nullopt) << c.what;

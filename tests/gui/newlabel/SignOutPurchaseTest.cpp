@@ -222,12 +222,7 @@ TEST_F(SignOutPurchaseTest, SignOutWhileBuying_TheNextPageOpensEmpty_TheSameInvo
                 rate(form, true);
                 return;
             }
-            putOnScale(0, 40);
-            window.press("weighPushButton");
-            ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.formComplete(); }));
-            window.press("validatePushButton");
-            ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.selectedRateID().has_value(); }))
-                << (form.banner() ? form.banner()->text : "");
+            weighAndValidate(window);
         };
         prepare(*window.page());
         const std::string buyer = state->draftTo().name;

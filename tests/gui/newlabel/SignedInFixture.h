@@ -119,6 +119,20 @@ protected:
         customs.value = "12.50";
         form.setCustoms(customs);
     }
+
+    // The clerk puts the parcel on the scale, weighs it and validates: the rates come, the
+    // cheapest selected.
+    void weighAndValidate(SignedInWindow& window)
+    {
+        ASSERT_NE(window.page(), nullptr);
+        NewLabelModel& form = window.page()->model();
+        putOnScale(0, 40);
+        window.press("weighPushButton");
+        ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.formComplete(); }));
+        window.press("validatePushButton");
+        ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.selectedRateID().has_value(); }))
+            << (form.banner() ? form.banner()->text : "");
+    }
 };
 
 } // namespace postwick::gui::newlabel

@@ -51,6 +51,10 @@ void AppDelegate::fixUpWindowsNow()
         if (!widget->isWindow() || widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip) {
             continue;
         }
+        // A sheet or an alert belongs to the window it was put over and keeps its content's size.
+        if (widget->parentWidget() != nullptr) {
+            continue;
+        }
         windows.push_back(widget);
         states.push_back({widget->isVisible(), widget->geometry(), frameMarginsOf(*widget)});
     }

@@ -1,10 +1,12 @@
 #include "gui/shell/RootView.h"
 
 #include <QDialog>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "gui/common/Updater.h"
 #include "gui/shell/ContentView.h"
+#include "gui/shell/ScreenPlacement.h"
 #include "gui/signin/LoginView.h"
 #include "gui/state/AppState.h"
 
@@ -77,9 +79,16 @@ void RootView::updateSheetState()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QStringLiteral("Update Available"));
+    // The sheet is as large as its prompt and follows it as its rows come and go.
     auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     if (QWidget* prompt = m_updater.createPrompt(sheet)) {
         layout->addWidget(prompt);
+    }
+    sheet->adjustSize();
+    if (QScreen* screen = window()->screen()) {
+        placeOnScreen(*sheet, *screen);
     }
     // Dismissing the sheet forgets the update until a later check finds one again.
     connect(sheet, &QDialog::finished, this, [this] { m_updater.dismissAvailable(); });

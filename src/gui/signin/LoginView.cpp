@@ -126,7 +126,7 @@ LoginView::LoginView(state::AppState& state, QWidget* parent)
         refresh();
     });
     connect(m_password, &QLineEdit::textChanged, this, [this] { refresh(); });
-    auto* scanGuard = new SignInScanGuard(m_state.clock(), m_state.config(), this);
+    auto* scanGuard = new SignInScanGuard(m_state.config(), this);
     scanGuard->watch(m_email);
     scanGuard->watch(m_password);
     connect(scanGuard, &SignInScanGuard::scanRefused, this, [this] { showScanNote(true); });

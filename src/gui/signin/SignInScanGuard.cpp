@@ -12,18 +12,19 @@ namespace postwick::gui::signin {
 
 using postwick::portal::ScanBurstMachine;
 
-SignInScanGuard::SignInScanGuard(const platform::Clock& clock, const platform::DeploymentConfig& config,
-                                 QObject* parent)
+SignInScanGuard::SignInScanGuard(const platform::DeploymentConfig& config, QObject* parent)
     : QObject(parent)
-    , m_clock(clock)
     , m_config(config)
     , m_link(config.invoiceShortLinkHost)
 {
     m_finish.setSingleShot(true);
     m_finish.setInterval(ScanBurstMachine::finishDelay);
     connect(&m_finish, &QTimer::timeout, this, [this] {
+        // The burst stays open: keys the window has not got to yet may still belong to it.
         if (m_lastKey && burstIsScan(*m_lastKey)) {
-            refuse();
+            takeBack();
+            m_takenBack = true;
+            Q_EMIT scanRefused();
         }
     });
 }
@@ -44,13 +45,18 @@ bool SignInScanGuard::eventFilter(QObject* watched, QEvent* event)
     if (key->isAutoRepeat()) {
         return false;
     }
-    const platform::TimePoint now = m_clock.now();
-    if (!m_lastKey || now - *m_lastKey > ScanBurstMachine::burstGap || field != m_field) {
+    const KeyTime now(static_cast<KeyTime::rep>(key->timestamp()));
+    // A stamp behind the last one (the window system's clock wrapped) starts afresh too.
+    const auto gap = m_lastKey ? now - *m_lastKey : KeyTime::max();
+    const bool continues = field == m_field && gap >= KeyTime::zero() && gap <= ScanBurstMachine::burstGap &&
+                           (!m_takenBack || gap < ScanBurstMachine::finishDelay);
+    if (!continues) {
         endBurst();
         m_field = field;
         m_before = field->text();
         m_burstStart = now;
     }
+    m_takenBack = false;
     m_lastKey = now;
 
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -77,7 +83,7 @@ bool SignInScanGuard::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool SignInScanGuard::burstIsScan(platform::TimePoint end) const
+bool SignInScanGuard::burstIsScan(KeyTime end) const
 {
     // A password manager types as fast as the scanner: only the text tells them apart, by the
     // scan road's own reading of a scanned code.
@@ -85,11 +91,16 @@ bool SignInScanGuard::burstIsScan(platform::TimePoint end) const
            portal::QuillonInvoiceFetcher::invoiceID(m_typed.toStdString(), m_config).has_value();
 }
 
-void SignInScanGuard::refuse()
+void SignInScanGuard::takeBack()
 {
     if (m_field) {
         m_field->setText(m_before);
     }
+}
+
+void SignInScanGuard::refuse()
+{
+    takeBack();
     endBurst();
     Q_EMIT scanRefused();
 }
@@ -102,6 +113,7 @@ void SignInScanGuard::endBurst()
     m_typed.clear();
     m_lastKey.reset();
     m_keyCount = 0;
+    m_takenBack = false;
 }
 
 } // namespace postwick::gui::signin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QTimer>
 
-#include "core/platform/Clock.h"
 #include "core/portal/InvoiceShortLink.h"
 
 class QLineEdit;
@@ -26,12 +26,17 @@ namespace postwick::gui::signin {
 // holds the invoice link: the field gets back what it held before the burst, the Return does
 // nothing, and scanRefused() tells the screen. The keys are weighed here, in the sign-in
 // screen: the scanner listener never sees them, so no password text leaves the screen.
+//
+// The keys are timed by the window system's stamps on them, not by when the window gets to
+// them: keys that queued up while the window was busy keep the pace they were typed at. The
+// finish timer may run out before such keys; it takes back what had come, and a key stamped
+// sooner than the pause continues the burst, which is taken back whole at its end.
 class SignInScanGuard final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SignInScanGuard)
 
 public:
-    SignInScanGuard(const platform::Clock& clock, const platform::DeploymentConfig& config, QObject* parent = nullptr);
+    explicit SignInScanGuard(const platform::DeploymentConfig& config, QObject* parent = nullptr);
 
     // Weighs the keys typed into `field` from now on; the scanner listener leaves them alone.
     void watch(QLineEdit* field);
@@ -43,12 +48,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[nodiscard]] bool burstIsScan(platform::TimePoint end) const;
+    // A key's time as the window system stamped it.
+    using KeyTime = std::chrono::milliseconds;
+
+    [[nodiscard]] bool burstIsScan(KeyTime end) const;
+    // Gives the field back what it held before the burst.
+    void takeBack();
     void refuse();
     // Forgets the burst, the text it typed included.
     void endBurst();
 
-    const platform::Clock& m_clock;
     const platform::DeploymentConfig& m_config;
     postwick::portal::InvoiceShortLink m_link;
     QTimer m_finish;
@@ -56,9 +65,11 @@ private:
     QPointer<QLineEdit> m_field;
     QString m_before;
     QString m_typed;
-    std::optional<platform::TimePoint> m_lastKey;
-    platform::TimePoint m_burstStart{};
+    std::optional<KeyTime> m_lastKey;
+    KeyTime m_burstStart{};
     std::int64_t m_keyCount = 0;
+    // The finish timer took the burst back; a key that follows sooner than its pause continues it.
+    bool m_takenBack = false;
 };
 
 } // namespace postwick::gui::signin

@@ -196,7 +196,8 @@ void UpdatePromptView::refresh()
     m_left->setText(phase == UpdateChecker::Phase::Ready ? QStringLiteral("Not Now") : QStringLiteral("Later"));
     m_left->setEnabled(!busy);
     if (phase == UpdateChecker::Phase::Ready) {
-        m_right->setText(QStringLiteral("Quit & Relaunch"));
+        // "&&": an "&" of its own, not a keyboard mnemonic.
+        m_right->setText(QStringLiteral("Quit && Relaunch"));
         m_right->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
         m_right->setEnabled(true);
         m_right->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 4px 12px; "
@@ -204,7 +205,7 @@ void UpdatePromptView::refresh()
                                    .arg(Theme::green().name()));
     }
     else {
-        m_right->setText(busy ? QStringLiteral("Downloading…") : QStringLiteral("Update & Restart"));
+        m_right->setText(busy ? QStringLiteral("Downloading…") : QStringLiteral("Update && Restart"));
         m_right->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
         m_right->setEnabled(!busy);
         m_right->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 4px 12px; "

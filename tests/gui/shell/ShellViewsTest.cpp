@@ -239,10 +239,15 @@ public:
         available = false;
         Q_EMIT availableChanged();
     }
+    // As the update prompt is: a fixed width, its height from its wrapped lines.
     [[nodiscard]] QWidget* createPrompt(QWidget* parent) override
     {
-        return new QLabel(QStringLiteral("v6.0 is available"), parent);
+        auto* prompt = new QLabel(QStringLiteral("v6.0 is available. ").repeated(12), parent);
+        prompt->setWordWrap(true);
+        prompt->setFixedWidth(promptWidth);
+        return prompt;
     }
+    static constexpr int promptWidth = 440;
     void find()
     {
         available = true;
@@ -282,6 +287,36 @@ TEST(RootView, DismissingTheUpdateSheetClearsTheUpdate)
     // A later find shows it again.
     updater.find();
     EXPECT_NE(root->updateSheet(), nullptr);
+}
+
+// The sheet comes up as the main window is shown, so the launch's window fix-up finds it open.
+TEST(RootView, UpdateSheet_SizedToItsPromptOnTheWindowsScreen_KeptSoByTheLaunchFixUp)
+{
+    test::ShellServices services;
+    FakeUpdater updater;
+    QWidget window;
+    auto* root = new RootView(*services.state, updater, {}, &window);
+    window.resize(1100, 920);
+    window.show();
+    updater.find();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->updateSheet() != nullptr && root->updateSheet()->isVisible(); }));
+    QDialog* sheet = root->updateSheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const auto* prompt = sheet->findChild<QLabel*>();
+    ASSERT_NE(prompt, nullptr);
+    const QSize content(FakeUpdater::promptWidth, prompt->heightForWidth(FakeUpdater::promptWidth));
+    const QRect area = window.screen()->availableGeometry();
+    const auto sizedAndPlaced = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(sheet->size(), content);
+        EXPECT_EQ(prompt->geometry(), QRect(QPoint(0, 0), content));
+        const QRect frame = sheet->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+    };
+    sizedAndPlaced("presented");
+    AppDelegate::fixUpWindowsNow();
+    sizedAndPlaced("after the launch fix-up");
 }
 
 // ---- Single windows ----

@@ -19,6 +19,7 @@
 #include "gui/shell/RootView.h"
 #include "gui/signin/LoginView.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/ClockKeyStamps.h"
 
 namespace postwick::gui::state::testing {
 namespace {
@@ -59,6 +60,8 @@ protected:
 
     NullUpdater updater;
     QWidget window;
+    // The keys carry the fake clock's time, as they carry the window system's in the program.
+    test::ClockKeyStamps keyStamps{clock};
 };
 
 TEST_F(SignInScreenTest, TypingOnTheWindow_LandsInTheEmail_AfterSignOutInTheFirstEmptyField)
@@ -202,6 +205,11 @@ protected:
     void typeAt(const QString& text, std::chrono::milliseconds gap)
     {
         clock.advance(2s);
+        keys(text, gap);
+    }
+    // The same, going on from the key before.
+    void keys(const QString& text, std::chrono::milliseconds gap)
+    {
         for (const QChar c : text) {
             QTest::keyClick(window.windowHandle(), c.toLatin1());
             clock.advance(gap);
@@ -237,7 +245,8 @@ TEST_F(SignInCardTest, Card_LightAtLaunchAndAfterSignOut)
 
 // Both fields filled, as after a Sign Out with part of the password typed: a Return let
 // through would send the sign-in. A scan ends by its Return or, without one, by the pause
-// after the link.
+// after the link. A window that stalls mid-scan lets the finish timer run out before the rest
+// of the scan's keys, which were typed at the scanner's pace all the same.
 TEST_F(SignInCardTest, ScanInASignInField_WithOrWithoutReturn_TakenBackNoSignInSent)
 {
     showRoot();
@@ -267,19 +276,36 @@ TEST_F(SignInCardTest, ScanInASignInField_WithOrWithoutReturn_TakenBackNoSignInS
         QLineEdit* field;
         const char* scanned;
         bool withReturn;
+        // The window stalls after this many of the scan's keys until the finish timer has run out.
+        int stalledAfter = 0;
     };
-    for (const Case& c : {Case{"link into the e-mail", email, "https://nv.example/i12345", true},
-                          Case{"number into the e-mail", email, "i1234567890", true},
-                          Case{"link into the e-mail, no Return", email, "https://nv.example/i12345", false},
-                          Case{"link into the password", password, "https://nv.example/i12345", true},
-                          Case{"number into the password", password, "i1234567890", true},
-                          Case{"link into the password, no Return", password, "https://nv.example/i12345", false}}) {
+    const char* link = "https://nv.example/i12345";
+    // The link is whole at its first digit.
+    const int linkWhole = 21;
+    for (const Case& c :
+         {Case{"link into the e-mail", email, link, true}, Case{"number into the e-mail", email, "i1234567890", true},
+          Case{"link into the e-mail, no Return", email, link, false},
+          Case{"link into the password", password, link, true},
+          Case{"number into the password", password, "i1234567890", true},
+          Case{"link into the password, no Return", password, link, false},
+          Case{"stalled in the password, no Return", password, link, false, linkWhole},
+          Case{"stalled in the password", password, link, true, linkWhole},
+          Case{"stalled in the e-mail", email, link, true, linkWhole}}) {
         SCOPED_TRACE(c.name);
         c.field->setFocus();
         ASSERT_TRUE(waitUntil([&] { return c.field->hasFocus(); }));
-        typeAt(QString::fromLatin1(c.scanned), 8ms);
+        const QString scanned = QString::fromLatin1(c.scanned);
+        typeAt(scanned.left(1), 8ms);
         // The keys that reached the field put away the last scan's note.
         EXPECT_FALSE(note->isVisible());
+        if (c.stalledAfter > 0) {
+            keys(scanned.mid(1, c.stalledAfter - 1), 8ms);
+            ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }));
+            keys(scanned.mid(c.stalledAfter), 8ms);
+        }
+        else {
+            keys(scanned.mid(1), 8ms);
+        }
         if (c.withReturn) {
             QTest::keyClick(window.windowHandle(), Qt::Key_Return);
         }

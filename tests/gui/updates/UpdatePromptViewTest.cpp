@@ -21,6 +21,7 @@
 
 #include "UpdateFixture.h"
 #include "gui/shell/AppDelegate.h"
+#include "support/gui/ShownText.h"
 
 namespace postwick::gui::updates {
 namespace {
@@ -32,7 +33,7 @@ using test::ArchiveEntry;
 struct Seen {
     std::string phaseArea; // the visible line of the phase area, "" for none
     bool indeterminate = false;
-    std::string left;
+    std::string left; // the buttons' texts as they are drawn
     bool leftEnabled = false;
     std::string right;
     bool rightEnabled = false;
@@ -89,9 +90,9 @@ protected:
         result.indeterminate = bar->isVisibleTo(prompt) && bar->maximum() == 0;
         auto* left = find<QPushButton>("laterPushButton");
         auto* right = find<QPushButton>("updatePushButton");
-        result.left = left->text().toStdString();
+        result.left = test::shownText(left->text()).toStdString();
         result.leftEnabled = left->isEnabled();
-        result.right = right->text().toStdString();
+        result.right = test::shownText(right->text()).toStdString();
         result.rightEnabled = right->isEnabled();
         return result;
     }

@@ -1513,9 +1513,12 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAfterTheCarrierBought_FoundRecorde
     EXPECT_TRUE(
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
     expectBanner("Success!", true);
-    // The lost answer is in the error log; no alert stood in front of the outcome.
+    // The lost answer is in the error log, and after it what became of the label; no alert
+    // stood in front of the outcome.
     EXPECT_EQ(lastErrorContext(), "Buy & Print");
-    EXPECT_THAT(errorLog->entries().front().detail, HasSubstr("reset"));
+    ASSERT_TRUE(waitUntil([&] { return errorLog->entries().size() >= 2; }));
+    EXPECT_THAT(errorLog->entries().at(1).detail, HasSubstr("reset"));
+    EXPECT_THAT(errorLog->entries().front().detail, HasSubstr("was found at the carrier"));
     EXPECT_EQ(alerts(), alertsBefore);
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 

@@ -60,6 +60,7 @@
 #include "support/gui/EventWaits.h"
 #include "support/gui/PatientTimings.h"
 #include "support/gui/QuitWaitWatch.h"
+#include "support/gui/ShownText.h"
 
 namespace postwick::app {
 namespace {
@@ -189,7 +190,7 @@ QPushButton* quitAndRelaunchButton(const ChildApplication& app)
         return nullptr;
     }
     auto* button = updateSheet(app)->findChild<QPushButton*>(QStringLiteral("updatePushButton"));
-    return button->text() == QStringLiteral("Quit & Relaunch") ? button : nullptr;
+    return test::shownText(button->text()) == QStringLiteral("Quit & Relaunch") ? button : nullptr;
 }
 
 // "<finishing text>|<note>|placed" or "|unplaced": whether it sits whole and centred on its screen.
@@ -346,6 +347,19 @@ protected:
         request.headers = {{"Content-Type", "application/json"}};
         request.body = body.dump();
         ASSERT_EQ(m_transport.send(request).status, 200) << path;
+    }
+
+    // Whether a request waits at the stand-in's gate within a minute.
+    [[nodiscard]] bool heldAtTheStandIn()
+    {
+        platform::HttpRequest request;
+        request.url = m_sandbox.origin("carrier-api") + "/__control/held?count=1&ms=3000";
+        for (int asked = 0; asked < 20; ++asked) {
+            if (nlohmann::json::parse(m_transport.send(request).body).value("held", 0) >= 1) {
+                return true;
+            }
+        }
+        return false;
     }
 
     [[nodiscard]] int purchasesAtTheStandIn()
@@ -583,6 +597,45 @@ TEST_F(QuitTeardownTest, FedexHeldAtTheWindowsCloseOrRelaunch_LabelAndInvoiceSto
 // Quit & Relaunch with nothing bought, as before: the helper starts at once and the program
 // ends; a helper that cannot start leaves the program running with the update ready, and the
 // error log says why.
+// The carrier bought and the answer was lost; the program is told to end while it asks the
+// carrier's list, which does not answer. It ends within seconds, leaving the purchase's entry and
+// what it knew in the error log; the next start finds the label and records it.
+TEST_F(QuitTeardownTest, LostAnswerBeingCheckedAtSigterm_EndsWithinSecondsAndTheNextStartRecordsIt)
+{
+    carrierControl("/__control/faults",
+                   {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"status", 502}, {"times", 1}});
+    carrierControl("/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+    std::vector<std::string> variables = m_childVariables;
+    variables.push_back(std::string(carrierVariable) + "=usps");
+    variables.push_back(std::string(wayVariable) + "=signal");
+    test::ChildTestProcess child("QuitTeardownChild.BuysAndQuits", variables);
+    ASSERT_EQ(child.readLine(240s), std::optional<std::string>("buying"));
+    // The check's look-up of the rate waits at the gate.
+    ASSERT_TRUE(heldAtTheStandIn());
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const std::optional<std::string> waiting = child.readLine(90s);
+    ASSERT_TRUE(waiting);
+    EXPECT_THAT(*waiting, ::testing::StartsWith("waiting Finishing the label for Ann Lee"));
+    EXPECT_EQ(child.readLine(60s), std::optional<std::string>("ended"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
+    expectEndedWell(child);
+    carrierControl("/__control/release", nlohmann::json::object());
+    EXPECT_TRUE(rows().empty());
+    const std::vector<std::string> said = errorDetails("Buy & Print");
+    ASSERT_FALSE(said.empty());
+    EXPECT_THAT(said.front(),
+                ::testing::HasSubstr("when Postwick closed; Postwick looks it up again at the next start"));
+
+    test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+    EXPECT_EQ(next.readLine(240s),
+              std::optional<std::string>("banner A label for Ann Lee bought before Postwick closed was found and "
+                                         "recorded — print it from My Mailing Log."));
+    ASSERT_TRUE(next.waitForExit(60s));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(purchasesAtTheStandIn(), 1);
+}
+
 TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)
 {
     for (const bool helperFails : {false, true}) {

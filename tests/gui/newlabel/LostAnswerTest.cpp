@@ -209,42 +209,74 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
 }
 
 // Nothing listed a minute after the failure is said as "not bought", and the clerk buys the
-// parcel again; the carrier completes the first request later. Its label is still found,
-// recorded beside the second and said, so that one can be refunded; each press keeps its own.
+// parcel again, whose answer is lost too; the carrier completes the first request later, after
+// the second press or before its check. Each press keeps its own entry and label: the first
+// label is still found, recorded beside the second and said, so that one can be refunded.
 TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsRecordedAndSaid)
 {
     SignedInWindow window(*this);
-    scanAndRate(window, "55555");
-    const std::string rateId = *window.page()->model().selectedRateID();
-    carrierControl("POST", "/__control/faults",
-                   {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
-    buy(window);
-    EXPECT_EQ(shownBanner(*window.page()), label::RequestedPurchase::notBoughtText);
-    // Said, but kept until the carrier's list has settled.
-    EXPECT_EQ(requestEntries(), 1u);
+    for (const bool beforeTheSecondCheck : {false, true}) {
+        SCOPED_TRACE(beforeTheSecondCheck ? "listed before the second press's check" : "listed after it");
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        state->labelRecovery().setLookUpInterval(state::LabelRecovery::lookUpInterval);
+        const std::size_t rowsBefore = rows();
+        scanAndRate(window, "55555");
+        const std::string rateId = *window.page()->model().selectedRateID();
+        carrierControl("POST", "/__control/faults",
+                       {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
+        buy(window);
+        EXPECT_EQ(shownBanner(*window.page()), label::RequestedPurchase::notBoughtText);
+        // Said, but kept until the carrier's list has settled.
+        EXPECT_EQ(requestEntries(), 1u);
 
-    // The clerk buys it again; this answer is lost too, after the carrier bought.
-    ASSERT_TRUE(buyEnabled(*window.page()));
-    boughtThenAnswerLost();
-    buy(window);
-    EXPECT_EQ(shownBanner(*window.page()), "Success!");
-    ASSERT_EQ(rows(), 1u);
-
-    // The first request's label arrives at the carrier after all.
-    carrierControl("POST", "/__control/transactions",
-                   nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
-    std::set<std::string> both;
-    for (const auto& listed : listOfRate(rateId)) {
-        both.insert(listed.value("object_id", ""));
+        // The first request's label arrives at the carrier.
+        std::string late;
+        const auto listLate = [&] {
+            std::set<std::string> before;
+            for (const auto& listed : listOfRate(rateId)) {
+                before.insert(listed.value("object_id", ""));
+            }
+            carrierControl(
+                "POST", "/__control/transactions",
+                nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+            for (const auto& listed : listOfRate(rateId)) {
+                if (!before.contains(listed.value("object_id", ""))) {
+                    late = listed.value("object_id", "");
+                }
+            }
+        };
+        if (beforeTheSecondCheck) {
+            listLate();
+        }
+        // The clerk buys it again; this answer is lost too, after the carrier bought.
+        ASSERT_TRUE(buyEnabled(*window.page()));
+        boughtThenAnswerLost();
+        buy(window);
+        EXPECT_EQ(shownBanner(*window.page()), "Success!");
+        ASSERT_EQ(rows(), rowsBefore + 1);
+        const std::set<std::string> second = loggedTransactions();
+        if (!beforeTheSecondCheck) {
+            listLate();
+        }
+        std::set<std::string> both;
+        for (const auto& listed : listOfRate(rateId)) {
+            both.insert(listed.value("object_id", ""));
+        }
+        ASSERT_EQ(both.size(), 2u);
+        state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
+        ASSERT_TRUE(waitUntil([&] { return rows() == rowsBefore + 2 && requestEntries() == 0; }));
+        std::set<std::string> logged = loggedTransactions();
+        for (const std::string& id : both) {
+            EXPECT_EQ(logged.erase(id), 1u) << id;
+        }
+        EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+        ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
+        EXPECT_THAT(shownBanner(*window.page()), HasSubstr("refund one"));
+        EXPECT_FALSE(window.page()->model().banner()->ok);
+        // The second press recorded and printed a label of its own, not the first one's.
+        ASSERT_FALSE(late.empty());
+        EXPECT_FALSE(second.contains(late));
     }
-    ASSERT_EQ(both.size(), 2u);
-    state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
-    ASSERT_TRUE(waitUntil([&] { return rows() == 2 && requestEntries() == 0; }));
-    EXPECT_EQ(loggedTransactions(), both);
-    EXPECT_EQ(carrierCount("POST /transactions/"), 2);
-    ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
-    EXPECT_THAT(shownBanner(*window.page()), HasSubstr("refund one"));
-    EXPECT_FALSE(window.page()->model().banner()->ok);
 }
 
 } // namespace postwick::gui::newlabel

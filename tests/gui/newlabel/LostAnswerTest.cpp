@@ -165,8 +165,9 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
 }
 
 // The carrier bought, the answer was lost, and its list stays unreadable for the check's
-// minute: nothing buys that parcel again, on this page (rated anew) nor after a Sign Out, until
-// the look-up that goes on in the background finds the label, records it and says so.
+// minute and the sign-in's look-up: nothing buys that parcel again, on this page (rated anew)
+// nor after a Sign Out, until the look-up that goes on in the background finds the label,
+// records it and says so.
 TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLookUpFindsIt)
 {
     SignedInWindow window(*this);
@@ -178,13 +179,11 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
                    {{"method", "GET"},
                     {"path", "/transactions"},
                     {"status", 503},
-                    {"times", static_cast<int>(state::LabelRecovery::checkPauses.size())}});
+                    {"times", static_cast<int>(state::LabelRecovery::checkPauses.size()) + 1}});
     buy(window);
     EXPECT_EQ(shownBanner(*window.page()), label::RequestedPurchase::stillUnknownText);
     EXPECT_EQ(requestEntries(), 1u);
 
-    // The background look-up's list request waits at the gate while the clerk tries again.
-    holdTheList();
     window.press("validatePushButton");
     ASSERT_TRUE(waitUntil([&] { return window.page()->model().selectedRateID().has_value(); }));
     buy(window);
@@ -197,10 +196,13 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
     buy(window);
     EXPECT_EQ(shownBanner(next), label::HandedOverPurchase::stillAsking(buyer));
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    // The sign-in's look-up could not read the list either.
+    ASSERT_TRUE(waitUntil([&] {
+        return carrierCount("GET /transactions") == static_cast<int>(state::LabelRecovery::checkPauses.size()) + 1;
+    }));
+    EXPECT_EQ(rows(), 0u);
 
     state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
-    ASSERT_TRUE(listHeld());
-    carrierControl("POST", "/__control/release", nlohmann::json::object());
     ASSERT_TRUE(waitUntil([&] { return rows() == 1 && requestEntries() == 0; }));
     ASSERT_TRUE(waitUntil([&] { return !buyEnabled(next); }));
     EXPECT_EQ(shownReference(next), "");

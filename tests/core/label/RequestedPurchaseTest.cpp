@@ -227,3 +227,38 @@ TEST(RequestedPurchaseTest, MayHaveBought_ByFailure)
 }
 
 } // namespace
+
+// Of two labels of one rate, each open entry takes its own, the newest press the newest label;
+// a label logged already is nobody's to record again.
+TEST(RequestedPurchaseTest, Claimable_EachOpenEntryOfTheRateTakesItsOwnLabel)
+{
+    const std::vector<shipping::ShippoTransaction> listed{
+        dated(transaction("older", "SUCCESS"), "2026-12-15T10:00:00Z"),
+        transaction("queued", "QUEUED"),
+        dated(transaction("newer", "SUCCESS"), "2026-12-15T10:05:00Z"),
+        dated(transaction("logged", "SUCCESS"), "2026-12-15T10:09:00Z"),
+    };
+    const auto logged = [](const std::string& id) { return id == "logged"; };
+    struct Case {
+        std::string name;
+        std::size_t newerOpen;
+        std::size_t olderOpen;
+        std::vector<std::string> taken;
+    };
+    const std::vector<Case> cases{
+        {"alone: every label not logged", 0, 0, {"queued", "newer", "older"}},
+        {"the newest of two: the newest label", 0, 1, {"queued", "newer"}},
+        {"the older of two: the older label", 1, 0, {"queued", "older"}},
+        {"three entries, two labels: the oldest takes none", 2, 0, {"queued"}},
+    };
+    for (const Case& c : cases) {
+        const RequestedPurchase::Claimable claim =
+            RequestedPurchase::claimable(listed, c.newerOpen, c.olderOpen, logged);
+        std::vector<std::string> taken;
+        for (const auto& t : claim.transactions) {
+            taken.push_back(t.objectId);
+        }
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_TRUE(claim.anyLogged) << c.name;
+    }
+}

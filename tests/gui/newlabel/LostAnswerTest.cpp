@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,6 +73,17 @@ protected:
             return "";
         }
         return page.findChild<QLabel*>(QStringLiteral("bannerLabel"))->text().toStdString();
+    }
+
+    // A picture of the window the page is in, for a person to look at.
+    static void keepPicture(const NewLabelView& page, const QString& name)
+    {
+        // The layout takes a changed banner's lines on a later turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(page.window()->grab().save(folder.filePath(name + QStringLiteral(".png"))));
     }
 
     [[nodiscard]] static bool buyEnabled(const NewLabelView& page)
@@ -156,6 +168,7 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
     EXPECT_TRUE(next.model().rates().empty());
     EXPECT_EQ(shownReference(next), "");
     EXPECT_THAT(shownBanner(next), HasSubstr(label::RequestedPurchase::foundNotice(buyer, false)));
+    keepPicture(next, QStringLiteral("lost-answer-found"));
     window.press("buyPushButton");
     QCoreApplication::processEvents();
 
@@ -195,6 +208,7 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
     scanAndRate(window, "55555");
     buy(window);
     EXPECT_EQ(shownBanner(next), label::HandedOverPurchase::stillAsking(buyer));
+    keepPicture(next, QStringLiteral("lost-answer-still-asking"));
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     // The sign-in's look-up could not read the list either.
     ASSERT_TRUE(waitUntil([&] {

@@ -190,6 +190,11 @@ QPushButton* quitAndRelaunchButton(const ChildApplication& app)
         return nullptr;
     }
     auto* button = updateSheet(app)->findChild<QPushButton*>(QStringLiteral("updatePushButton"));
+    // A picture of the prompt as it offers the relaunch.
+    const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
+    if (folder.mkpath(QStringLiteral("."))) {
+        (void)updateSheet(app)->grab().save(folder.filePath(QStringLiteral("update-prompt-ready.png")));
+    }
     return test::shownText(button->text()) == QStringLiteral("Quit & Relaunch") ? button : nullptr;
 }
 

@@ -272,7 +272,7 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     // A purchase of this parcel still runs, or its outcome is still unknown: a second would
     // pay for a second label.
-    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order)) {
+    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order, m_state.clock().now())) {
         setBanner(Banner{*refused, false});
         co_return;
     }

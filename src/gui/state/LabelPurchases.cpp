@@ -7,6 +7,7 @@
 
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/platform/CancellationToken.h"
 #include "core/stores/PendingLabelJournal.h"
 
@@ -94,7 +95,8 @@ stores::RequestedLabel& LabelPurchases::entry(const Ticket& ticket)
     return record->entry;
 }
 
-std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order) const
+std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order,
+                                                   std::chrono::system_clock::time_point now) const
 {
     const Parcel parcel = parcelOf(order);
     for (const Record& record : m_records) {
@@ -107,7 +109,10 @@ std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot
         case Stage::InFlight:
             return label::HandedOverPurchase::stillBeingBought(record.name.toStdString());
         case Stage::Unknown:
-            return label::HandedOverPurchase::stillAsking(record.name.toStdString());
+            if (!label::RequestedPurchase::settled(record.entry, now)) {
+                return label::HandedOverPurchase::stillAsking(record.name.toStdString());
+            }
+            break;
         case Stage::NotBoughtYet:
             // Said not bought: the clerk may buy it again; a label found later is said to be a
             // possible second one.

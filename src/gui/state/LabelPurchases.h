@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -127,8 +128,11 @@ public:
 
     // Why Buy & Print may not buy this order now: a purchase of the same parcel (its non-empty
     // reference, else its recipient and address) or of the same rate is in flight, or its
-    // outcome is unknown. Nothing when it may.
-    [[nodiscard]] std::optional<std::string> refusal(const label::PurchaseSnapshot& order) const;
+    // outcome is unknown. Nothing when it may; also once an unknown one is past the time by which
+    // the carrier has settled every purchase, when what is still unknown has been said in the
+    // error log and the clerk looks in the carrier's label history.
+    [[nodiscard]] std::optional<std::string> refusal(const label::PurchaseSnapshot& order,
+                                                     std::chrono::system_clock::time_point now) const;
 
     // Sets the press's outcome; the ticket is closed. The one place a press ends.
     void conclude(Ticket& ticket, Outcome outcome);

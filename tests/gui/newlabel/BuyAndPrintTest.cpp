@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include "SignedInFixture.h"
+#include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
 #include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
@@ -1784,6 +1785,26 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
             }
         }
     }
+}
+
+// An earlier run's purchase of the parcel that the carrier cannot be asked about (its buying key
+// is gone): Buy & Print of that parcel refuses while the carrier may still be buying it, and not
+// for ever once that time is past and the entry has been said.
+TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEntryNotCheckable_RefusedUntilItHasSettled)
+{
+    leftByAnEarlierRun("rate-gone", "shippo_test_0000000000000000000000000000000000000000");
+    startAgainAndLookUp();
+    model->setShipDate(std::chrono::system_clock::now());
+    domesticRated();
+    model->setReference("INV-9");
+    run(model->buyAndPrint());
+    expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
 }
 
 // A look-up while this run buys the same rate would take this run's label for the earlier

@@ -349,8 +349,9 @@ private:
     // Purchase steps.
     [[nodiscard]] label::PurchaseSnapshot purchaseSnapshot(const shipping::ShippoRate& rate) const;
     // Writes the row; why it could not be written (logged), and whether it is kept on the disk
-    // for a later try.
-    [[nodiscard]] QCoro::Task<std::optional<label::Purchase::NotSaved>> insertRecord(stores::ShipmentRecord record);
+    // for a later try. Stored or kept, the press's journal entry goes.
+    [[nodiscard]] QCoro::Task<std::optional<label::Purchase::NotSaved>>
+    insertRecord(stores::ShipmentRecord record, const state::LabelPurchases::Ticket& ticket);
     // A bought label that cannot be printed now: recorded without its bytes, its rate taken away.
     // Recorded unprinted, or bought and not recorded (neither stored nor kept).
     QCoro::Task<state::LabelPurchases::Outcome> recordUnprintedLabel(label::PurchaseSnapshot order,

@@ -114,7 +114,8 @@ label::PurchaseSnapshot NewLabelModel::purchaseSnapshot(const shipping::ShippoRa
     return order;
 }
 
-QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecord(stores::ShipmentRecord record)
+QCoro::Task<std::optional<label::Purchase::NotSaved>>
+NewLabelModel::insertRecord(stores::ShipmentRecord record, const state::LabelPurchases::Ticket& ticket)
 {
     std::optional<label::Purchase::NotSaved> notSaved;
     try {
@@ -122,6 +123,7 @@ QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecor
         // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
         // logged already is no failure.
         (void)m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
+        m_state.labelPurchases().recorded(ticket);
         co_return std::nullopt;
     }
     catch (const std::exception& error) {
@@ -136,6 +138,7 @@ QCoro::Task<std::optional<label::Purchase::NotSaved>> NewLabelModel::insertRecor
         auto keep = [&journal, record] { journal.keep(record); };
         co_await inBackground(keep);
         notSaved->kept = true;
+        m_state.labelPurchases().recorded(ticket);
         m_state.pendingLabels().retryKept();
     }
     catch (const std::exception& keepError) {
@@ -149,12 +152,9 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
                                                                                 std::exception_ptr failure,
                                                                                 state::LabelPurchases::Ticket& ticket)
 {
-    const std::optional<label::Purchase::NotSaved> insertFailure =
-        co_await insertRecord(label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()));
+    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(
+        label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()), ticket);
     const bool recorded = !insertFailure || insertFailure->kept;
-    if (recorded) {
-        m_state.labelPurchases().recorded(ticket);
-    }
     // That rate is bought: pressing Buy again would pay for a second label.
     withdrawRate(order.rate.objectId);
     try {
@@ -416,13 +416,10 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordAndPrint(label:
     }
     const stores::ShipmentRecord row =
         label::Purchase::record(order, transaction, labelBytes, customsPDF, m_state.clock());
-    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row);
+    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row, ticket);
     // Neither stored nor kept: the entry stays for the look-up, which records the label once
     // there is room.
     const bool recorded = !insertFailure || insertFailure->kept;
-    if (recorded) {
-        m_state.labelPurchases().recorded(ticket);
-    }
     if (order.carrier != Carrier::Usps && !invoiceUrl.empty()) {
         auto fetch = [&client, cancel, invoiceUrl] { return client.downloadLabel(invoiceUrl, cancel.get()); };
         try {

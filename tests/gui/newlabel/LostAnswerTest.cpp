@@ -2,6 +2,7 @@
 // stand-in buys (or not) and then fails the answer, its list of the rate held or unreadable
 // while the clerk goes on, signs out, scans the same invoice again and presses Buy & Print.
 // Each road ends with one purchase per press the clerk meant and one row per label bought.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -132,6 +133,29 @@ protected:
         return answer && answer->status == 200 ? nlohmann::json::parse(answer->body)["results"] : nlohmann::json();
     }
 
+    // The lasting error-log entries that name a label recorded but not printed.
+    [[nodiscard]] std::size_t saidNotPrinted()
+    {
+        QCoreApplication::processEvents();
+        const auto& entries = errorLog->entries();
+        return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.detail.find("recorded in My Mailing Log, not printed") != std::string::npos;
+        }));
+    }
+
+    // Whether the label of the row of that transaction reached the Zebra queue.
+    [[nodiscard]] bool printedOnTheZebra(const std::string& transactionId) const
+    {
+        for (const auto& row : log->rows("", 100)) {
+            if (row.transactionID == transactionId) {
+                const std::optional<std::string> label = log->zpl(row.id);
+                return label && test::waitForSpooledJob(test::spooledJobsFolder("zebra"),
+                                                        printing::LabelPrinter::preparedZPL(*label, true));
+            }
+        }
+        return false;
+    }
+
     [[nodiscard]] std::set<std::string> loggedTransactions() const
     {
         std::set<std::string> ids;
@@ -174,6 +198,8 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
 
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     EXPECT_EQ(rows(), 1u);
+    // Not printed, and said so where it lasts.
+    EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 }
 
@@ -222,6 +248,7 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
     EXPECT_EQ(shownReference(next), "");
     EXPECT_THAT(shownBanner(next), HasSubstr(label::RequestedPurchase::foundNotice(buyer, false)));
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
 }
 
 // Nothing listed a minute after the failure is said as "not bought", and the clerk buys the
@@ -236,6 +263,7 @@ TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsReco
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
         state->labelRecovery().setLookUpInterval(state::LabelRecovery::lookUpInterval);
         const std::size_t rowsBefore = rows();
+        const std::size_t notPrintedBefore = saidNotPrinted();
         scanAndRate(window, "55555");
         const std::string rateId = *window.page()->model().selectedRateID();
         carrierControl("POST", "/__control/faults",
@@ -289,9 +317,17 @@ TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsReco
         ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
         EXPECT_THAT(shownBanner(*window.page()), HasSubstr("refund one"));
         EXPECT_FALSE(window.page()->model().banner()->ok);
-        // The second press recorded and printed a label of its own, not the first one's.
+        // The second press recorded and printed a label of its own, not the first one's; the
+        // first is said not printed where it lasts.
         ASSERT_FALSE(late.empty());
         EXPECT_FALSE(second.contains(late));
+        for (const std::string& id : both) {
+            if (id != late) {
+                EXPECT_TRUE(second.contains(id)) << id;
+                EXPECT_TRUE(printedOnTheZebra(id)) << id;
+            }
+        }
+        EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == notPrintedBefore + 1; }));
     }
 }
 

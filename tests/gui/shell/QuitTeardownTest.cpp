@@ -639,6 +639,8 @@ TEST_F(QuitTeardownTest, LostAnswerBeingCheckedAtSigterm_EndsWithinSecondsAndThe
     ASSERT_TRUE(next.waitForExit(60s));
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(purchasesAtTheStandIn(), 1);
+    // Not printed, and said so where it lasts.
+    EXPECT_THAT(errorDetails("Buy & Print").front(), ::testing::HasSubstr("recorded in My Mailing Log, not printed"));
 }
 
 TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)

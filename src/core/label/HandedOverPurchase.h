@@ -38,6 +38,9 @@ struct HandedOverPurchase final {
                                                   std::string_view notes, Moment moment = Moment::SignOut);
     // Buy & Print refused while a purchase of the same parcel (reference or rate) is in flight.
     [[nodiscard]] static std::string stillBeingBought(std::string_view recipientName);
+    // Buy & Print refused for a rate an earlier press used: a rate is bought by one press only.
+    static constexpr std::string_view rateUsedText =
+        "This rate was used by an earlier press of Buy & Print — get rates again before buying.";
     // Buy & Print refused while the carrier has not said what became of a purchase of the parcel.
     [[nodiscard]] static std::string stillAsking(std::string_view recipientName);
     // The label was bought but could not be fetched or printed: its own page's banner, said of it.

@@ -1,6 +1,6 @@
 #include "core/label/RequestedPurchase.h"
 
-#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "core/Error.h"
@@ -9,7 +9,6 @@
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Case.h"
-#include "core/text/Dates.h"
 
 namespace postwick::label {
 
@@ -46,27 +45,18 @@ bool RequestedPurchase::settled(const stores::RequestedLabel& entry, std::chrono
     return entry.row.createdAt <= now - settleTime;
 }
 
-namespace {
-
-// Whether the transaction is dated more than the clocks' disagreement before the entry. A date
-// that does not read cannot show that, so such a transaction counts as the entry's.
-bool earlierAttempt(const shipping::ShippoTransaction& transaction, const stores::RequestedLabel& entry)
-{
-    const auto created = transaction.objectCreated ? text::parseIso8601(*transaction.objectCreated) : std::nullopt;
-    // A parsed date lies well inside the clock's range, so adding the skew cannot overflow;
-    // createdAt comes from a file and is only compared.
-    return created && *created + RequestedPurchase::clockSkew < entry.row.createdAt;
-}
-
-} // namespace
-
 RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedLabel& entry,
                                                         const std::vector<shipping::ShippoTransaction>& transactions,
-                                                        bool listCut, bool settled, bool buyingToken)
+                                                        bool listCut, bool settled, bool buyingToken,
+                                                        const std::function<bool(const std::string&)>& logged)
 {
     Findings found;
     bool pending = false;
+    std::set<std::string> seen;
     for (const shipping::ShippoTransaction& transaction : transactions) {
+        if (!transaction.objectId.empty() && !seen.insert(transaction.objectId).second) {
+            continue;
+        }
         const std::string status = text::asciiUpper(transaction.status);
         const bool live = status == "SUCCESS" || status == "QUEUED" || status == "WAITING";
         if (!transaction.rate || transaction.rate->empty()) {
@@ -79,14 +69,15 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
             continue;
         }
         if (status == "SUCCESS" && !transaction.objectId.empty()) {
-            found.bought.push_back(transaction);
+            if (logged(transaction.objectId)) {
+                found.recorded = true;
+            }
+            else {
+                found.bought.push_back(transaction);
+            }
         }
         else if (live) {
             pending = true;
-        }
-        else if (earlierAttempt(transaction, entry)) {
-            // Refused or refunded before this entry was made: another press's outcome, not this one's.
-            continue;
         }
         else if (status == "ERROR") {
             found.refused = transaction.failureText();
@@ -98,11 +89,12 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     if (pending || listCut) {
         found.askAgain = true;
         found.stuck = pending && settled;
+        found.recorded = false;
         found.refused.reset();
         found.notPrintable.clear();
         return found;
     }
-    if (!found.bought.empty()) {
+    if (!found.bought.empty() || found.recorded) {
         found.refused.reset();
         return found;
     }
@@ -120,35 +112,6 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     found.nothingBought = settled;
     found.askAgain = !settled;
     return found;
-}
-
-RequestedPurchase::Claimable RequestedPurchase::claimable(const std::vector<shipping::ShippoTransaction>& transactions,
-                                                          std::size_t newerOpen, std::size_t olderOpen,
-                                                          const std::function<bool(const std::string&)>& logged)
-{
-    Claimable claim;
-    std::vector<shipping::ShippoTransaction> bought;
-    for (const shipping::ShippoTransaction& transaction : transactions) {
-        if (!transaction.objectId.empty() && logged(transaction.objectId)) {
-            claim.anyLogged = true;
-            continue;
-        }
-        if (text::asciiUpper(transaction.status) == "SUCCESS" && !transaction.objectId.empty()) {
-            bought.push_back(transaction);
-            continue;
-        }
-        claim.transactions.push_back(transaction);
-    }
-    // ISO 8601 times of one service compare as text; an undated one counts as the oldest.
-    std::stable_sort(bought.begin(), bought.end(), [](const auto& a, const auto& b) {
-        return a.objectCreated.value_or("") > b.objectCreated.value_or("");
-    });
-    for (std::size_t i = newerOpen; i < bought.size(); ++i) {
-        if (i == newerOpen || olderOpen == 0) {
-            claim.transactions.push_back(bought[i]);
-        }
-    }
-    return claim;
 }
 
 stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& entry,
@@ -174,12 +137,12 @@ std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool 
 Purchase::Outcome RequestedPurchase::foundOutcome(const stores::RequestedLabel& entry, bool earlierRun, bool printed)
 {
     if (entry.notBoughtYet) {
-        return {"The label for " + entry.recipientName +
-                    " was bought after all; it is recorded in My Mailing Log. If you bought it again, refund one "
-                    "from My Mailing Log.",
+        return {"The label for " + entry.recipientName + " was bought after all; it is recorded in My Mailing Log" +
+                    (printed ? " and was printed" : ", not printed — print it from there") +
+                    ". If you bought it again, refund one from My Mailing Log.",
                 false};
     }
-    return {foundNotice(entry.recipientName, earlierRun, printed), true};
+    return {foundNotice(entry.recipientName, earlierRun, printed), printed};
 }
 
 std::string RequestedPurchase::checkingText(std::string_view recipientName)
@@ -225,11 +188,6 @@ std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& e
     return "The label for " + entry.recipientName + " (rate " + entry.rateId + ") " +
            (earlierRun ? "that was being bought when Postwick closed" : "whose answer was lost") +
            " was not bought: the carrier has no purchase of that rate.";
-}
-
-std::string RequestedPurchase::refusedText(const stores::RequestedLabel& entry, std::string_view message)
-{
-    return "The label for " + entry.recipientName + " was not bought (" + std::string(message) + ")";
 }
 
 std::string RequestedPurchase::stuckText(const stores::RequestedLabel& entry)

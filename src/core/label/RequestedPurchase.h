@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -28,9 +27,6 @@ struct RequestedPurchase final {
     // Well past the purchase's own limits (a minute for the request, its ten status reads with
     // theirs): a rate with no transaction by then was not bought.
     static constexpr std::chrono::hours settleTime{1};
-    // How far the carrier's clock and this desk's may disagree: a refusal or refund dated more
-    // than this before the entry belongs to an earlier attempt at the same rate.
-    static constexpr std::chrono::minutes clockSkew{5};
 
     // The entry for the order about to be bought with the named key, dated now.
     [[nodiscard]] static stores::RequestedLabel entry(const PurchaseSnapshot& order, std::string keyName,
@@ -44,10 +40,13 @@ struct RequestedPurchase final {
     // range is compared, never subtracted.
     [[nodiscard]] static bool settled(const stores::RequestedLabel& entry, std::chrono::system_clock::time_point now);
 
-    // What the carrier's transactions of the entry's rate come to.
+    // What the carrier's transactions of the entry's rate come to. A rate is bought by one press
+    // only, so everything the carrier lists for it is that one entry's.
     struct Findings {
-        // Labels bought: each gets its row (unless the log has it already).
+        // Labels bought and not in the log yet: each gets its row.
         std::vector<shipping::ShippoTransaction> bought;
+        // A label of the rate is in the log already: its row was stored, only its entry was left.
+        bool recorded = false;
         // Still being bought, a list cut short, or too early to say that nothing was: ask again later.
         bool askAgain = false;
         // A purchase still in progress after the settle time: said once, the entry stays.
@@ -64,25 +63,13 @@ struct RequestedPurchase final {
     };
     // `listCut`: the client stopped at its page limit. `settled`: no purchase of the rate can
     // still be on its way. `buyingToken`: asked with the token the entry was bought with.
-    // A purchase listed without a rate keeps the question open; a refusal or refund dated
-    // before the entry (beyond clockSkew) is an earlier attempt's and says nothing of this one.
+    // `logged`: whether the mailing log holds that transaction. A transaction listed twice
+    // counts once; one of another rate (a list that ignored its filter) not at all; a live
+    // purchase that names no rate keeps the question open.
     [[nodiscard]] static Findings findings(const stores::RequestedLabel& entry,
                                            const std::vector<shipping::ShippoTransaction>& transactions, bool listCut,
-                                           bool settled, bool buyingToken);
-
-    // Of the carrier's transactions of an entry's rate, those its look-up may take as its own:
-    // none whose row is logged already (another press's label, or its own stored earlier), and
-    // of the labels bought, newest first, the one after those that the `newerOpen` entries of
-    // the same rate begun after it stand for (with no older one open, every one after them). A
-    // press whose answer was just lost is the newest, and its label most likely the newest too.
-    struct Claimable {
-        std::vector<shipping::ShippoTransaction> transactions;
-        // Some label of the rate is logged already: "nothing bought" cannot be said of it.
-        bool anyLogged = false;
-    };
-    [[nodiscard]] static Claimable claimable(const std::vector<shipping::ShippoTransaction>& transactions,
-                                             std::size_t newerOpen, std::size_t olderOpen,
-                                             const std::function<bool(const std::string&)>& logged);
+                                           bool settled, bool buyingToken,
+                                           const std::function<bool(const std::string&)>& logged);
 
     // The row of a label found for the entry: the entry's fields, then the transaction's.
     [[nodiscard]] static stores::ShipmentRecord record(const stores::RequestedLabel& entry,
@@ -92,7 +79,7 @@ struct RequestedPurchase final {
 
     // What the New Label page says about a label found and recorded: bought by an earlier run,
     // or by this one after its answer was lost; already printed, or to print; or said not bought
-    // before it was found (then the clerk may have bought it again: not green).
+    // before it was found (then the clerk may have bought it again). Green only when printed.
     [[nodiscard]] static std::string foundNotice(std::string_view recipientName, bool earlierRun = true,
                                                  bool printed = false);
     [[nodiscard]] static Purchase::Outcome foundOutcome(const stores::RequestedLabel& entry, bool earlierRun,
@@ -103,8 +90,6 @@ struct RequestedPurchase final {
                                                 const std::optional<std::string>& labelFailure);
     // The error-log text of an entry whose rate was never bought.
     [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
-    // The carrier refused it.
-    [[nodiscard]] static std::string refusedText(const stores::RequestedLabel& entry, std::string_view message);
     // Still being bought after the settle time.
     [[nodiscard]] static std::string stuckText(const stores::RequestedLabel& entry);
     // Bought, and now in a state that gives no label (refunded).
@@ -121,10 +106,6 @@ struct RequestedPurchase final {
                                                      const shipping::ShippoTransaction& transaction);
     // A check of a lost answer that the quit stopped: what it had learned, for the error log.
     [[nodiscard]] static std::string stoppedAtQuitText(const stores::RequestedLabel& entry, bool listedNothing);
-    static constexpr std::string_view notBoughtText = "Not bought — you can buy it again.";
-    static constexpr std::string_view stillUnknownText =
-        "The carrier has not said yet whether it bought this label. Postwick keeps asking it every few minutes, "
-        "records the label in My Mailing Log if it was bought, and says so here; it is not bought again meanwhile.";
 };
 
 } // namespace postwick::label

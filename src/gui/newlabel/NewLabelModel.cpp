@@ -41,13 +41,17 @@ bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
            a.zip == b.zip && a.country == b.country;
 }
 
-// Two messages in one banner: red when either is.
+} // namespace
+
+// Two messages in one banner, each on its own line so that neither reads as part of the other:
+// red when either is.
 Banner followedBy(const Banner& first, const Banner& then)
 {
-    return {first.text + " " + then.text, first.ok && then.ok};
+    if (first.text.empty()) {
+        return then;
+    }
+    return {first.text + "\n" + then.text, first.ok && then.ok};
 }
-
-} // namespace
 
 NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     : QObject(parent)

@@ -55,6 +55,10 @@ struct Banner {
     friend bool operator==(const Banner&, const Banner&) = default;
 };
 
+// Two messages in one banner, each on its own line so that neither reads as part of the other:
+// red when either is.
+[[nodiscard]] Banner followedBy(const Banner& first, const Banner& then);
+
 // The New Label screen's state, settings, derived values and workflows. The recipient is the
 // application state's draftTo itself. Every field changes through its setter, which signals a
 // real change only and runs the field's hooks; answers that arrive after their inputs changed
@@ -368,6 +372,15 @@ private:
     // What became of a purchase nobody is at this page to see: the next clerk's page is told
     // now (Sign Out) or at the next sign-in (quit; only what still needs doing).
     void tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice);
+    // A purchase that ended without a label is told by name: on this page (or the one that
+    // follows it), and in the error log.
+    void tellEnd(const label::PurchaseSnapshot& order, state::LabelPurchases::Outcome end,
+                 const std::string& detail = {}, bool popup = false);
+    // The pressed rate is spent: while the page still shows the parcel, rates are fetched
+    // afresh, the clerk's service selected again where it is still offered. The banner stays.
+    QCoro::Task<> offerFreshRates(label::PurchaseSnapshot order);
+    // Get Rates; `keepBanner` leaves what the banner says of a purchase just ended.
+    QCoro::Task<> rate(bool intlConfirmed, bool keepBanner);
     // The steps of Buy & Print, in the order of the road.
     // The order of the selected rate, unless a purchase runs here or nothing is selected.
     [[nodiscard]] std::optional<label::PurchaseSnapshot> chosenOrder() const;

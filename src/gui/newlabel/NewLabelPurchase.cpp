@@ -13,6 +13,7 @@
 #include "core/label/AlertTexts.h"
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/PurchaseWords.h"
 #include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/label/Validation.h"
@@ -161,11 +162,15 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
         std::rethrow_exception(failure);
     }
     catch (const std::exception& error) {
-        const label::Purchase::Outcome outcome = label::Purchase::recordedBanner(error.what(), insertFailure);
+        const label::Purchase::Outcome outcome =
+            label::Purchase::recordedBanner(label::PurchaseWords::failure(error), insertFailure);
         setBanner(Banner{outcome.text, outcome.ok});
         // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
         // open now (or at the next sign-in) says it.
-        m_state.errorLog().record("Buy & Print", error, !unattended());
+        m_state.errorLog().record("Buy & Print",
+                                  Error("The label for " + state::LabelPurchases::nameOf(order).toStdString() +
+                                        " was bought but not printed: " + outcome.text),
+                                  !unattended());
         if (m_deleteWhenIdle) {
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
@@ -187,7 +192,8 @@ void NewLabelModel::resetAfterPurchase(const label::PurchaseSnapshot& order)
     if (m_state.draftTo() == order.recipient) {
         setValidationStatus("");
     }
-    m_state.clearBoughtDraft(order.recipient, order.reference);
+    // The invoice pane's "label filled" line goes with the invoice it filled.
+    m_state.clearHandedOverDraft(order.recipient, order.reference);
     if (m_weightLb == order.weightLb) {
         setWeightLb("");
     }
@@ -270,9 +276,9 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     if (!order) {
         co_return;
     }
-    // A purchase of this parcel still runs, or its outcome is still unknown: a second would
-    // pay for a second label.
-    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order, m_state.clock().now())) {
+    // Its rate was pressed before, a purchase of this parcel still runs, or its outcome is still
+    // unknown: a second would pay for a second label.
+    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order)) {
         setBanner(Banner{*refused, false});
         co_return;
     }
@@ -286,7 +292,27 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     if (requested.transaction) {
         requested.outcome = co_await recordAndPrint(*order, *requested.transaction, requested.lostAnswer, ticket);
     }
+    using Outcome = state::LabelPurchases::Outcome;
+    // A rate is bought by one press only: one that gave no label here is not offered again.
+    const bool freshRates = !unattended() && requested.outcome != Outcome::Printed &&
+                            requested.outcome != Outcome::RecordedUnprinted &&
+                            requested.outcome != Outcome::BoughtNotRecorded;
     finishPurchase(ticket, requested.outcome);
+    if (freshRates) {
+        co_await offerFreshRates(*order);
+    }
+}
+
+void NewLabelModel::tellEnd(const label::PurchaseSnapshot& order, state::LabelPurchases::Outcome end,
+                            const std::string& detail, bool popup)
+{
+    const label::Purchase::Outcome told =
+        label::PurchaseWords::told(end, state::LabelPurchases::nameOf(order).toStdString(), detail);
+    setBanner(Banner{told.text, told.ok});
+    m_state.errorLog().record("Buy & Print", Error(told.text), popup && !unattended());
+    if (unattended()) {
+        tellNextPage(order, told);
+    }
 }
 
 QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::PurchaseSnapshot order,
@@ -349,21 +375,20 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::Purchas
         incomplete->objectId = bought.transactionId();
     }
     catch (const label::RequestNotWritten& notWritten) {
-        setBanner(Banner{notWritten.what(), false});
-        m_state.errorLog().record("Buy & Print", Error(std::string(notWritten.what()) + " " + notWritten.detail()),
-                                  !unattended());
+        tellEnd(order, Outcome::NotSent, notWritten.detail(), true);
         requested.outcome = Outcome::NotSent;
         co_return requested;
     }
     catch (const std::exception& error) {
-        const bool mayHaveBought = label::RequestedPurchase::mayHaveBought(error);
-        // What became of a label that may be bought is said when the carrier has told.
-        m_state.errorLog().record("Buy & Print", error, !unattended() && !mayHaveBought);
-        if (!mayHaveBought) {
-            setBanner(Banner{error.what(), false});
+        if (!label::RequestedPurchase::mayHaveBought(error)) {
+            tellEnd(order, Outcome::Refused, label::PurchaseWords::failure(error), true);
             requested.outcome = Outcome::Refused;
             co_return requested;
         }
+        // What became of a label that may be bought is said when the carrier has told.
+        m_state.errorLog().record(
+            "Buy & Print",
+            Error(label::PurchaseWords::answerLost(state::LabelPurchases::nameOf(order).toStdString(), error)), false);
     }
     if (incomplete) {
         requested.outcome = co_await recordUnprintedLabel(order, *incomplete, failure, ticket);

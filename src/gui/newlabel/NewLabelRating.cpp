@@ -1,5 +1,6 @@
 // The New Label workflows that ask the carrier for rates: Get Rates, Weigh & Rate and the
 // paperwork sheet's rates.
+#include <algorithm>
 #include <exception>
 
 #include <QPointer>
@@ -59,6 +60,39 @@ label::RatingForm NewLabelModel::ratingForm() const
 
 QCoro::Task<> NewLabelModel::fetchRates(bool intlConfirmed)
 {
+    co_await rate(intlConfirmed, false);
+}
+
+QCoro::Task<> NewLabelModel::offerFreshRates(label::PurchaseSnapshot order)
+{
+    // A page that has moved on to another parcel keeps its rates, but never the spent one.
+    if (unattended() || m_busy || !(m_state.draftTo() == order.recipient)) {
+        if (std::any_of(m_rates.begin(), m_rates.end(),
+                        [&](const shipping::ShippoRate& offered) { return offered.objectId == order.rate.objectId; })) {
+            withdrawRate(order.rate.objectId);
+        }
+        co_return;
+    }
+    clearRates();
+    // Only when nothing more is to be asked: the clerk presses Get Rates otherwise.
+    if (label::Rating::check(ratingForm(), order.international).message) {
+        co_return;
+    }
+    const QPointer<NewLabelModel> self(this);
+    co_await rate(order.international, true);
+    if (!self || m_rates.empty()) {
+        co_return;
+    }
+    const auto same = std::find_if(m_rates.begin(), m_rates.end(), [&](const shipping::ShippoRate& offered) {
+        return offered.servicelevel.token && offered.servicelevel.token == order.rate.servicelevel.token;
+    });
+    if (same != m_rates.end()) {
+        setSelectedRateID(same->objectId);
+    }
+}
+
+QCoro::Task<> NewLabelModel::rate(bool intlConfirmed, bool keepBanner)
+{
     const label::RatingForm form = ratingForm();
     const label::RatingCheck check = label::Rating::check(form, intlConfirmed);
     if (check.message) {
@@ -71,7 +105,9 @@ QCoro::Task<> NewLabelModel::fetchRates(bool intlConfirmed)
     }
 
     setBusy(true);
-    setBanner(std::nullopt);
+    if (!keepBanner) {
+        setBanner(std::nullopt);
+    }
     clearRates();
     const QPointer<NewLabelModel> self(this);
     const std::uint64_t handoffs = m_handoffs;
@@ -98,8 +134,11 @@ QCoro::Task<> NewLabelModel::fetchRates(bool intlConfirmed)
             std::rethrow_exception(failure);
         }
         catch (const std::exception& error) {
-            setBanner(Banner{error.what(), false});
-            m_state.errorLog().record("Get Rates", error, true);
+            // What the banner says of the purchase stays; the error log says why no rates came.
+            if (!keepBanner) {
+                setBanner(Banner{error.what(), false});
+            }
+            m_state.errorLog().record("Get Rates", error, !keepBanner);
         }
         setBusy(false);
         co_return;
@@ -130,7 +169,7 @@ QCoro::Task<> NewLabelModel::fetchRates(bool intlConfirmed)
     }
     const label::RatePick pick = label::Rating::pick(kept, m_svcClass, carrier, shipment->messages);
     setSelectedRateID(pick.selectedRateID);
-    if (pick.banner) {
+    if (pick.banner && !keepBanner) {
         setBanner(Banner{*pick.banner, false});
     }
     setBusy(false);

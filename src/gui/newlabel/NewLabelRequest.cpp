@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "core/Error.h"
+#include "core/label/PurchaseWords.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/stores/ErrorLog.h"
 #include "core/stores/PendingLabelJournal.h"
@@ -29,24 +30,13 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::Purc
 {
     using Check = state::LabelRecovery::Check;
     using Outcome = state::LabelPurchases::Outcome;
-    // The rate may be bought: nothing here offers it again until the carrier has said.
-    const std::vector<shipping::ShippoRate> listed = m_rates;
-    const std::optional<std::string> selected = m_selectedRateID;
+    // The rate is spent: it is not offered again, whatever the carrier says.
     withdrawRate(order.rate.objectId);
-    const std::vector<shipping::ShippoRate> rest = m_rates;
-    setBanner(Banner{label::RequestedPurchase::checkingText(order.recipient.name), false});
+    const std::string name = state::LabelPurchases::nameOf(order).toStdString();
+    setBanner(Banner{label::RequestedPurchase::checkingText(name), false});
 
     const stores::RequestedLabel entry = m_state.labelPurchases().entry(ticket);
     const Check checked = co_await m_state.labelRecovery().check(entry);
-    const auto offerAgain = [&] {
-        // Unless the rates were fetched anew meanwhile.
-        const bool sameRates = std::equal(m_rates.begin(), m_rates.end(), rest.begin(), rest.end(),
-                                          [](const auto& a, const auto& b) { return a.objectId == b.objectId; });
-        if (sameRates) {
-            setRates(listed);
-            setSelectedRateID(selected);
-        }
-    };
     Requested requested;
     requested.lostAnswer = true;
     switch (checked.kind) {
@@ -61,20 +51,15 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::Purc
         m_state.labelPurchases().conclude(ticket, Outcome::Unknown);
         (void)m_state.labelRecovery().lookUp();
         co_return requested;
-    case Check::Kind::Refused: {
-        const std::string text = label::RequestedPurchase::refusedText(entry, checked.message);
-        m_state.errorLog().record("Buy & Print", Error(text), false);
-        setBanner(Banner{text, false});
-        offerAgain();
+    case Check::Kind::Refused:
         requested.outcome = Outcome::Refused;
+        tellEnd(order, requested.outcome, checked.message);
         co_return requested;
-    }
     case Check::Kind::NotBoughtYet:
         // Said now, and looked up until the carrier's list has settled: a label listed later is
         // recorded and said.
-        setBanner(Banner{std::string(label::RequestedPurchase::notBoughtText), false});
-        offerAgain();
         requested.outcome = Outcome::NotBoughtYet;
+        tellEnd(order, requested.outcome);
         if (m_state.labelPurchases().quitting()) {
             m_state.errorLog().record("Buy & Print", Error(label::RequestedPurchase::stoppedAtQuitText(entry, true)),
                                       false);
@@ -84,12 +69,14 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::Purc
         // The quit stopped the check: what it learned lasts in the error log.
         m_state.errorLog().record(
             "Buy & Print", Error(label::RequestedPurchase::stoppedAtQuitText(entry, checked.listedNothing)), false);
-        break;
+        requested.outcome = Outcome::Unknown;
+        setBanner(Banner{label::PurchaseWords::told(requested.outcome, name).text, false});
+        co_return requested;
     case Check::Kind::Unknown:
         break;
     }
-    setBanner(Banner{std::string(label::RequestedPurchase::stillUnknownText), false});
     requested.outcome = Outcome::Unknown;
+    tellEnd(order, requested.outcome);
     co_return requested;
 }
 
@@ -136,11 +123,10 @@ void NewLabelModel::showRecoveredLabels()
     if (notices.empty()) {
         return;
     }
-    // Green only when every word of it is good news.
+    // Each outcome on a line of its own; green only when every one is good news.
     Banner shown = m_banner.value_or(Banner{"", true});
     for (const label::Purchase::Outcome& notice : notices) {
-        shown.text += (shown.text.empty() ? "" : " ") + notice.text;
-        shown.ok = shown.ok && notice.ok;
+        shown = followedBy(shown, Banner{notice.text, notice.ok});
     }
     setBanner(shown);
 }

@@ -59,7 +59,7 @@ void QuitCoordinator::requestQuit()
         return;
     }
     m_waitWindow = std::make_unique<QuitWaitWindow>();
-    m_waitWindow->setRecipients(m_purchases.recipients());
+    m_waitWindow->setRecipients(m_purchases.recipients(), static_cast<bool>(m_last));
     m_waitWindow->adjustSize();
     // Left to itself a window without a parent goes wherever the platform puts it, partly off
     // the screen after the main window has closed.
@@ -92,7 +92,7 @@ void QuitCoordinator::purchasesChanged()
     if (!m_waitWindow) {
         return;
     }
-    m_waitWindow->setRecipients(m_purchases.recipients());
+    m_waitWindow->setRecipients(m_purchases.recipients(), static_cast<bool>(m_last));
     if (m_purchases.isEmpty()) {
         // On a later turn: the purchase that just stored its row is still on the stack.
         QMetaObject::invokeMethod(this, &QuitCoordinator::finish, Qt::QueuedConnection);

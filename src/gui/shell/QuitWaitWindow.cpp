@@ -29,15 +29,19 @@ QuitWaitWindow::QuitWaitWindow(QWidget* parent)
     setMinimumWidth(360);
 }
 
-void QuitWaitWindow::setRecipients(const QStringList& recipients)
+void QuitWaitWindow::setRecipients(const QStringList& recipients, bool restarting)
 {
     QStringList lines;
     for (const QString& recipient : recipients) {
         lines.push_back(QStringLiteral("Finishing the label for %1…").arg(recipient));
     }
     m_finishing->setText(lines.join(QLatin1Char('\n')));
-    m_note->setText(recipients.size() > 1 ? QStringLiteral("Postwick closes once they are recorded and printed.")
-                                          : QStringLiteral("Postwick closes once it is recorded and printed."));
+    // A refusal ends it too, and a FedEx label is not printed with nobody at its dialog: the note
+    // promises only what happens.
+    m_note->setText(
+        (restarting ? QStringLiteral("Postwick restarts") : QStringLiteral("Postwick closes")) +
+        QStringLiteral(" once the carrier has answered. A label bought is recorded in My Mailing Log, and printed "
+                       "if it is a USPS label; what is left to do is said at the next sign-in."));
 }
 
 void QuitWaitWindow::closeEvent(QCloseEvent* event)

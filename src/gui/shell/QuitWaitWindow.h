@@ -8,8 +8,8 @@ class QLabel;
 namespace postwick::gui::shell {
 
 // The small window shown after Quit while labels are still being bought: it names each
-// recipient ("Finishing the label for Ann Lee…"). It cannot be closed; the application ends,
-// and takes it along, once every label is recorded and printed.
+// recipient ("Finishing the label for Ann Lee…"). It cannot be closed; the application ends
+// (or restarts), and takes it along, once the carrier has answered for every label.
 class QuitWaitWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitWaitWindow)
@@ -17,7 +17,8 @@ class QuitWaitWindow final : public QWidget {
 public:
     explicit QuitWaitWindow(QWidget* parent = nullptr);
 
-    void setRecipients(const QStringList& recipients);
+    // `restarting`: the application starts again once it has ended (Quit & Relaunch).
+    void setRecipients(const QStringList& recipients, bool restarting);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

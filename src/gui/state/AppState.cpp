@@ -91,7 +91,7 @@ AppState::AppState(const AppServices& services, QObject* parent)
     if (!kept.empty()) {
         std::string notice;
         for (const std::string& text : kept) {
-            notice += (notice.empty() ? "" : " ") + text;
+            notice += (notice.empty() ? "" : "\n") + text;
         }
         m_handedOverLabel = HandedOverLabel{"", notice, false};
         m_keptNoticesPending = true;

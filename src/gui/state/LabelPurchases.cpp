@@ -7,7 +7,6 @@
 
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
-#include "core/label/RequestedPurchase.h"
 #include "core/platform/CancellationToken.h"
 #include "core/stores/PendingLabelJournal.h"
 
@@ -60,6 +59,12 @@ void LabelPurchases::writeUnwritten()
     }
 }
 
+QString LabelPurchases::nameOf(const label::PurchaseSnapshot& order)
+{
+    const std::string& name = !order.recipient.name.empty() ? order.recipient.name : order.recipient.company;
+    return QString::fromStdString(!name.empty() ? name : order.recipient.oneLine());
+}
+
 LabelPurchases::Parcel LabelPurchases::parcelOf(const label::PurchaseSnapshot& order)
 {
     return {order.recipient, order.reference, label::Purchase::recipientLine(order.recipient)};
@@ -78,11 +83,11 @@ LabelPurchases::Ticket LabelPurchases::press(const label::PurchaseSnapshot& orde
 {
     Record record;
     record.id = ++m_lastId;
-    const std::string& name = !order.recipient.name.empty() ? order.recipient.name : order.recipient.company;
-    record.name = QString::fromStdString(!name.empty() ? name : order.recipient.oneLine());
+    record.name = nameOf(order);
     record.parcel = parcelOf(order);
     record.entry = m_journal.newRequest(std::move(entry));
     record.thisRun = true;
+    m_spentRates.insert(order.rate.objectId);
     m_records.push_back(std::move(record));
     Q_EMIT changed();
     return Ticket(*this, m_lastId);
@@ -95,31 +100,60 @@ stores::RequestedLabel& LabelPurchases::entry(const Ticket& ticket)
     return record->entry;
 }
 
-std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order,
-                                                   std::chrono::system_clock::time_point now) const
+std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order) const
 {
+    if (spent(order.rate.objectId)) {
+        return std::string(label::HandedOverPurchase::rateUsedText);
+    }
     const Parcel parcel = parcelOf(order);
     for (const Record& record : m_records) {
-        const bool sameRate = record.entry.rateId == order.rate.objectId;
-        const bool same = sameRate || sameParcel(parcel.reference, parcel.recipientLine, record.entry);
-        if (!same) {
+        if (!sameParcel(parcel.reference, parcel.recipientLine, record.entry)) {
             continue;
         }
         switch (record.stage) {
         case Stage::InFlight:
             return label::HandedOverPurchase::stillBeingBought(record.name.toStdString());
         case Stage::Unknown:
-            if (!label::RequestedPurchase::settled(record.entry, now)) {
+            // Time alone settles nothing: a list that did not answer once may name the label yet.
+            if (!record.letGo) {
                 return label::HandedOverPurchase::stillAsking(record.name.toStdString());
             }
             break;
         case Stage::NotBoughtYet:
-            // Said not bought: the clerk may buy it again; a label found later is said to be a
-            // possible second one.
+            // Said not bought: the clerk may buy it again, at a fresh rate; a label found later is
+            // said to be a possible second one.
             break;
         }
     }
     return std::nullopt;
+}
+
+bool LabelPurchases::spent(const std::string& rateId) const
+{
+    return m_spentRates.contains(rateId);
+}
+
+void LabelPurchases::told(const stores::RequestedLabel& entry, bool checkable)
+{
+    const auto record =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.entry.file == entry.file; });
+    if (record == m_records.end()) {
+        return;
+    }
+    if (!record->entry.toldWaiting) {
+        record->entry.toldWaiting = true;
+        try {
+            m_journal.writeRequest(record->entry);
+        }
+        catch (const std::exception&) {
+            // Said again at the next start rather than never.
+            record->entry.toldWaiting = false;
+        }
+    }
+    if (!checkable && !record->letGo) {
+        record->letGo = true;
+        Q_EMIT changed();
+    }
 }
 
 void LabelPurchases::conclude(Ticket& ticket, Outcome outcome)
@@ -256,6 +290,7 @@ void LabelPurchases::adopt(const stores::RequestedLabel& entry)
     if (find(entry.file) != nullptr || m_ended.contains(entry.file)) {
         return;
     }
+    m_spentRates.insert(entry.rateId);
     Record record;
     record.id = ++m_lastId;
     record.stage = entry.notBoughtYet ? Stage::NotBoughtYet : Stage::Unknown;
@@ -272,25 +307,14 @@ bool LabelPurchases::busyWith(const stores::RequestedLabel& entry) const
     if (m_ended.contains(entry.file)) {
         return true;
     }
-    return std::any_of(m_records.begin(), m_records.end(), [&](const Record& r) {
-        return r.stage == Stage::InFlight && (r.entry.file == entry.file || r.entry.rateId == entry.rateId);
-    });
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [&](const Record& r) { return r.stage == Stage::InFlight && r.entry.file == entry.file; });
 }
 
 bool LabelPurchases::ofThisRun(const stores::RequestedLabel& entry) const
 {
     const Record* record = find(entry.file);
     return record != nullptr && record->thisRun;
-}
-
-std::size_t LabelPurchases::openOfRate(const stores::RequestedLabel& entry, bool earlier) const
-{
-    const Record* self = find(entry.file);
-    const auto order = [](const Record& r) { return std::pair(r.entry.row.createdAt, r.id); };
-    const std::pair mine(entry.row.createdAt, self != nullptr ? self->id : m_lastId + 1);
-    return static_cast<std::size_t>(std::count_if(m_records.begin(), m_records.end(), [&](const Record& r) {
-        return r.entry.file != entry.file && r.entry.rateId == entry.rateId && (order(r) < mine) == earlier;
-    }));
 }
 
 bool LabelPurchases::waiting() const

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/label/PurchaseEnd.h"
 #include "core/label/PurchaseSnapshot.h"
 #include "core/shipping/ShippoAddress.h"
 #include "core/stores/RequestedLabel.h"
@@ -42,32 +41,7 @@ class LabelPurchases final : public QObject {
 
 public:
     // How a purchase ended. Nothing else ends one.
-    enum class Outcome {
-        // Recorded, and its label handed to the spooler (or through its print dialogs).
-        Printed,
-        // Recorded; what was not printed is said in words that last.
-        RecordedUnprinted,
-        // Bought, but its row was neither stored nor kept: the entry stays until a look-up
-        // records the label.
-        BoughtNotRecorded,
-        // The carrier refused it: nothing was bought.
-        Refused,
-        // Its request never left (its entry could not be written).
-        NotSent,
-        // The carrier's list settled with nothing bought.
-        NotBought,
-        // Nothing was listed a minute after the lost answer: it may be bought again, but the
-        // entry stays, looked up until it has settled.
-        NotBoughtYet,
-        // The carrier has not said: the parcel is not bought again until it has.
-        Unknown,
-        // A look-up found the label and recorded it.
-        Found,
-        // A look-up found its label bought and since refunded (or otherwise without a label).
-        Refunded,
-        // A look-up found only its entry: the label's row was stored before.
-        AlreadyRecorded,
-    };
+    using Outcome = label::PurchaseEnd;
 
     // Where a record stands.
     enum class Stage {
@@ -126,13 +100,14 @@ public:
     // The press's journal entry, as it is to be written.
     [[nodiscard]] stores::RequestedLabel& entry(const Ticket& ticket);
 
-    // Why Buy & Print may not buy this order now: a purchase of the same parcel (its non-empty
-    // reference, else its recipient and address) or of the same rate is in flight, or its
-    // outcome is unknown. Nothing when it may; also once an unknown one is past the time by which
-    // the carrier has settled every purchase, when what is still unknown has been said in the
-    // error log and the clerk looks in the carrier's label history.
-    [[nodiscard]] std::optional<std::string> refusal(const label::PurchaseSnapshot& order,
-                                                     std::chrono::system_clock::time_point now) const;
+    // Why Buy & Print may not buy this order now: its rate was pressed before (a rate is bought
+    // by one press only), or a purchase of the same parcel (its non-empty reference, else its
+    // recipient and address) is in flight, or its outcome is unknown while the carrier can still
+    // be asked about it. Nothing when it may.
+    [[nodiscard]] std::optional<std::string> refusal(const label::PurchaseSnapshot& order) const;
+    // Whether a press of this run, or an entry of an earlier one, used the rate: it is never
+    // offered or bought again.
+    [[nodiscard]] bool spent(const std::string& rateId) const;
 
     // Sets the press's outcome; the ticket is closed. The one place a press ends.
     void conclude(Ticket& ticket, Outcome outcome);
@@ -154,13 +129,16 @@ public:
 
     // An entry the look-up met: one of an earlier run is taken in as unknown.
     void adopt(const stores::RequestedLabel& entry);
-    // Whether a look-up must leave the entry alone: its press is in flight, or a purchase of its
-    // rate is.
+    // Whether a look-up must leave the entry alone: its press is in flight, or its outcome is set
+    // already. Asked again when the carrier's answer comes back, before anything is concluded.
     [[nodiscard]] bool busyWith(const stores::RequestedLabel& entry) const;
     // Whether a press of this run wrote the entry.
     [[nodiscard]] bool ofThisRun(const stores::RequestedLabel& entry) const;
-    // How many other open purchases of the entry's rate began before it (`earlier`), or after it.
-    [[nodiscard]] std::size_t openOfRate(const stores::RequestedLabel& entry, bool earlier) const;
+    // What could not be settled about the entry (still being bought long after, or its buying key
+    // gone) was said, by name, in the error log and on the page: written into the entry. One that
+    // can no longer be checked (`checkable` false) no longer holds its parcel back; the clerk
+    // decides from the carrier's label history.
+    void told(const stores::RequestedLabel& entry, bool checkable);
     // Entries that wait for the carrier's word (unknown, or not bought yet).
     [[nodiscard]] bool waiting() const;
 
@@ -177,6 +155,8 @@ public:
     // Stops a check of a lost answer when the application quits.
     [[nodiscard]] std::shared_ptr<platform::CancellationToken> checkCancellation() const { return m_checks; }
 
+    // The recipient as the clerk knows the parcel: its name, else its company, else its address.
+    [[nodiscard]] static QString nameOf(const label::PurchaseSnapshot& order);
     // The parcel of a press, as the pages match it.
     [[nodiscard]] static Parcel parcelOf(const label::PurchaseSnapshot& order);
     // Whether a page's parcel is the one an entry bought: the same reference when both have
@@ -201,6 +181,8 @@ private:
         bool thisRun = false;
         // The entry on the disk lacks what this run learned of it.
         bool unwritten = false;
+        // Can no longer be checked, and said so: its parcel may be bought again.
+        bool letGo = false;
     };
 
     [[nodiscard]] Record* find(std::uint64_t id);
@@ -214,6 +196,8 @@ private:
     std::vector<Record> m_records;
     // Entries whose outcome is set and whose file is being dropped: no look-up takes them up.
     std::set<std::filesystem::path> m_ended;
+    // Every rate a press used, or an entry met by a look-up names.
+    std::set<std::string> m_spentRates;
     std::uint64_t m_lastId = 0;
     bool m_quitting = false;
     std::shared_ptr<platform::CancellationToken> m_checks;

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include "core/Error.h"
+#include "core/label/PurchaseWords.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/CancellationToken.h"
 #include "core/platform/Clock.h"
@@ -45,13 +46,8 @@ struct FoundLabel {
 struct CarrierAnswer {
     RequestedPurchase::Findings findings;
     std::vector<FoundLabel> labels;
-    // Some label of the rate is logged already.
-    bool labelLogged = false;
     // The buying key's list held nothing of the rate.
     bool listedNothing = false;
-    // The whole list held nothing but a label logged already, and no other entry of the rate is
-    // open: its row was stored, and only its entry was left behind.
-    bool onlyLogged = false;
 };
 
 // The carrier's list of the entry's rate, and whether it was read with the token the entry was
@@ -84,21 +80,10 @@ std::optional<Listing> listRate(const shipping::ShippoClient& client, shipping::
     return Listing{client.transactionsOfRate(entry.rateId, *token, cancel), buying};
 }
 
-// How many other entries of the same rate are still open, begun after the entry and before it.
-struct Claims {
-    std::size_t newer = 0;
-    std::size_t older = 0;
-};
-
-Claims claimsOf(const LabelPurchases& purchases, const stores::RequestedLabel& entry)
-{
-    return {purchases.openOfRate(entry, false), purchases.openOfRate(entry, true)};
-}
-
-// Off the GUI thread: what the listing says of the entry, once the labels already logged and
-// those other entries of the rate stand for are set aside.
+// Off the GUI thread: what the listing says of the entry. A rate is bought by one press only,
+// so all the carrier lists for it is the entry's; a label in the log already was recorded.
 CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listing, const stores::ShipmentLog& log,
-                       Claims claims, bool settled)
+                       bool settled)
 {
     const auto logged = [&log](const std::string& transactionId) {
         try {
@@ -108,21 +93,15 @@ CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listi
             return false;
         }
     };
-    const RequestedPurchase::Claimable mine =
-        RequestedPurchase::claimable(listing.listed.items, claims.newer, claims.older, logged);
     CarrierAnswer answer;
-    answer.findings =
-        RequestedPurchase::findings(entry, mine.transactions, listing.listed.truncated, settled, listing.buyingToken);
-    answer.labelLogged = mine.anyLogged;
+    answer.findings = RequestedPurchase::findings(entry, listing.listed.items, listing.listed.truncated, settled,
+                                                  listing.buyingToken, logged);
     answer.listedNothing = listing.buyingToken && listing.listed.items.empty();
-    // One said not bought waits for the list to settle: its own label may still come.
-    answer.onlyLogged = mine.anyLogged && mine.transactions.empty() && !listing.listed.truncated && claims.newer == 0 &&
-                        claims.older == 0 && !entry.notBoughtYet;
     return answer;
 }
 
 // How a look-up that has the carrier's final word settles its entry.
-LabelPurchases::Outcome outcomeOf(bool foundAny, const RequestedPurchase::Findings& findings, bool leftBehind)
+LabelPurchases::Outcome outcomeOf(bool foundAny, const RequestedPurchase::Findings& findings)
 {
     using Outcome = LabelPurchases::Outcome;
     if (foundAny) {
@@ -134,7 +113,7 @@ LabelPurchases::Outcome outcomeOf(bool foundAny, const RequestedPurchase::Findin
     if (!findings.notPrintable.empty()) {
         return Outcome::Refunded;
     }
-    return leftBehind ? Outcome::AlreadyRecorded : Outcome::NotBought;
+    return findings.recorded ? Outcome::AlreadyRecorded : Outcome::NotBought;
 }
 
 // A document host's refusal (gone, forbidden) rather than a network that is down, or a quit.
@@ -186,19 +165,16 @@ void LabelRecovery::notice(label::Purchase::Outcome outcome)
     Q_EMIT noticesChanged();
 }
 
-void LabelRecovery::tellOnce(stores::RequestedLabel& entry, const std::string& text)
+void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::string& text, bool checkable)
 {
-    if (entry.toldWaiting) {
-        return;
+    if (!entry.toldWaiting) {
+        m_state.errorLog().record("Buy & Print", Error(text), false);
     }
-    m_state.errorLog().record("Buy & Print", Error(text), false);
-    entry.toldWaiting = true;
-    try {
-        m_state.pendingLabels().journal().writeRequest(entry);
+    // The page of this run hears it once too, whatever an earlier run said.
+    if (m_toldWaiting.insert(entry.file).second) {
+        notice({text, false});
     }
-    catch (const std::exception&) {
-        // Said again at the next start rather than never.
-    }
+    m_state.labelPurchases().told(entry, checkable);
 }
 
 QCoro::Task<> LabelRecovery::lookUp()
@@ -267,13 +243,12 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     const auto cancel = m_state.cancellation();
     const platform::TimePoint now = m_state.clock().now();
     const stores::ShipmentLog& log = m_state.log();
-    const Claims claims = claimsOf(m_state.labelPurchases(), entry);
-    auto ask = [&client, &keys, &log, cancel, entry, now, claims]() -> std::optional<CarrierAnswer> {
+    auto ask = [&client, &keys, &log, cancel, entry, now]() -> std::optional<CarrierAnswer> {
         const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
         if (!listing) {
             return std::nullopt;
         }
-        CarrierAnswer answer = answerOf(entry, *listing, log, claims, RequestedPurchase::settled(entry, now));
+        CarrierAnswer answer = answerOf(entry, *listing, log, RequestedPurchase::settled(entry, now));
         for (const shipping::ShippoTransaction& transaction : answer.findings.bought) {
             FoundLabel found{transaction, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
             if (transaction.labelUrl && !transaction.labelUrl->empty()) {
@@ -313,10 +288,10 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     if (!self || !answer) {
         co_return;
     }
-
     LabelPurchases& purchases = m_state.labelPurchases();
-    if (answer->onlyLogged) {
-        purchases.conclude(entry, LabelPurchases::Outcome::AlreadyRecorded);
+    // While the carrier answered, the entry's own press may have taken it up again, or another
+    // road settled it: the owner decides, not this answer.
+    if (purchases.busyWith(entry)) {
         co_return;
     }
     const bool earlierRun = !purchases.ofThisRun(entry);
@@ -363,29 +338,27 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     }
     const RequestedPurchase::Findings& findings = answer->findings;
     if (findings.refused) {
-        const std::string text = RequestedPurchase::refusedText(entry, *findings.refused);
-        m_state.errorLog().record("Buy & Print", Error(text), false);
-        said.push_back({text, false});
+        const label::Purchase::Outcome told =
+            label::PurchaseWords::told(LabelPurchases::Outcome::Refused, entry.recipientName, *findings.refused);
+        m_state.errorLog().record("Buy & Print", Error(told.text), false);
+        said.push_back(told);
     }
     for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
     }
-    // Nothing the look-up could take as its own, while a label of the rate is logged already: its
-    // row was stored, and only its entry was left behind.
-    const bool leftBehind = answer->labelLogged && findings.nothingBought;
-    if (findings.nothingBought && !leftBehind && !entry.notBoughtYet) {
+    if (findings.nothingBought && !entry.notBoughtYet) {
         const std::string text = RequestedPurchase::nothingBoughtText(entry, earlierRun);
         m_state.errorLog().record("Buy & Print", Error(text), false);
         said.push_back({text, false});
     }
     if (findings.stuck) {
-        tellOnce(entry, RequestedPurchase::stuckText(entry));
+        tellOnce(entry, RequestedPurchase::stuckText(entry), true);
     }
-    else if (findings.unchecked) {
-        tellOnce(entry, RequestedPurchase::uncheckedText(entry));
+    else if (findings.unchecked && !foundAny) {
+        tellOnce(entry, RequestedPurchase::uncheckedText(entry), false);
     }
     if (complete && !findings.askAgain) {
-        purchases.conclude(entry, outcomeOf(foundAny, findings, leftBehind));
+        purchases.conclude(entry, outcomeOf(foundAny, findings));
     }
     for (label::Purchase::Outcome& outcome : said) {
         notice(std::move(outcome));
@@ -408,15 +381,13 @@ QCoro::Task<LabelRecovery::Check> LabelRecovery::check(stores::RequestedLabel en
         // until the carrier's list has settled.
         const bool last = i + 1 == checkPauses.size();
         const std::chrono::milliseconds pause = checkPauses.at(i);
-        const Claims claims = claimsOf(m_state.labelPurchases(), entry);
-        auto look = [&client, &keys, &sleeper, &log, cancel, entry, pause, claims,
-                     last]() -> std::optional<CarrierAnswer> {
+        auto look = [&client, &keys, &sleeper, &log, cancel, entry, pause, last]() -> std::optional<CarrierAnswer> {
             sleeper.sleep(pause, cancel.get());
             const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
             if (!listing) {
                 return std::nullopt;
             }
-            return answerOf(entry, *listing, log, claims, last);
+            return answerOf(entry, *listing, log, last);
         };
         std::optional<CarrierAnswer> answer;
         try {

@@ -89,15 +89,16 @@ Q_SIGNALS:
 private:
     QCoro::Task<> lookUpEntry(stores::RequestedLabel entry);
     void notice(label::Purchase::Outcome outcome);
-    // The carrier's transactions of the entry's rate that its look-up may take as its own.
-    [[nodiscard]] label::RequestedPurchase::Claimable
-    claim(const stores::RequestedLabel& entry, const std::vector<shipping::ShippoTransaction>& listed) const;
-    // Said once for an entry that stays: the entry remembers it was said.
-    void tellOnce(stores::RequestedLabel& entry, const std::string& text);
+    // What cannot be settled of an entry that stays, said by name: in the error log once (the
+    // entry remembers it), on the page once in each run; then its owner knows it was said.
+    // `checkable`: the carrier can still be asked about it.
+    void tellOnce(const stores::RequestedLabel& entry, const std::string& text, bool checkable);
 
     AppState& m_state;
     // Damaged entries that could not be moved aside, told once in this run.
     std::set<std::filesystem::path> m_toldDamaged;
+    // Entries whose waiting this run's page was told of.
+    std::set<std::filesystem::path> m_toldWaiting;
     bool m_toldUnlisted = false;
     bool m_running = false;
     bool m_goRound = false;

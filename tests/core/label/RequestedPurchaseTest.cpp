@@ -36,6 +36,12 @@ shipping::ShippoTransaction dated(shipping::ShippoTransaction made, std::string 
     return made;
 }
 
+shipping::ShippoTransaction ofRate(shipping::ShippoTransaction made, std::string rate)
+{
+    made.rate = std::move(rate);
+    return made;
+}
+
 shipping::ShippoTransaction refused(std::string id, std::string text)
 {
     shipping::ShippoTransaction made = transaction(std::move(id), "ERROR");
@@ -50,9 +56,8 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
     entry.rateId = "rate_1";
     entry.recipientName = "Ann Lee";
     entry.row.createdAt = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + 12h;
-    // Dated as far before the entry as the clocks may disagree, and a second more.
-    const std::string withinSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew);
-    const std::string pastSkew = text::formatIso8601(entry.row.createdAt - RequestedPurchase::clockSkew - 1s);
+    // The mailing log holds these.
+    const auto logged = [](const std::string& id) { return id == "logged" || id == "other-logged"; };
     struct Case {
         std::string name;
         std::vector<shipping::ShippoTransaction> transactions;
@@ -67,6 +72,7 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         std::vector<std::string> notPrintable;
         bool stuck = false;
         bool unchecked = false;
+        bool recorded = false;
     };
     const std::vector<Case> cases{
         {.name = "bought", .transactions = {transaction("t1", "SUCCESS")}, .bought = {"t1"}},
@@ -129,19 +135,32 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         {.name = "refused without words: said plainly",
          .transactions = {refused("t1", "")},
          .refused = "Label purchase failed."},
-        {.name = "an earlier attempt's refusal is not this entry's",
-         .transactions = {dated(refused("t0", "too old"), pastSkew)},
-         .askAgain = true},
-        {.name = "an earlier attempt's refusal, settled: not bought",
-         .transactions = {dated(refused("t0", "too old"), "2026-06-14T12:00:00.000Z")},
-         .settled = true,
-         .nothingBought = true},
-        {.name = "a refusal dated within the clocks' disagreement counts",
-         .transactions = {dated(refused("t1", "too old"), withinSkew)},
-         .refused = "too old"},
         {.name = "a refusal whose date does not read counts",
          .transactions = {dated(refused("t1", "too old"), "15 June 2026")},
          .refused = "too old"},
+        {.name = "a refusal dated long before the entry is still this rate's",
+         .transactions = {dated(refused("t1", "too old"), "2026-06-14T12:00:00.000Z")},
+         .settled = true,
+         .refused = "too old"},
+        {.name = "its label is logged already: recorded, nothing more",
+         .transactions = {transaction("logged", "SUCCESS")},
+         .settled = true,
+         .recorded = true},
+        {.name = "another rate's logged label says nothing of this rate",
+         .transactions = {transaction("other-logged", "SUCCESS", "rate_9")},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "another rate's refusal says nothing of this rate",
+         .transactions = {ofRate(refused("t9", "no"), "rate_9")},
+         .settled = true,
+         .nothingBought = true},
+        {.name = "one label listed twice is one label",
+         .transactions = {transaction("t1", "SUCCESS"), transaction("t1", "SUCCESS")},
+         .bought = {"t1"}},
+        {.name = "one logged, one new: the new one is recorded",
+         .transactions = {transaction("t1", "SUCCESS"), transaction("logged", "SUCCESS")},
+         .bought = {"t1"},
+         .recorded = true},
         {.name = "refused, then bought by a second press",
          .transactions = {transaction("t2", "SUCCESS"), refused("t1", "no")},
          .bought = {"t2"}},
@@ -153,10 +172,6 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         {.name = "refunded since: no new printable row",
          .transactions = {transaction("t1", "REFUNDED")},
          .notPrintable = {"t1"}},
-        {.name = "an earlier attempt's label, refunded since, is not this entry's",
-         .transactions = {dated(transaction("t0", "REFUNDED"), pastSkew)},
-         .settled = true,
-         .nothingBought = true},
         {.name = "refunded, dated after the entry",
          .transactions = {dated(transaction("t1", "REFUNDED"), "2026-06-15T12:00:02Z")},
          .notPrintable = {"t1"}},
@@ -166,7 +181,8 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
          .notPrintable = {"t1"}},
     };
     for (const Case& c : cases) {
-        const auto found = RequestedPurchase::findings(entry, c.transactions, c.listCut, c.settled, c.buyingToken);
+        const auto found =
+            RequestedPurchase::findings(entry, c.transactions, c.listCut, c.settled, c.buyingToken, logged);
         std::vector<std::string> ids;
         for (const auto& t : found.bought) {
             ids.push_back(t.objectId);
@@ -182,6 +198,7 @@ TEST(RequestedPurchaseTest, Findings_CarriersAnswers_RecordWaitOrSettle)
         EXPECT_EQ(notPrintable, c.notPrintable) << c.name;
         EXPECT_EQ(found.stuck, c.stuck) << c.name;
         EXPECT_EQ(found.unchecked, c.unchecked) << c.name;
+        EXPECT_EQ(found.recorded, c.recorded) << c.name;
     }
 }
 
@@ -227,38 +244,3 @@ TEST(RequestedPurchaseTest, MayHaveBought_ByFailure)
 }
 
 } // namespace
-
-// Of two labels of one rate, each open entry takes its own, the newest press the newest label;
-// a label logged already is nobody's to record again.
-TEST(RequestedPurchaseTest, Claimable_EachOpenEntryOfTheRateTakesItsOwnLabel)
-{
-    const std::vector<shipping::ShippoTransaction> listed{
-        dated(transaction("older", "SUCCESS"), "2026-12-15T10:00:00Z"),
-        transaction("queued", "QUEUED"),
-        dated(transaction("newer", "SUCCESS"), "2026-12-15T10:05:00Z"),
-        dated(transaction("logged", "SUCCESS"), "2026-12-15T10:09:00Z"),
-    };
-    const auto logged = [](const std::string& id) { return id == "logged"; };
-    struct Case {
-        std::string name;
-        std::size_t newerOpen;
-        std::size_t olderOpen;
-        std::vector<std::string> taken;
-    };
-    const std::vector<Case> cases{
-        {"alone: every label not logged", 0, 0, {"queued", "newer", "older"}},
-        {"the newest of two: the newest label", 0, 1, {"queued", "newer"}},
-        {"the older of two: the older label", 1, 0, {"queued", "older"}},
-        {"three entries, two labels: the oldest takes none", 2, 0, {"queued"}},
-    };
-    for (const Case& c : cases) {
-        const RequestedPurchase::Claimable claim =
-            RequestedPurchase::claimable(listed, c.newerOpen, c.olderOpen, logged);
-        std::vector<std::string> taken;
-        for (const auto& t : claim.transactions) {
-            taken.push_back(t.objectId);
-        }
-        EXPECT_EQ(taken, c.taken) << c.name;
-        EXPECT_TRUE(claim.anyLogged) << c.name;
-    }
-}

@@ -35,6 +35,7 @@
 #include "SignedInFixture.h"
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
+#include "core/label/PurchaseSnapshot.h"
 #include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/ManualExecutor.h"
@@ -235,6 +236,27 @@ protected:
             ids.push_back(rate.objectId);
         }
         return ids;
+    }
+
+    // A press that gave no label spent its rate: the page offers rates fetched afresh, none of
+    // those listed before, with the clerk's service selected again.
+    void expectFreshRates(const std::vector<shipping::ShippoRate>& before, const std::string& selectedBefore,
+                          const std::string& what = {})
+    {
+        const std::vector<shipping::ShippoRate>& now = model->rates();
+        ASSERT_EQ(now.size(), before.size()) << what;
+        for (const std::string& id : rateIds(now)) {
+            const std::vector<std::string> old = rateIds(before);
+            EXPECT_EQ(std::find(old.begin(), old.end(), id), old.end()) << what << ": " << id;
+        }
+        const auto serviceOf = [](const std::vector<shipping::ShippoRate>& rates, const std::string& id) {
+            const auto found =
+                std::find_if(rates.begin(), rates.end(), [&](const auto& r) { return r.objectId == id; });
+            return found != rates.end() ? found->servicelevel.token : std::nullopt;
+        };
+        ASSERT_TRUE(model->selectedRateID().has_value()) << what;
+        EXPECT_EQ(serviceOf(now, *model->selectedRateID()), serviceOf(before, selectedBefore)) << what;
+        EXPECT_TRUE(serviceOf(now, *model->selectedRateID()).has_value()) << what;
     }
 
     // The look-ups of a rate's transactions the stand-in was asked.
@@ -652,6 +674,41 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAbroad_StoresTheDrawnInvoiceOrSaysItCoul
     EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
 }
 
+// A press whose ticket is dropped before any step named its outcome (a step cut short by a
+// failure nothing expected) leaves the purchase unknown, never "not bought": its entry stays, its
+// parcel is not bought again, and only the carrier's settled list lets it go.
+TEST_F(BuyAndPrintTest, Ticket_DroppedWithoutAnOutcome_TheParcelWaitsForTheCarrier)
+{
+    domesticRated();
+    label::PurchaseSnapshot order;
+    order.rate = selected();
+    order.recipient = state->draftTo();
+    order.reference = model->reference();
+    state::LabelPurchases& purchases = state->labelPurchases();
+    {
+        state::LabelPurchases::Ticket ticket =
+            purchases.press(order, label::RequestedPurchase::entry(order, "Desk test", clock));
+        state->pendingLabels().journal().writeRequest(purchases.entry(ticket));
+    }
+    EXPECT_EQ(requestEntries(), 1u);
+    domesticRated();
+    run(model->buyAndPrint());
+    expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+
+    // The carrier's list has settled with nothing of that rate: now it may be bought.
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    (void)state->labelRecovery().lookUp();
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
+    model->setShipDate(std::chrono::system_clock::now());
+    domesticRated();
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+}
+
 TEST_F(BuyAndPrintTest, BuyAndPrint_NoChoiceOrRefused_NothingBought)
 {
     completeForm();
@@ -670,13 +727,17 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_NoChoiceOrRefused_NothingBought)
     model->setSelectedRateID(listed.front().objectId);
     const std::size_t alertsBefore = alerts();
     run(model->buyAndPrint());
-    expectBanner("The selected shipment date must be within 7 days of today.", false);
+    expectBanner("The label for Ann Lee was not bought: The selected shipment date must be within 7 days of today.",
+                 false);
     EXPECT_EQ(lastErrorContext(), "Buy & Print");
     EXPECT_EQ(alerts(), alertsBefore + 1);
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(model->rates().size(), listed.size());
-    EXPECT_EQ(model->selectedRateID(), listed.front().objectId);
+    expectFreshRates(listed, listed.front().objectId);
     EXPECT_EQ(state->draftTo().name, "Ann Lee");
+    // The refused rate is not on offer any more: naming it buys nothing.
+    model->setSelectedRateID(listed.front().objectId);
+    run(model->buyAndPrint());
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
@@ -1410,7 +1471,7 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("^XA"));
-    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee"), true);
+    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee"), false);
     EXPECT_EQ(requestEntries(), 0u);
     // Asked by the rate, under the test key it was bought with.
     const auto lookUps = rateLookUps();
@@ -1559,7 +1620,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
     EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, "));
     EXPECT_EQ(state->draftTo().name, "Bo Park");
     ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); }));
-    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", false), true);
+    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", false), false);
     EXPECT_THAT(model->banner()->text, ::testing::Not(HasSubstr("closed")));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 }
@@ -1567,7 +1628,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
 // The answer is lost and the carrier bought nothing (a 502 before buying), or refused: the
 // page says so once the carrier's list says it, and offers the rate again. "Not bought" a minute
 // after the failure is said before the list has settled: the entry stays for the look-ups.
-TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAndTheRateComesBack)
+TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAndFreshRatesOffered)
 {
     struct Case {
         std::string what;
@@ -1583,13 +1644,13 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         {"502 before buying",
          {{"purchase", "success"}},
          {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"body", "bad gateway"}, {"times", 1}},
-         std::string(label::RequestedPurchase::notBoughtText),
+         "The label for Ann Lee was not bought — you can buy it again.",
          true,
          1},
         {"refused, the answer reset",
          {{"purchase", "error"}},
          {{"method", "POST"}, {"path", "/transactions/"}, {"after", true}, {"reset", true}, {"times", 1}},
-         "The label for Ann Lee was not bought (The selected shipment date must be within 7 days of today.)",
+         "The label for Ann Lee was not bought: The selected shipment date must be within 7 days of today.",
          false,
          0},
     };
@@ -1598,8 +1659,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         carrierControl("POST", "/__control/scenario", c.scenario);
         carrierControl("POST", "/__control/faults", c.fault);
         domesticRated();
-        const std::vector<std::string> listed = rateIds(model->rates());
-        const std::optional<std::string> selected = model->selectedRateID();
+        const std::vector<shipping::ShippoRate> listed = model->rates();
+        const std::string selected = model->selectedRateID().value_or("");
         const std::size_t pausesBefore = sleeper.pauses().size();
         const std::size_t rowsBefore = rows().size();
         const std::size_t entriesBefore = requestEntries();
@@ -1608,8 +1669,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
         EXPECT_EQ(rows().size(), rowsBefore) << c.what;
         EXPECT_EQ(carrierCount("POST /transactions/"), 1) << c.what;
         expectBanner(c.banner, false);
-        EXPECT_EQ(rateIds(model->rates()), listed) << c.what;
-        EXPECT_EQ(model->selectedRateID(), selected) << c.what;
+        expectFreshRates(listed, selected, c.what);
         EXPECT_TRUE(waitUntil([&] { return requestEntries() == entriesBefore + c.entriesLeft; })) << c.what;
         const auto pauses = sleeper.pauses();
         const std::vector<std::chrono::milliseconds> paused(pauses.begin() + static_cast<std::ptrdiff_t>(pausesBefore),
@@ -1648,6 +1708,15 @@ protected:
         entry.row.testMode = true;
         const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
         journal.writeRequest(journal.newRequest(entry));
+    }
+
+    // What leftByAnEarlierRun writes, as the words about it read it.
+    [[nodiscard]] static stores::RequestedLabel leftEntry(const std::string& rateId)
+    {
+        stores::RequestedLabel entry;
+        entry.rateId = rateId;
+        entry.recipientName = "Ann Lee";
+        return entry;
     }
 
     // The error-log entries of the look-ups that name the recipient, once delivered.
@@ -1689,7 +1758,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"bought before Postwick closed was found at the carrier and recorded", "could not be downloaded"},
-         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), true}},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
         {"found in lower case, with its label",
          {{"status", "success"}, {"label_url", documents + "label.zpl"}},
          state::testing::TestToken,
@@ -1698,7 +1767,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          true,
          false,
          {"print it from My Mailing Log"},
-         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), true}},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
         {"refused: settled at once",
          {{"status", "ERROR"},
           {"messages", {{{"source", "USPS"}, {"text", "Hard: Missing or invalid shipper number"}}}}},
@@ -1707,8 +1776,8 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          0,
          false,
          false,
-         {"The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)"},
-         label::Purchase::Outcome{"The label for Ann Lee was not bought (Hard: Missing or invalid shipper number)",
+         {"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number."},
+         label::Purchase::Outcome{"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number.",
                                   false}},
         {"refunded since: no printable row",
          {{"status", "REFUNDED"}},
@@ -1727,7 +1796,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"still being bought"},
-         std::nullopt},
+         label::Purchase::Outcome{label::RequestedPurchase::stuckText(leftEntry("rate4")), false}},
         {"the buying key is gone",
          nullptr,
          "shippo_test_0000000000000000000000000000000000000000",
@@ -1736,7 +1805,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"could not be checked"},
-         std::nullopt},
+         label::Purchase::Outcome{label::RequestedPurchase::uncheckedText(leftEntry("rate5")), false}},
     };
     for (const Case& c : cases) {
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
@@ -1787,54 +1856,99 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
     }
 }
 
-// An earlier run's purchase of the parcel that the carrier cannot be asked about (its buying key
-// is gone): Buy & Print of that parcel refuses while the carrier may still be buying it, and not
-// for ever once that time is past and the entry has been said.
-TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEntryNotCheckable_RefusedUntilItHasSettled)
+// An earlier run's purchase of the parcel: Buy & Print of that parcel refuses while the carrier
+// can still be asked about it and has not answered, however long ago it was bought (a list that
+// does not answer once says nothing), and buys only once an entry that can no longer be checked
+// (its buying key gone) has been said by name.
+TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUntilTheCarrierSaysOrItIsSaidUncheckable)
 {
-    leftByAnEarlierRun("rate-gone", "shippo_test_0000000000000000000000000000000000000000");
-    startAgainAndLookUp();
-    model->setShipDate(std::chrono::system_clock::now());
-    domesticRated();
-    model->setReference("INV-9");
-    run(model->buyAndPrint());
-    expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
-    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+    struct Case {
+        std::string what;
+        std::string token;
+        // What the page says at the start, before the press.
+        std::optional<std::string> said;
+        bool boughtAtOnce;
+    };
+    const std::vector<Case> cases{
+        {"the list does not answer at the start, past the settle hour", state::testing::TestToken, std::nullopt, false},
+        {"the buying key is gone", "shippo_test_0000000000000000000000000000000000000000",
+         label::RequestedPurchase::uncheckedText(leftEntry("rate-gone")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        const std::size_t rowsBefore = rows().size();
+        const std::string rateId = c.boughtAtOnce ? "rate-gone" : "rate-unread";
+        // The earlier run's label was bought, where the list can be read.
+        if (!c.boughtAtOnce) {
+            carrierControl(
+                "POST", "/__control/transactions",
+                nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+        }
+        leftByAnEarlierRun(rateId, c.token);
+        clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+        if (!c.boughtAtOnce) {
+            carrierControl("POST", "/__control/faults",
+                           {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+        }
+        startAgainAndLookUp();
+        if (c.said) {
+            ASSERT_TRUE(model->banner().has_value());
+            EXPECT_EQ(model->banner()->text, *c.said);
+        }
+        model->setShipDate(std::chrono::system_clock::now());
+        domesticRated();
+        model->setReference("INV-9");
+        run(model->buyAndPrint());
+        if (c.boughtAtOnce) {
+            expectBanner("Success!", true);
+            EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+            std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+            for (const auto& entry : state->pendingLabels().journal().requests(damaged)) {
+                state->pendingLabels().journal().dropRequest(entry);
+            }
+            continue;
+        }
+        expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
+        EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+        EXPECT_EQ(rows().size(), rowsBefore);
 
-    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
-    run(model->buyAndPrint());
-    expectBanner("Success!", true);
-    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+        // The list answers: the earlier label is recorded and said, and the parcel leaves the page.
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl(
+            "POST", "/__control/transactions",
+            nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        (void)state->labelRecovery().lookUp();
+        ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+        EXPECT_EQ(rows().size(), rowsBefore + 1);
+        EXPECT_EQ(requestEntries(), 0u);
+        EXPECT_THAT(recipientEntries().back(), HasSubstr("bought before Postwick closed was found"));
+        EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+    }
 }
 
-// A look-up while this run buys the same rate would take this run's label for the earlier
-// run's: the entry waits until the purchase has ended.
-TEST_F(LabelRecoveryRoadTest, LookUp_WhileItsRateIsBeingBought_SkippedUntilThePurchaseEnds)
+// The rate of an earlier run's entry is spent like this run's: met by a look-up, it is never
+// bought again, whatever the page offers.
+TEST_F(LabelRecoveryRoadTest, BuyAndPrint_RateOfAnEarlierRunsEntry_NeverBoughtAgain)
 {
     domesticRated();
     const std::string rateId = *model->selectedRateID();
     leftByAnEarlierRun(rateId, state::testing::TestToken);
-    gate("/transactions/");
-    QCoro::Task<> buying = model->buyAndPrint();
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    (void)state->labelRecovery().lookUp();
     httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
     ASSERT_TRUE(waitUntil([&] {
         const auto stats = control.Get("/__control/stats");
         return stats && stats->status == 200 && nlohmann::json::parse(stats->body).value("held", 0) >= 1;
     }));
-    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
-    (void)state->labelRecovery().lookUp();
-    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
-    EXPECT_EQ(rateLookUpCount(), 0);
-    EXPECT_EQ(requestEntries(), 2u);
-
+    model->setReference("INV-other");
+    run(model->buyAndPrint());
+    expectBanner(std::string(label::HandedOverPurchase::rateUsedText), false);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
     release();
-    run(std::move(buying));
-    ASSERT_EQ(rows().size(), 1u);
-    expectBanner("Success!", true);
-    // Afterwards it is looked up; the one label of the rate is this run's, already recorded.
-    startAgainAndLookUp();
-    EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(requestEntries(), 0u);
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
 }
 
 } // namespace postwick::gui::newlabel

@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include "SignedInFixture.h"
 #include "core/label/HandedOverPurchase.h"
+#include "core/label/PurchaseWords.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/stores/PendingLabelJournal.h"
@@ -32,6 +34,7 @@ namespace postwick::gui::newlabel {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 class LostAnswerTest : public SignedInNewLabelTest {
 protected:
@@ -220,11 +223,11 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
                     {"status", 503},
                     {"times", static_cast<int>(state::LabelRecovery::checkPauses.size()) + 1}});
     buy(window);
-    EXPECT_EQ(shownBanner(*window.page()), label::RequestedPurchase::stillUnknownText);
+    EXPECT_EQ(shownBanner(*window.page()), label::PurchaseWords::told(label::PurchaseEnd::Unknown, buyer).text);
     EXPECT_EQ(requestEntries(), 1u);
 
-    window.press("validatePushButton");
-    ASSERT_TRUE(waitUntil([&] { return window.page()->model().selectedRateID().has_value(); }));
+    // Rated afresh as soon as it was said; the parcel is still not bought again.
+    ASSERT_TRUE(window.page()->model().selectedRateID().has_value());
     buy(window);
     EXPECT_EQ(shownBanner(*window.page()), label::HandedOverPurchase::stillAsking(buyer));
 
@@ -252,83 +255,143 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
 }
 
 // Nothing listed a minute after the failure is said as "not bought", and the clerk buys the
-// parcel again, whose answer is lost too; the carrier completes the first request later, after
-// the second press or before its check. Each press keeps its own entry and label: the first
-// label is still found, recorded beside the second and said, so that one can be refunded.
+// parcel again at the rates fetched afresh; the carrier completes the first request later: after
+// the second press's check, before it, or while a look-up of the first reads its list as the
+// second is bought. Each press keeps its own rate, entry and label: the first label is still
+// found, recorded beside the second and said on a line of its own, so that one can be refunded.
 TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsRecordedAndSaid)
 {
+    enum class Late { AfterTheSecondCheck, BeforeIt, WhileALookUpCrossesTheSecondPress };
     SignedInWindow window(*this);
-    for (const bool beforeTheSecondCheck : {false, true}) {
-        SCOPED_TRACE(beforeTheSecondCheck ? "listed before the second press's check" : "listed after it");
+    for (const Late when : {Late::AfterTheSecondCheck, Late::BeforeIt, Late::WhileALookUpCrossesTheSecondPress}) {
+        SCOPED_TRACE(static_cast<int>(when));
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
         state->labelRecovery().setLookUpInterval(state::LabelRecovery::lookUpInterval);
         const std::size_t rowsBefore = rows();
         const std::size_t notPrintedBefore = saidNotPrinted();
         scanAndRate(window, "55555");
-        const std::string rateId = *window.page()->model().selectedRateID();
+        const std::string buyer = state->draftTo().name;
+        const std::string first = *window.page()->model().selectedRateID();
         carrierControl("POST", "/__control/faults",
                        {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
         buy(window);
-        EXPECT_EQ(shownBanner(*window.page()), label::RequestedPurchase::notBoughtText);
+        EXPECT_EQ(shownBanner(*window.page()),
+                  label::PurchaseWords::told(label::PurchaseEnd::NotBoughtYet, buyer).text);
         // Said, but kept until the carrier's list has settled.
         EXPECT_EQ(requestEntries(), 1u);
+        // Offered again at a fresh rate of the same service only.
+        ASSERT_TRUE(window.page()->model().selectedRateID().has_value());
+        const std::string second = *window.page()->model().selectedRateID();
+        EXPECT_NE(second, first);
 
         // The first request's label arrives at the carrier.
         std::string late;
         const auto listLate = [&] {
-            std::set<std::string> before;
-            for (const auto& listed : listOfRate(rateId)) {
-                before.insert(listed.value("object_id", ""));
-            }
             carrierControl(
                 "POST", "/__control/transactions",
-                nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
-            for (const auto& listed : listOfRate(rateId)) {
-                if (!before.contains(listed.value("object_id", ""))) {
-                    late = listed.value("object_id", "");
-                }
+                nlohmann::json::array({{{"rate", first}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+            // The first press's request never reached the carrier: this is all its rate lists.
+            for (const auto& listed : listOfRate(first)) {
+                late = listed.value("object_id", "");
             }
         };
-        if (beforeTheSecondCheck) {
+        if (when == Late::BeforeIt) {
             listLate();
         }
-        // The clerk buys it again; this answer is lost too, after the carrier bought.
         ASSERT_TRUE(buyEnabled(*window.page()));
-        boughtThenAnswerLost();
-        buy(window);
+        if (when == Late::WhileALookUpCrossesTheSecondPress) {
+            // The first's look-up reads its list while the clerk buys the second.
+            holdTheList();
+            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+            (void)state->labelRecovery().lookUp();
+            ASSERT_TRUE(listHeld());
+            buy(window);
+            carrierControl("POST", "/__control/release", nlohmann::json::object());
+            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+        }
+        else {
+            // This answer is lost too, after the carrier bought.
+            boughtThenAnswerLost();
+            buy(window);
+        }
         EXPECT_EQ(shownBanner(*window.page()), "Success!");
+        // The invoice pane no longer says the bought invoice "label filled".
+        EXPECT_EQ(state->scanStatus().toStdString(), "");
         ASSERT_EQ(rows(), rowsBefore + 1);
-        const std::set<std::string> second = loggedTransactions();
-        if (!beforeTheSecondCheck) {
+        EXPECT_EQ(requestEntries(), 1u);
+        const std::set<std::string> secondRow = loggedTransactions();
+        if (when != Late::BeforeIt) {
             listLate();
         }
-        std::set<std::string> both;
-        for (const auto& listed : listOfRate(rateId)) {
-            both.insert(listed.value("object_id", ""));
-        }
-        ASSERT_EQ(both.size(), 2u);
         state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
         ASSERT_TRUE(waitUntil([&] { return rows() == rowsBefore + 2 && requestEntries() == 0; }));
+        std::set<std::string> both;
+        for (const std::string& rate : {first, second}) {
+            for (const auto& listed : listOfRate(rate)) {
+                both.insert(listed.value("object_id", ""));
+            }
+        }
+        ASSERT_EQ(both.size(), 2u);
         std::set<std::string> logged = loggedTransactions();
         for (const std::string& id : both) {
             EXPECT_EQ(logged.erase(id), 1u) << id;
         }
         EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+        // Said on a line of its own after the second label's "Success!", with what to do.
         ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
+        EXPECT_THAT(shownBanner(*window.page()), HasSubstr("Success!\nThe label for " + buyer +
+                                                           " was bought after all; it is recorded in My "
+                                                           "Mailing Log, not printed"));
         EXPECT_THAT(shownBanner(*window.page()), HasSubstr("refund one"));
         EXPECT_FALSE(window.page()->model().banner()->ok);
         // The second press recorded and printed a label of its own, not the first one's; the
         // first is said not printed where it lasts.
         ASSERT_FALSE(late.empty());
-        EXPECT_FALSE(second.contains(late));
+        EXPECT_FALSE(secondRow.contains(late));
         for (const std::string& id : both) {
             if (id != late) {
-                EXPECT_TRUE(second.contains(id)) << id;
+                EXPECT_TRUE(secondRow.contains(id)) << id;
                 EXPECT_TRUE(printedOnTheZebra(id)) << id;
             }
         }
         EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == notPrintedBefore + 1; }));
     }
+}
+
+// The carrier refuses a press; the clerk buys the parcel again at the rates fetched afresh, and
+// that answer is lost before the carrier has the purchase, which it completes later. The second
+// press's check reads its own rate's list, not the first refusal: it is said not bought yet, and
+// the label listed later is recorded and said.
+TEST_F(LostAnswerTest, ARefusalThenALostAnswer_TheSecondPressIsCheckedOnItsOwnRate)
+{
+    SignedInWindow window(*this);
+    scanAndRate(window, "55555");
+    const std::string buyer = state->draftTo().name;
+    const std::string first = *window.page()->model().selectedRateID();
+    carrierControl("POST", "/__control/scenario", {{"purchase", "error"}});
+    buy(window);
+    EXPECT_THAT(shownBanner(*window.page()), StartsWith("The label for " + buyer + " was not bought: "));
+    ASSERT_TRUE(window.page()->model().selectedRateID().has_value());
+    const std::string second = *window.page()->model().selectedRateID();
+    EXPECT_NE(second, first);
+    keepPicture(*window.page(), QStringLiteral("refused-fresh-rates"));
+
+    carrierControl("POST", "/__control/scenario", {{"purchase", "success"}});
+    carrierControl("POST", "/__control/faults",
+                   {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
+    ASSERT_TRUE(buyEnabled(*window.page()));
+    buy(window);
+    EXPECT_EQ(shownBanner(*window.page()), label::PurchaseWords::told(label::PurchaseEnd::NotBoughtYet, buyer).text);
+    EXPECT_EQ(requestEntries(), 1u);
+
+    // The carrier completes the lost request.
+    carrierControl("POST", "/__control/transactions",
+                   nlohmann::json::array({{{"rate", second}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+    state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntil([&] { return rows() == 1 && requestEntries() == 0; }));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+    ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
+    EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
 }
 
 } // namespace postwick::gui::newlabel

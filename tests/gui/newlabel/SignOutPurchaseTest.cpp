@@ -26,6 +26,7 @@ namespace postwick::gui::newlabel {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class SignOutPurchaseTest : public SignedInNewLabelTest {
@@ -343,20 +344,34 @@ TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSa
     }
 }
 
-TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAndCleared)
+// Every outcome of a purchase handed over at Sign Out reaches the next clerk's page by name, and
+// the error log names the parcel in words; no alert opens in front of the next clerk.
+TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName)
 {
     struct Case {
         std::string what;
         nlohmann::json scenario;
         nlohmann::json fault;
         bool bought;
+        // What the next page says when nothing was bought.
+        std::string told;
     };
     const std::vector<Case> cases{
         {"label gone",
          {{"purchase", "success"}},
          {{"method", "GET"}, {"path", "/documents/*"}, {"status", 404}, {"body", "gone"}},
-         true},
-        {"refused", {{"purchase", "error"}}, nullptr, false},
+         true,
+         ""},
+        {"refused",
+         {{"purchase", "error"}},
+         nullptr,
+         false,
+         "The label for Ann Lee was not bought: The selected shipment date must be within 7 days of today."},
+        {"answered 504, nothing bought",
+         {{"purchase", "success"}},
+         {{"method", "POST"}, {"path", "/transactions/"}, {"status", 504}, {"times", 1}},
+         false,
+         "The label for Ann Lee was not bought — you can buy it again."},
     };
     SignedInWindow window(*this);
     ASSERT_NE(window.page(), nullptr);
@@ -383,6 +398,15 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAn
 
         EXPECT_TRUE(addedError(errorsBefore, "Buy & Print"));
         EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
+        // Each line of the purchase names the parcel and says what happened in words.
+        const auto& entries = errorLog->entries();
+        for (auto entry = entries.begin();
+             entry != entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - errorsBefore); ++entry) {
+            if (entry->context == "Buy & Print") {
+                EXPECT_THAT(entry->detail, HasSubstr("Ann Lee"));
+                EXPECT_THAT(entry->detail, Not(EndsWith(": ")));
+            }
+        }
         EXPECT_EQ(log->rows("", 100).size(), rowsBefore + (c.bought ? 1 : 0));
         if (c.bought) {
             const std::optional<std::string> banner = shownBanner(next);
@@ -393,8 +417,11 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_OnlyABoughtLabelIsToldAn
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
         else {
-            // Nothing was bought; the parcel left the draft at Sign Out all the same.
-            EXPECT_EQ(shownBanner(next), std::nullopt);
+            // Nothing was bought, and the next page says so; the parcel left the draft at Sign
+            // Out all the same.
+            ASSERT_TRUE(waitUntil([&] { return shownBanner(next).has_value(); }));
+            EXPECT_EQ(shownBanner(next), c.told);
+            EXPECT_FALSE(next.model().banner()->ok);
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
     }
@@ -434,7 +461,7 @@ TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidati
     const std::optional<std::string> banner = shownBanner(next);
     ASSERT_TRUE(banner);
     EXPECT_THAT(*banner, StartsWith("Address valid — add a weight"));
-    EXPECT_THAT(*banner, EndsWith(" The label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It "
+    EXPECT_THAT(*banner, EndsWith("\nThe label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It "
                                   "was sent to the printer."));
     EXPECT_EQ(state->draftTo().name, "Bo Park");
 }

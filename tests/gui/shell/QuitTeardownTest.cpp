@@ -441,8 +441,10 @@ protected:
         const std::optional<std::string> waiting = child.readLine(90s);
         ASSERT_TRUE(waiting) << "the child ended (or hung) without waiting for the purchase";
         const std::string name = carrier == "fedex" ? "Marie Roy" : "Ann Lee";
-        EXPECT_EQ(*waiting, "waiting Finishing the label for " + name +
-                                "…|Postwick closes once it is recorded and printed.|placed");
+        EXPECT_EQ(*waiting,
+                  "waiting Finishing the label for " + name + "…|Postwick " + (relaunch ? "restarts" : "closes") +
+                      " once the carrier has answered. A label bought is recorded in My Mailing Log, and "
+                      "printed if it is a USPS label; what is left to do is said at the next sign-in.|placed");
         carrierControl("/__control/release", nlohmann::json::object());
         if (relaunch) {
             EXPECT_EQ(child.readLine(120s), std::optional<std::string>("helper started, nothing in flight"));
@@ -641,6 +643,27 @@ TEST_F(QuitTeardownTest, LostAnswerBeingCheckedAtSigterm_EndsWithinSecondsAndThe
     EXPECT_EQ(purchasesAtTheStandIn(), 1);
     // Not printed, and said so where it lasts.
     EXPECT_THAT(errorDetails("Buy & Print").front(), ::testing::HasSubstr("recorded in My Mailing Log, not printed"));
+}
+
+// The carrier refuses a purchase the quit is waiting for: nothing is bought, the error log names
+// the parcel, and the next start's page says it by name, once.
+TEST_F(QuitTeardownTest, RefusedWhileHeldAtCtrlQ_TheNextStartSaysItByName)
+{
+    carrierControl("/__control/scenario", {{"purchase", "error"}});
+    buyAndQuit("usps", "shortcut");
+    EXPECT_TRUE(rows().empty());
+    const std::vector<std::string> said = errorDetails("Buy & Print");
+    ASSERT_FALSE(said.empty());
+    EXPECT_THAT(said.front(), ::testing::StartsWith("The label for Ann Lee was not bought: "));
+    {
+        test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+        const std::optional<std::string> banner = next.readLine(240s);
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(*banner, "banner " + said.front());
+        ASSERT_TRUE(next.waitForExit(60s));
+    }
+    test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
 }
 
 TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)

@@ -1,0 +1,71 @@
+#include "core/label/PurchaseWords.h"
+
+#include "core/shipping/ShippoError.h"
+
+namespace postwick::label {
+
+namespace {
+
+// A sentence ends once.
+std::string sentence(std::string text)
+{
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace
+
+Purchase::Outcome PurchaseWords::told(PurchaseEnd end, std::string_view name, std::string_view detail)
+{
+    const std::string label = "The label for " + std::string(name);
+    switch (end) {
+    case PurchaseEnd::Refused:
+        return {
+            sentence(label + " was not bought: " +
+                     (detail.empty() ? std::string("the carrier refused it without saying why") : std::string(detail))),
+            false};
+    case PurchaseEnd::NotSent:
+        return {label + " was not bought: Postwick cannot write to its data folder (" + std::string(detail) +
+                    "). Free space, then buy again.",
+                false};
+    case PurchaseEnd::NotBought:
+    case PurchaseEnd::NotBoughtYet:
+        return {label + " was not bought — you can buy it again.", false};
+    case PurchaseEnd::Unknown:
+        return {"The carrier has not said yet whether it bought the label for " + std::string(name) +
+                    ". Postwick keeps asking it every few minutes, records the label in My Mailing Log if it was "
+                    "bought, and says so; it is not bought again meanwhile.",
+                false};
+    case PurchaseEnd::Printed:
+    case PurchaseEnd::RecordedUnprinted:
+    case PurchaseEnd::BoughtNotRecorded:
+    case PurchaseEnd::Found:
+    case PurchaseEnd::Refunded:
+    case PurchaseEnd::AlreadyRecorded:
+        break;
+    }
+    // The ends with a label are told by the road that recorded it, with what became of its print.
+    return {label + " was bought.", false};
+}
+
+std::string PurchaseWords::failure(const std::exception& error)
+{
+    if (const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error)) {
+        if (carrier->kind() == shipping::ShippoError::Kind::Http && carrier->text().empty()) {
+            return carrier->status() == 0
+                       ? "the carrier did not answer"
+                       : "the carrier answered HTTP " + std::to_string(carrier->status()) + " without saying why";
+        }
+    }
+    return error.what();
+}
+
+std::string PurchaseWords::answerLost(std::string_view name, const std::exception& error)
+{
+    return "The carrier's answer to the purchase of the label for " + std::string(name) + " was lost (" +
+           failure(error) + "); Postwick is asking the carrier whether it bought it.";
+}
+
+} // namespace postwick::label

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "core/label/Purchase.h"
+#include "core/label/PurchaseEnd.h"
+
+namespace postwick::label {
+
+// What the clerk is told of a purchase that ended without a label to print: one text, naming
+// the parcel, for the page's banner, the error log and the notice kept for the next sign-in or
+// start. Never green: nothing was printed.
+struct PurchaseWords final {
+    // `name`: the recipient as the clerk knows the parcel. `detail`: the carrier's words of a
+    // refusal, or the system's words of why the request's entry could not be written.
+    [[nodiscard]] static Purchase::Outcome told(PurchaseEnd end, std::string_view name, std::string_view detail = {});
+    // A failure in words: a carrier answer without a body says which answer it was.
+    [[nodiscard]] static std::string failure(const std::exception& error);
+    // The answer to a purchase was lost: what the error log keeps before the carrier is asked.
+    [[nodiscard]] static std::string answerLost(std::string_view name, const std::exception& error);
+};
+
+} // namespace postwick::label

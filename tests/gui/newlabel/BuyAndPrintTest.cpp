@@ -245,9 +245,9 @@ protected:
     {
         const std::vector<shipping::ShippoRate>& now = model->rates();
         ASSERT_EQ(now.size(), before.size()) << what;
+        const std::vector<std::string> old = rateIds(before);
         for (const std::string& id : rateIds(now)) {
-            const std::vector<std::string> old = rateIds(before);
-            EXPECT_EQ(std::find(old.begin(), old.end(), id), old.end()) << what << ": " << id;
+            EXPECT_TRUE(std::find(old.begin(), old.end(), id) == old.end()) << what << ": " << id << " offered again";
         }
         const auto serviceOf = [](const std::vector<shipping::ShippoRate>& rates, const std::string& id) {
             const auto found =

@@ -18,6 +18,8 @@ QuitWaitWindow::QuitWaitWindow(QWidget* parent)
     // Recipients' names come from outside.
     m_finishing->setTextFormat(Qt::PlainText);
     m_note->setObjectName(QStringLiteral("quitNoteLabel"));
+    // Two sentences: wrapped to the window rather than stretching it across the screen.
+    m_note->setWordWrap(true);
     auto* busy = new QProgressBar(this);
     busy->setObjectName(QStringLiteral("quitWaitProgressBar"));
     busy->setRange(0, 0);
@@ -27,6 +29,7 @@ QuitWaitWindow::QuitWaitWindow(QWidget* parent)
     layout->addWidget(m_note);
     layout->addWidget(busy);
     setMinimumWidth(360);
+    setMaximumWidth(480);
 }
 
 void QuitWaitWindow::setRecipients(const QStringList& recipients, bool restarting)

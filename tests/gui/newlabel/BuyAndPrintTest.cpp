@@ -36,7 +36,6 @@
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
-#include "core/label/RequestNotWritten.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/ManualExecutor.h"
 #include "core/printing/LabelPrinter.h"
@@ -61,6 +60,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using state::testing::LiveToken;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -1133,9 +1133,14 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFullBeforeThePress_NothingBought
     fill();
     run(model->buyAndPrint());
 
-    expectBanner(std::string(label::RequestNotWritten::text), false);
+    ASSERT_TRUE(model->banner());
+    EXPECT_THAT(model->banner()->text,
+                StartsWith("The label for Ann Lee was not bought: Postwick cannot write to its data folder ("));
+    EXPECT_THAT(model->banner()->text, EndsWith("). Free space, then buy again."));
+    EXPECT_FALSE(model->banner()->ok);
     EXPECT_TRUE(purchases().empty());
     EXPECT_TRUE(rows().empty());
+    // Offered again at a fresh rate: nothing went to the carrier, but a rate is pressed once.
     EXPECT_TRUE(model->selectedRateID());
 
     makeRoom();

@@ -55,9 +55,7 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     const bool firstKey = !m_lastKey;
     const auto gap = firstKey ? platform::TimePoint::duration::max() : now - *m_lastKey;
     if (firstKey || gap > burstGap) {
-        if (m_holding) {
-            release();
-        }
+        releaseHeldNow();
         m_buffer.clear();
         m_keyCount = 0;
         m_burstStart = now;
@@ -74,9 +72,7 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     }
     if (key.shortcut || !isCollectable(key.characters)) {
         // Held keys go back first, so the editor sees everything in the order it was typed.
-        if (m_holding) {
-            release();
-        }
+        releaseHeldNow();
         return Verdict::Deliver;
     }
 
@@ -102,12 +98,15 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     }
     m_holding = true;
     cancelTimer(m_quietTimer, m_quietGeneration);
-    m_quietTimer = startTimer(burstGap, m_quietGeneration, [this] {
-        if (m_holding) {
-            release();
-        }
-    });
+    m_quietTimer = startTimer(burstGap, m_quietGeneration, [this] { releaseHeldNow(); });
     return Verdict::Hold;
+}
+
+void ScanBurstMachine::releaseHeldNow()
+{
+    if (m_holding) {
+        release();
+    }
 }
 
 std::string ScanBurstMachine::noiseStatus(const std::string& burst)
@@ -118,9 +117,7 @@ std::string ScanBurstMachine::noiseStatus(const std::string& burst)
 void ScanBurstMachine::stop()
 {
     cancelTimer(m_finishTimer, m_finishGeneration);
-    if (m_holding) {
-        release();
-    }
+    releaseHeldNow();
     m_buffer.clear();
 }
 
@@ -132,9 +129,7 @@ bool ScanBurstMachine::finishBurst()
     m_buffer.clear();
     m_keyCount = 0;
     if (burst.empty()) {
-        if (m_holding) {
-            release();
-        }
+        releaseHeldNow();
         return false;
     }
     if (m_link.foundIn(burst)) {
@@ -147,9 +142,7 @@ bool ScanBurstMachine::finishBurst()
         }
         return true;
     }
-    if (m_holding) {
-        release();
-    }
+    releaseHeldNow();
     if (fast && text::characterCount(burst) >= noiseMinimum && m_callbacks.onNoise) {
         m_callbacks.onNoise(burst);
     }

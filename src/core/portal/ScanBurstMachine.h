@@ -57,6 +57,9 @@ public:
 
     // Weighs one key press.
     [[nodiscard]] Verdict handle(const ScanKey& key);
+    // Gives the held keys to their editor now: something is about to act on what the editor
+    // shows (a click, a focus change, a shortcut). The burst goes on, so a scan is still one.
+    void releaseHeldNow();
     // Withdraws the timers, gives held keys back and empties the buffer.
     void stop();
 

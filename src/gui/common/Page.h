@@ -4,9 +4,10 @@
 
 namespace postwick::gui {
 
-// A page of the main window. All pages are built together when the main content is first
-// shown, and each one's onShown() runs once then, whichever tab is selected; a page that
-// must react to its tab being chosen watches the application state's tab instead.
+// A page of the main window. The selected page is built with the main content and the
+// others just after it is shown; each one's onShown() runs once, when the content is shown
+// or, for a page built later, when it is built, whichever tab is selected. A page that must
+// react to its tab being chosen watches the application state's tab instead.
 class Page : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Page)

@@ -113,9 +113,24 @@ void ScanWedgeListener::stop()
 
 bool ScanWedgeListener::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusAboutToChange:
+    case QEvent::FocusOut:
+    case QEvent::Shortcut:
+        // A click, a focus change or a shortcut acts on what the field shows: the keys held
+        // back from it reach it first. A shortcut's key press never comes here as one.
+        m_machine.releaseHeldNow();
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
     // Qt hands a key press to the window first and then to the focused widget: acting on the
     // window's copy weighs each key once, before any widget has seen it.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) {
+    if (!watched->isWindowType()) {
         return false;
     }
     const auto* key = static_cast<const QKeyEvent*>(event);

@@ -23,7 +23,8 @@ namespace postwick::gui::portal {
 // The keyboard-wedge scanner listener: an application event filter that weighs every key
 // press sent to a window, before any widget sees it, by the scanner burst rules. Keys that
 // repeat, keys pressed while a popup or menu is open and keys meant for a password field or
-// for a widget that weighs its own keys pass untouched and unseen. Main thread only.
+// for a widget that weighs its own keys pass untouched and unseen. Keys held back from a
+// field reach it before a click, a focus change or a shortcut acts on it. Main thread only.
 class ScanWedgeListener final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScanWedgeListener)

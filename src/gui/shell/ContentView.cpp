@@ -1,5 +1,7 @@
 #include "gui/shell/ContentView.h"
 
+#include <utility>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -44,6 +46,21 @@ TabLook lookOf(state::MainTab tab)
 std::size_t indexOf(state::MainTab tab)
 {
     return static_cast<std::size_t>(tab);
+}
+
+Page* makePage(state::MainTab tab, state::AppState& state)
+{
+    switch (tab) {
+    case state::MainTab::NewLabel:
+        return new newlabel::NewLabelView(state);
+    case state::MainTab::MailingLog:
+        return new mailinglog::MailingLogView(state);
+    case state::MainTab::MasterLog:
+        return new masterlog::MasterLogView(state);
+    case state::MainTab::Settings:
+        break;
+    }
+    return new settings::SettingsView(state);
 }
 
 } // namespace
@@ -93,13 +110,6 @@ ContentView::ContentView(state::AppState& state, OpenWindow openWindow, QWidget*
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pagesStackedWidget"));
-    m_pageOf[indexOf(state::MainTab::NewLabel)] = new newlabel::NewLabelView(m_state);
-    m_pageOf[indexOf(state::MainTab::MailingLog)] = new mailinglog::MailingLogView(m_state);
-    m_pageOf[indexOf(state::MainTab::MasterLog)] = new masterlog::MasterLogView(m_state);
-    m_pageOf[indexOf(state::MainTab::Settings)] = new settings::SettingsView(m_state);
-    for (Page* page : m_pageOf) {
-        m_pages->addWidget(page);
-    }
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +118,9 @@ ContentView::ContentView(state::AppState& state, OpenWindow openWindow, QWidget*
     column->addWidget(m_pages, 1);
     column->addWidget(new StatusStrip(m_state, this));
 
+    m_nextPage.setSingleShot(true);
+    m_nextPage.setInterval(0);
+    connect(&m_nextPage, &QTimer::timeout, this, [this] { buildNextPage(); });
     connect(&m_state, &state::AppState::changed, this, [this] { refresh(); });
     connect(&m_state, &state::AppState::keyStateChanged, this, [this] { refresh(); });
     connect(&m_state, &state::AppState::scanFormOpenTickChanged, this, [this] {
@@ -118,9 +131,41 @@ ContentView::ContentView(state::AppState& state, OpenWindow openWindow, QWidget*
     refresh();
 }
 
-Page& ContentView::page(state::MainTab tab) const
+Page& ContentView::page(state::MainTab tab)
 {
-    return *m_pageOf[indexOf(tab)];
+    Page*& page = m_pageOf[indexOf(tab)];
+    if (page == nullptr) {
+        // A state change heard while the page is being built is shown once it stands: a
+        // refresh then would ask for the same page again.
+        m_building = true;
+        page = makePage(tab, m_state);
+        m_building = false;
+        // The stack keeps the tabs' order, whichever page came first.
+        int position = 0;
+        for (std::size_t i = 0; i < indexOf(tab); ++i) {
+            position += m_pageOf[i] != nullptr ? 1 : 0;
+        }
+        m_pages->insertWidget(position, page);
+        if (m_shown) {
+            page->onShown();
+        }
+        if (std::exchange(m_refreshPending, false)) {
+            refresh();
+        }
+    }
+    return *page;
+}
+
+void ContentView::buildNextPage()
+{
+    for (state::MainTab tab : state::allMainTabs) {
+        if (m_pageOf[indexOf(tab)] == nullptr) {
+            (void)page(tab);
+            // One page a turn: the window paints and takes keys in between.
+            m_nextPage.start();
+            return;
+        }
+    }
 }
 
 brand::HeaderButton* ContentView::tabButton(state::MainTab tab)
@@ -141,21 +186,29 @@ void ContentView::showEvent(QShowEvent* event)
     if (m_shown) {
         return;
     }
-    // Hidden pages stay built, so each one hears it is shown once, now, whatever the tab.
+    // Hidden pages stay built, so each one hears it is shown once, whatever the tab: those
+    // built so far now, the others as they are built.
     m_shown = true;
     for (Page* page : m_pageOf) {
-        page->onShown();
+        if (page != nullptr) {
+            page->onShown();
+        }
     }
+    m_nextPage.start();
 }
 
 void ContentView::refresh()
 {
+    if (m_building) {
+        m_refreshPending = true;
+        return;
+    }
     const state::KeyMode mode = m_state.keyMode();
     m_header->setSubtitle(mode == state::KeyMode::Live ? QString() : QStringLiteral("TEST MODE"));
     for (state::MainTab tab : state::allMainTabs) {
         m_tabButtons[indexOf(tab)]->setColor(m_state.tab() == tab ? Theme::white(1.0) : Theme::white(0.55));
     }
-    m_pages->setCurrentWidget(m_pageOf[indexOf(m_state.tab())]);
+    m_pages->setCurrentWidget(&page(m_state.tab()));
     const bool busy = m_state.scanFormBusy();
     m_scanForm->setBusy(busy);
     m_scanForm->setColor(busy ? Theme::white(0.9) : Theme::white(0.55));

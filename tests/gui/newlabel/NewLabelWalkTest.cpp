@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -11,15 +12,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "NewLabelViewFixture.h"
 #include "core/printing/LabelPrinter.h"
 #include "support/SpooledJobs.h"
+#include "support/gui/ClockKeyStamps.h"
 
 namespace postwick::gui::newlabel {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Distinct colours in a picture, enough to tell a drawn screen from a blank one.
 std::size_t colourCount(const QImage& image)
@@ -125,6 +130,49 @@ TEST_F(NewLabelWalkTest, Abroad_GetRatesOpensThePaperwork_ItsGetRatesLoadsTheRat
     EXPECT_TRUE(find<QLabel>("invoiceOutcomeLabel")->isVisible());
     EXPECT_EQ(text("invoiceOutcomeLabel"), QStringLiteral("Commercial invoice sent to Office_Laser."));
     screenshot(*view, QStringLiteral("newlabel-abroad-rated"));
+}
+
+// A quick typist retypes the size and clicks Validate at once: the listener still holds the
+// last keys, as hand typing that fast could be the start of a scan. The click acts on what the
+// fields show, and a scan into the same field afterwards is still taken as one.
+TEST_F(NewLabelWalkTest, FastTypedSizeThenValidate_RatesTheSizeShown_AScanIntoTheFieldStillLoads)
+{
+    // The keys carry the fake clock's time, as they carry the window system's in the program.
+    const test::ClockKeyStamps keyStamps{clock};
+    typeRecipient();
+    type("weightLbLineEdit", QStringLiteral("2"));
+    // Clicks into the field, then types on the window, `gap` between keys.
+    const auto typeInto = [&](QLineEdit* field, const std::string& typed, std::chrono::milliseconds gap) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        clock.advance(2s);
+        for (const char key : typed) {
+            QTest::keyClick(view->windowHandle(), key);
+            clock.advance(gap);
+        }
+    };
+    auto* height = find<QLineEdit>("dimHeightLineEdit");
+    typeInto(find<QLineEdit>("dimLengthLineEdit"), "9\t6\t3", 30ms);
+    ASSERT_TRUE(height->hasFocus());
+    click("validatePushButton");
+    // What the click acted on is what the fields show.
+    EXPECT_EQ(height->text(), QStringLiteral("3"));
+    EXPECT_EQ(model().dimLength(), "9");
+    EXPECT_EQ(model().dimWidth(), "6");
+    EXPECT_EQ(model().dimHeight(), "3");
+    ASSERT_TRUE(waitUntil([&] { return !model().busy(); }));
+    EXPECT_FALSE(model().rates().empty()) << (model().banner() ? model().banner()->text : std::string());
+    EXPECT_EQ(find<QLabel>("validationStatusLabel")->text(), QStringLiteral("Valid ✓"));
+
+    ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+    ASSERT_EQ(state->flow(), state::AppFlow::Main);
+    QSignalSpy ended(state, &state::AppState::scanTaskEnded);
+    typeInto(height, "https://nv.example/i12345", 8ms);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }));
+    EXPECT_EQ(state->draftReference(), "12345");
+    EXPECT_EQ(find<QLineEdit>("nameLineEdit")->text(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(height->text(), QStringLiteral("3"));
 }
 
 } // namespace postwick::gui::newlabel

@@ -1,6 +1,8 @@
 // The scanner listener as Qt delivers keys: to the window first, then to the focused widget.
 #include "gui/portal/ScanWedgeListener.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -146,6 +150,62 @@ TEST_F(ScanWedgeListenerTest, FastHandTyping_HeldKeysArriveWhole)
     scheduler.advance(1s);
     executor.runAll();
     EXPECT_EQ(field->text(), QStringLiteral("hellx"));
+}
+
+// Whatever acts on the field right after fast typing sees every key typed: the held keys
+// reach it before the click, the focus change or the shortcut.
+TEST_F(ScanWedgeListenerTest, FastHandTyping_ClickFocusChangeOrShortcut_ActsOnTheWholeText)
+{
+    // Takes no focus: the press alone must give the keys back.
+    auto* button = new QPushButton(QStringLiteral("Act"));
+    button->setFocusPolicy(Qt::NoFocus);
+    window.layout()->addWidget(button);
+    QString seen;
+    // Goes first, and the connections with it: the window outlives this case.
+    const QObject scope;
+    QObject::connect(button, &QPushButton::pressed, &scope, [&] { seen = field->text(); });
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+    QObject::connect(&shortcut, &QShortcut::activated, &scope, [&] { seen = field->text(); });
+    // A field commits its value as the focus leaves it.
+    QObject::connect(field, &QLineEdit::editingFinished, &scope, [&] { seen = field->text(); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    for (const Case& c :
+         {Case{"press on a button",
+               [&] {
+                   QTest::mousePress(window.windowHandle(), Qt::LeftButton, {},
+                                     button->mapTo(&window, button->rect().center()));
+                   QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {},
+                                       button->mapTo(&window, button->rect().center()));
+               }},
+          Case{"focus moved", [&] { password->setFocus(Qt::TabFocusReason); }},
+          Case{"shortcut", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier); }}}) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        seen.clear();
+        clock.advance(2s);
+        for (const char key : std::string("9x6x3")) {
+            QTest::keyClick(window.windowHandle(), key);
+            clock.advance(20ms);
+        }
+        ASSERT_EQ(field->text(), QStringLiteral("9"));
+        c.act();
+        EXPECT_EQ(seen, QStringLiteral("9x6x3"));
+        EXPECT_EQ(field->text(), QStringLiteral("9x6x3"));
+        EXPECT_TRUE(scans.empty());
+    }
+    // A scan typed into the field after all that is still taken as one.
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    burst("https://nv.example/i12345");
+    EXPECT_EQ(scans, std::vector<std::string>{"https://nv.example/i12345"});
+    EXPECT_EQ(field->text(), QStringLiteral("9x6x3"));
 }
 
 } // namespace

@@ -206,6 +206,24 @@ TEST_F(ContentViewTest, Tabs_SelectPagesThatKeepTheirState)
     EXPECT_EQ(search->text(), QStringLiteral("Ann"));
 }
 
+// Sign-in shows the selected page at once; building the other three with it held the window.
+TEST_F(ContentViewTest, Pages_TheSelectedOneComesWithTheContent_TheOthersOneATurnAfterItIsShown)
+{
+    m_state.setTab(state::MainTab::MasterLog);
+    ContentView view(m_state, {});
+    auto* pages = view.findChild<QStackedWidget*>(QStringLiteral("pagesStackedWidget"));
+    ASSERT_EQ(pages->count(), 1);
+    EXPECT_STREQ(pages->currentWidget()->metaObject()->className(), "postwick::gui::masterlog::MasterLogView");
+    view.show();
+    EXPECT_EQ(pages->count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages->count() == 4; }));
+    // In the tab bar's order, the selected page still current.
+    for (std::size_t i = 0; i < state::allMainTabs.size(); ++i) {
+        EXPECT_EQ(pages->widget(static_cast<int>(i)), &view.page(state::allMainTabs[i]));
+    }
+    EXPECT_EQ(pages->currentWidget(), &view.page(state::MainTab::MasterLog));
+}
+
 TEST_F(ContentViewTest, EveryTickChange_OpensTheScanFormWindow)
 {
     Q_EMIT m_state.scanFormOpenTickChanged();

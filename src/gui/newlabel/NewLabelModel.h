@@ -370,8 +370,9 @@ private:
     // Which of the two took the page away; a quit when both did.
     [[nodiscard]] label::HandedOverPurchase::Moment moment() const;
     // What became of a purchase nobody is at this page to see: the next clerk's page is told
-    // now (Sign Out) or at the next sign-in (quit; only what still needs doing).
-    void tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice);
+    // now (Sign Out) or at the next sign-in (quit; only what still needs doing). The reference
+    // of a label bought is not offered on that page again.
+    void tellNextPage(const std::string& boughtReference, const label::Purchase::Outcome& notice);
     // A purchase that ended without a label is told by name: on this page (or the one that
     // follows it), and in the error log.
     void tellEnd(const label::PurchaseSnapshot& order, state::LabelPurchases::Outcome end,

@@ -175,7 +175,8 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
         if (unattended()) {
-            tellNextPage(order, label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
+            tellNextPage(order.reference,
+                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
         }
     }
     // Neither stored nor kept: the entry stays for the look-up, which records the label.
@@ -219,7 +220,7 @@ label::HandedOverPurchase::Moment NewLabelModel::moment() const
                                                : label::HandedOverPurchase::Moment::SignOut;
 }
 
-void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const label::Purchase::Outcome& notice)
+void NewLabelModel::tellNextPage(const std::string& boughtReference, const label::Purchase::Outcome& notice)
 {
     if (m_state.labelPurchases().quitting()) {
         // The program ends after this purchase: what the clerk still has to do outlasts it; a
@@ -229,7 +230,7 @@ void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const lab
         }
         return;
     }
-    m_state.reportHandedOverLabel(state::HandedOverLabel{order.reference, notice.text, notice.ok});
+    m_state.reportHandedOverLabel(state::HandedOverLabel{boughtReference, notice.text, notice.ok});
 }
 
 void NewLabelModel::withdrawRate(const std::string& rateId)
@@ -311,7 +312,9 @@ void NewLabelModel::tellEnd(const label::PurchaseSnapshot& order, state::LabelPu
     setBanner(Banner{told.text, told.ok});
     m_state.errorLog().record("Buy & Print", Error(told.text), popup && !unattended());
     if (unattended()) {
-        tellNextPage(order, told);
+        // Nothing was bought (or it is not known yet, and the owner refuses the parcel): the
+        // next page keeps the parcel's reference.
+        tellNextPage({}, told);
     }
 }
 
@@ -484,8 +487,8 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordAndPrint(label:
     resetAfterPurchase(order);
     if (unattended()) {
         // Nobody sees this page's banner any more: the page open now (or next) is told instead.
-        tellNextPage(order, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter,
-                                                              banner, moment()));
+        tellNextPage(order.reference, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure,
+                                                                        sentToPrinter, banner, moment()));
     }
     if (!recorded) {
         co_return Outcome::BoughtNotRecorded;

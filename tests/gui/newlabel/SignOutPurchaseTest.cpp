@@ -381,6 +381,7 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
         NewLabelModel& first = window.page()->model();
         first.setShipDate(std::chrono::system_clock::now());
         completeForm(first);
+        first.setReference("INV-77");
         rate(first);
         carrierControl("POST", "/__control/scenario", c.scenario);
         if (!c.fault.is_null()) {
@@ -393,6 +394,8 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
         const QPointer<NewLabelModel> handedOver = buyThenSignOut(window);
         ASSERT_NE(window.page(), nullptr);
         NewLabelView& next = *window.page();
+        // The next clerk enters the same invoice while the purchase is still held.
+        next.model().setReference("INV-77");
         release();
         ASSERT_TRUE(waitUntil([&] { return handedOver.isNull(); }));
 
@@ -422,6 +425,8 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
             ASSERT_TRUE(waitUntil([&] { return shownBanner(next).has_value(); }));
             EXPECT_EQ(shownBanner(next), c.told);
             EXPECT_FALSE(next.model().banner()->ok);
+            // Nothing was bought: the parcel's reference stays where the clerk entered it.
+            EXPECT_EQ(next.model().reference(), "INV-77");
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
     }

@@ -320,7 +320,28 @@ void AppState::keepNoticeForNextSignIn(const std::string& notice)
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)
 {
     assertMainThread();
-    m_handedOverLabel = label;
+    if (m_flow == AppFlow::Main) {
+        m_handedOverLabel = label;
+        Q_EMIT handedOverLabelChanged();
+        Q_EMIT changed();
+        return;
+    }
+    // Nobody is signed in: the next page hears every purchase that ended meanwhile, and what
+    // asks for the clerk outlasts a close at the sign-in screen.
+    if (m_handedOverLabel) {
+        m_handedOverLabel->notice += "\n" + label.notice;
+        m_handedOverLabel->ok = m_handedOverLabel->ok && label.ok;
+        if (!label.reference.empty()) {
+            m_handedOverLabel->reference = label.reference;
+        }
+    }
+    else {
+        m_handedOverLabel = label;
+    }
+    if (!label.ok) {
+        keepNoticeForNextSignIn(label.notice);
+        m_keptNoticesPending = true;
+    }
     Q_EMIT handedOverLabelChanged();
     Q_EMIT changed();
 }

@@ -189,8 +189,9 @@ public:
     // besides the draft fields, the scanned invoice that holds them goes, so that the page opens
     // on an empty form rather than on the parcel bought.
     void clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
-    // A purchase handed over at Sign Out has ended with a label (its draft already cleared). Each
-    // report is news, even one like the last.
+    // A purchase handed over at Sign Out has ended (its draft already cleared). Each report is
+    // news, even one like the last; those that end before the next sign-in are all said there,
+    // and what asks for the clerk is kept for it should the program close first.
     void reportHandedOverLabel(const HandedOverLabel& label);
     // A purchase that ended while the application quit left something for the clerk to do: the
     // New Label page says it at the next sign-in, in this run or a later one.

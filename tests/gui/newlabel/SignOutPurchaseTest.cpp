@@ -3,8 +3,10 @@
 // the purchase), the tests' cupsd and a scripted print dialog.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -430,6 +432,52 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
     }
+}
+
+// Purchases handed over at Sign Out that end while the sign-in screen shows: every one of them
+// reaches the next sign-in, even after the program was closed at the sign-in screen.
+TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNextSignInAfterAClose)
+{
+    carrierControl("POST", "/__control/scenario", {{"purchase", "error"}});
+    auto window = std::make_unique<SignedInWindow>(*this);
+    std::vector<QPointer<NewLabelModel>> handedOver;
+    for (const auto& [name, reference] : {std::pair{"Ann Lee", "INV-77"}, std::pair{"Bob Ray", "INV-78"}}) {
+        ASSERT_NE(window->page(), nullptr);
+        NewLabelModel& page = window->page()->model();
+        page.setShipDate(std::chrono::system_clock::now());
+        completeForm(page);
+        ShippoAddress to = recipient();
+        to.name = name;
+        state->setDraftTo(to);
+        page.setReference(reference);
+        rate(page);
+        const int bought = carrierCount("POST /transactions/");
+        gate("/transactions*");
+        window->press("buyPushButton");
+        ASSERT_TRUE(waitUntil([&] { return carrierCount("POST /transactions/") == bought + 1; }));
+        // The first clerk hands over to the second; the second signs out and nobody signs in.
+        handedOver.push_back(handedOver.empty() ? window->signOutAndIn() : window->signOut());
+    }
+    ASSERT_EQ(state->flow(), state::AppFlow::Login);
+    release();
+    ASSERT_TRUE(waitUntil([&] { return handedOver[0].isNull() && handedOver[1].isNull(); }));
+
+    // The program is closed at the sign-in screen, and started again.
+    window.reset();
+    model.reset();
+    startAgain();
+    window = std::make_unique<SignedInWindow>(*this);
+    ASSERT_NE(window->page(), nullptr);
+    const std::string refused = "was not bought: The selected shipment date must be within 7 days of today.";
+    ASSERT_TRUE(waitUntil([&] { return shownBanner(*window->page()).has_value(); }));
+    EXPECT_EQ(shownBanner(*window->page()), "The label for Ann Lee " + refused + "\nThe label for Bob Ray " + refused);
+    EXPECT_FALSE(window->page()->model().banner()->ok);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+
+    // Said once: the sign-in after that has nothing of them.
+    (void)window->signOutAndIn();
+    ASSERT_NE(window->page(), nullptr);
+    EXPECT_EQ(shownBanner(*window->page()), std::nullopt);
 }
 
 TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidationsOutcome)

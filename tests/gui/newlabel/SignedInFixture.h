@@ -63,13 +63,22 @@ protected:
         // model the old page handed over.
         [[nodiscard]] QPointer<NewLabelModel> signOutAndIn()
         {
+            QPointer<NewLabelModel> handedOver = signOut();
+            signIn();
+            return handedOver;
+        }
+
+        // The clerk signs out with the header's button and nobody signs in; the model the old
+        // page handed over.
+        [[nodiscard]] QPointer<NewLabelModel> signOut()
+        {
             const QPointer<NewLabelView> gone(m_page);
             QPointer<NewLabelModel> handedOver(&m_page->model());
-            auto* signOut = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
-            EXPECT_NE(signOut, nullptr);
-            QTest::mouseClick(signOut, Qt::LeftButton);
+            auto* button = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+            EXPECT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
-            signIn();
+            m_page = nullptr;
             return handedOver;
         }
 

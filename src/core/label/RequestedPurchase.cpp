@@ -1,6 +1,7 @@
 #include "core/label/RequestedPurchase.h"
 
-#include <set>
+#include <cstddef>
+#include <map>
 #include <utility>
 
 #include "core/Error.h"
@@ -45,6 +46,39 @@ bool RequestedPurchase::settled(const stores::RequestedLabel& entry, std::chrono
     return entry.row.createdAt <= now - settleTime;
 }
 
+namespace {
+
+// How far a transaction got: a copy listed twice counts by the furthest. A label is a label
+// whatever another copy of it says.
+// Words set inside a sentence end without its full stop.
+std::string clause(std::string_view words)
+{
+    while (!words.empty() && (words.back() == '.' || words.back() == ' ')) {
+        words.remove_suffix(1);
+    }
+    return std::string(words);
+}
+
+int progress(const std::string& status)
+{
+    if (status == "WAITING") {
+        return 0;
+    }
+    if (status == "QUEUED") {
+        return 1;
+    }
+    if (status == "ERROR") {
+        return 2;
+    }
+    if (status == "SUCCESS") {
+        return 4;
+    }
+    // Refunded and the like: after the label was bought.
+    return 3;
+}
+
+} // namespace
+
 RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedLabel& entry,
                                                         const std::vector<shipping::ShippoTransaction>& transactions,
                                                         bool listCut, bool settled, bool buyingToken,
@@ -52,22 +86,35 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
 {
     Findings found;
     bool pending = false;
-    std::set<std::string> seen;
+    // The rate's transactions, each once by id, in the order first listed.
+    std::vector<shipping::ShippoTransaction> ofRate;
+    std::map<std::string, std::size_t> index;
     for (const shipping::ShippoTransaction& transaction : transactions) {
-        if (!transaction.objectId.empty() && !seen.insert(transaction.objectId).second) {
-            continue;
-        }
         const std::string status = text::asciiUpper(transaction.status);
-        const bool live = status == "SUCCESS" || status == "QUEUED" || status == "WAITING";
         if (!transaction.rate || transaction.rate->empty()) {
             // Listed for this rate, a purchase that names none cannot be ruled out as this one.
-            pending = pending || live;
+            pending = pending || status == "SUCCESS" || status == "QUEUED" || status == "WAITING";
             continue;
         }
-        // A list that ignored its filter holds other parcels' labels.
+        // A list that ignored its filter holds other parcels' labels; their copies say nothing
+        // of this rate's.
         if (*transaction.rate != entry.rateId) {
             continue;
         }
+        if (transaction.objectId.empty()) {
+            ofRate.push_back(transaction);
+            continue;
+        }
+        const auto [at, first] = index.try_emplace(transaction.objectId, ofRate.size());
+        if (first) {
+            ofRate.push_back(transaction);
+        }
+        else if (progress(status) > progress(text::asciiUpper(ofRate[at->second].status))) {
+            ofRate[at->second] = transaction;
+        }
+    }
+    for (const shipping::ShippoTransaction& transaction : ofRate) {
+        const std::string status = text::asciiUpper(transaction.status);
         if (status == "SUCCESS" && !transaction.objectId.empty()) {
             if (logged(transaction.objectId)) {
                 found.recorded = true;
@@ -76,7 +123,7 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
                 found.bought.push_back(transaction);
             }
         }
-        else if (live) {
+        else if (status == "SUCCESS" || status == "QUEUED" || status == "WAITING") {
             pending = true;
         }
         else if (status == "ERROR") {
@@ -86,6 +133,8 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
             found.notPrintable.push_back(transaction);
         }
     }
+    found.inProgress = pending;
+    found.listCut = listCut;
     if (pending || listCut) {
         found.askAgain = true;
         found.stuck = pending && settled;
@@ -112,6 +161,17 @@ RequestedPurchase::Findings RequestedPurchase::findings(const stores::RequestedL
     found.nothingBought = settled;
     found.askAgain = !settled;
     return found;
+}
+
+std::string RequestedPurchase::Findings::why() const
+{
+    if (inProgress) {
+        return "the carrier is still buying it";
+    }
+    if (listCut) {
+        return "the carrier's list of its purchases was cut short";
+    }
+    return "the carrier has not listed it yet";
 }
 
 stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& entry,
@@ -204,11 +264,31 @@ std::string RequestedPurchase::notPrintableText(const stores::RequestedLabel& en
            transaction.status + " at the carrier; it was not recorded.";
 }
 
-std::string RequestedPurchase::uncheckedText(const stores::RequestedLabel& entry)
+std::string RequestedPurchase::uncheckedText(const stores::RequestedLabel& entry, std::string_view why)
 {
     return "The label for " + entry.recipientName + " (rate " + entry.rateId +
-           ") could not be checked: the carrier-API key it was bought with is gone. Postwick keeps asking; look "
-           "for it in the carrier's label history before buying it again.";
+           ") could not be checked: " + clause(why) +
+           ". Look for it in the carrier's label history before buying it again; Postwick records it here if it "
+           "finds it later.";
+}
+
+std::string RequestedPurchase::noKeyOfMode(bool testMode)
+{
+    return std::string("no carrier-API key of its mode (") + (testMode ? "test" : "live") + ") is left";
+}
+
+std::string RequestedPurchase::listRefused(std::string_view words)
+{
+    return "the carrier refuses to list its purchases (" + clause(words) + ")";
+}
+
+std::string RequestedPurchase::unsettledText(const stores::RequestedLabel& entry, std::string_view why)
+{
+    return "The label for " + entry.recipientName + " (rate " + entry.rateId +
+           ") that was being bought when Postwick closed may already be bought, and the carrier has not said yet: " +
+           clause(why) +
+           ". Postwick keeps asking every few minutes and says here what became of it; it is not bought again "
+           "meanwhile.";
 }
 
 } // namespace postwick::label

@@ -60,6 +60,13 @@ struct RequestedPurchase final {
         // Only the buying token can tell that nothing was bought: asked with another, nothing
         // but a label found counts.
         bool unchecked = false;
+        // Why the carrier's word is not final yet: a purchase of the rate still in progress, or
+        // a list cut short (else nothing is listed yet).
+        bool inProgress = false;
+        bool listCut = false;
+
+        // That reason, in words.
+        [[nodiscard]] std::string why() const;
     };
     // `listCut`: the client stopped at its page limit. `settled`: no purchase of the rate can
     // still be on its way. `buyingToken`: asked with the token the entry was bought with.
@@ -95,8 +102,15 @@ struct RequestedPurchase final {
     // Bought, and now in a state that gives no label (refunded).
     [[nodiscard]] static std::string notPrintableText(const stores::RequestedLabel& entry,
                                                       const shipping::ShippoTransaction& transaction);
-    // Could not be looked up with the key it was bought with.
-    [[nodiscard]] static std::string uncheckedText(const stores::RequestedLabel& entry);
+    // Can no longer be checked, and why: it is said, then its parcel may be bought again.
+    static constexpr std::string_view keyGone = "the carrier-API key it was bought with is gone";
+    [[nodiscard]] static std::string uncheckedText(const stores::RequestedLabel& entry, std::string_view why = keyGone);
+    // Why: every key left is of the other mode (the desk went live, say).
+    [[nodiscard]] static std::string noKeyOfMode(bool testMode);
+    // Why: the carrier refuses the list for good, in its words.
+    [[nodiscard]] static std::string listRefused(std::string_view words);
+    // An earlier run's purchase a look-up could not settle, and why: said once, the parcel held.
+    [[nodiscard]] static std::string unsettledText(const stores::RequestedLabel& entry, std::string_view why);
 
     // The words of a purchase of this run whose answer was lost.
     [[nodiscard]] static std::string checkingText(std::string_view recipientName);

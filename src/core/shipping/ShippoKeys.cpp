@@ -147,6 +147,18 @@ std::optional<std::string> ShippoKeys::tokenOfFingerprint(std::string_view finge
     return std::nullopt;
 }
 
+bool ShippoKeys::noKeyOfMode(bool test)
+{
+    migrateIfNeeded();
+    for (const std::string& name : keyNames()) {
+        const auto token = m_keychain.get(tokenAccount(name));
+        if (!token || token->empty() || isTestToken(*token) == test) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ShippoKeys::isTestToken(std::string_view token) noexcept
 {
     return token.starts_with(testKeyPrefix);

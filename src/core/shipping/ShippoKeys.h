@@ -44,6 +44,9 @@ public:
     // key's when it is still of that mode, else the active key's, else the first listed key's
     // of that mode. Nothing when no key of that mode can be read.
     [[nodiscard]] std::optional<std::string> tokenOfMode(bool test, const std::string& preferredName);
+    // Whether every listed key reads, and none is of the given mode: nothing can ask the carrier
+    // about what was bought in that mode. False while some key cannot be read (a locked keyring).
+    [[nodiscard]] bool noKeyOfMode(bool test);
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
     // Tells a token again without keeping it: the first 16 bytes of its SHA-256, in hex.
     [[nodiscard]] static std::string fingerprint(std::string_view token);

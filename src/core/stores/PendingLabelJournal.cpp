@@ -442,6 +442,7 @@ void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
         {"key_name", entry.keyName},
         {"key_fingerprint", entry.keyFingerprint},
         {"told_waiting", entry.toldWaiting},
+        {"told_unchecked", entry.toldUnchecked},
         {"printed", entry.printed},
         {"not_bought_yet", entry.notBoughtYet},
         {"recipient_name", entry.recipientName},
@@ -491,6 +492,7 @@ std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<DamagedReq
             // Written by later versions only.
             entry.keyFingerprint = json.value("key_fingerprint", std::string());
             entry.toldWaiting = json.value("told_waiting", false);
+            entry.toldUnchecked = json.value("told_unchecked", false);
             entry.printed = json.value("printed", false);
             entry.notBoughtYet = json.value("not_bought_yet", false);
             entry.row = decode(json.at("row"));

@@ -17,9 +17,12 @@ struct RequestedLabel {
     // The buying token's fingerprint (ShippoKeys::fingerprint), never the token; empty in the
     // entries of older versions. Only that token can tell that nothing was bought.
     std::string keyFingerprint;
-    // That it cannot be settled for now (still being bought long after, or its buying key is
-    // gone) has been said: it is said once.
+    // That it cannot be settled for now (the carrier could not be asked, or is still buying it)
+    // has been said: it is said once.
     bool toldWaiting = false;
+    // That it can no longer be checked (no key can ask the carrier about it, or the carrier
+    // refuses to list it) has been said: it is said once, and its parcel may be bought again.
+    bool toldUnchecked = false;
     // Its label went to the printer (its row could not be written): recovery records it as
     // printed, not as one to print.
     bool printed = false;

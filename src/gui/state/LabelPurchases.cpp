@@ -140,14 +140,15 @@ void LabelPurchases::told(const stores::RequestedLabel& entry, bool checkable)
     if (record == m_records.end()) {
         return;
     }
-    if (!record->entry.toldWaiting) {
-        record->entry.toldWaiting = true;
+    bool& said = checkable ? record->entry.toldWaiting : record->entry.toldUnchecked;
+    if (!said) {
+        said = true;
         try {
             m_journal.writeRequest(record->entry);
         }
         catch (const std::exception&) {
             // Said again at the next start rather than never.
-            record->entry.toldWaiting = false;
+            said = false;
         }
     }
     if (!checkable && !record->letGo) {

@@ -1,5 +1,6 @@
 #include "gui/state/LabelRecovery.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/platform/Sleeper.h"
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoClient.h"
+#include "core/shipping/ShippoError.h"
 #include "core/shipping/ShippoKeys.h"
 #include "core/stores/ErrorLog.h"
 #include "core/stores/PendingLabelJournal.h"
@@ -100,6 +102,20 @@ CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listi
     return answer;
 }
 
+// What a look-up learned: the carrier's answer, or that no key can ask it any more.
+struct Asked {
+    std::optional<CarrierAnswer> answer;
+    bool noKeyOfMode = false;
+};
+
+// The carrier refuses the list for good (a 4xx: a key it no longer takes, a request it never
+// will), rather than for now (too many requests, a server failure, no network).
+bool listRefusedForGood(const std::exception& error)
+{
+    const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error);
+    return carrier != nullptr && carrier->kind() == shipping::ShippoError::Kind::Validation;
+}
+
 // How a look-up that has the carrier's final word settles its entry.
 LabelPurchases::Outcome outcomeOf(bool foundAny, const RequestedPurchase::Findings& findings)
 {
@@ -135,6 +151,10 @@ LabelRecovery::LabelRecovery(AppState& state)
         if (m_state.flow() == AppFlow::Main) {
             (void)lookUp();
         }
+        else {
+            // The next clerk at the desk hears again what is still not settled.
+            m_toldPages.clear();
+        }
     });
     // Entries that wait for the carrier's word are not left for the next start or sign-in.
     m_again.setSingleShot(true);
@@ -167,12 +187,15 @@ void LabelRecovery::notice(label::Purchase::Outcome outcome)
 
 void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::string& text, bool checkable)
 {
-    if (!entry.toldWaiting) {
+    if (!(checkable ? entry.toldWaiting : entry.toldUnchecked)) {
         m_state.errorLog().record("Buy & Print", Error(text), false);
     }
-    // The page of this run hears it once too, whatever an earlier run said.
-    if (m_toldWaiting.insert(entry.file).second) {
-        notice({text, false});
+    // The page of each clerk at the desk hears it once too, whatever an earlier run said; once
+    // while no page has taken it yet.
+    const label::Purchase::Outcome said{text, false};
+    if (m_toldPages.insert({entry.file, checkable}).second &&
+        std::find(m_notices.begin(), m_notices.end(), said) == m_notices.end()) {
+        notice(said);
     }
     m_state.labelPurchases().told(entry, checkable);
 }
@@ -213,13 +236,22 @@ QCoro::Task<> LabelRecovery::lookUp()
                                                   ". Look for its label in the carrier's label history."),
                                       true);
         }
+        // Every entry is held before the carrier is asked about any: while one entry's list is
+        // slow, the parcel of the next is not bought again.
+        std::vector<stores::RequestedLabel> held;
         for (stores::RequestedLabel& entry : entries) {
             LabelPurchases& purchases = m_state.labelPurchases();
+            if (!purchases.busyWith(entry)) {
+                purchases.adopt(entry);
+                held.push_back(std::move(entry));
+            }
+        }
+        for (stores::RequestedLabel& entry : held) {
+            LabelPurchases& purchases = m_state.labelPurchases();
+            // Settled, or taken up by its own press, while an earlier entry was looked up.
             if (purchases.busyWith(entry)) {
                 continue;
             }
-            // Until the carrier has said, its parcel is not bought again.
-            purchases.adopt(entry);
             // What this run knows of it and could not write (a full disk).
             entry.printed = purchases.printed(entry);
             co_await lookUpEntry(std::move(entry));
@@ -243,10 +275,10 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     const auto cancel = m_state.cancellation();
     const platform::TimePoint now = m_state.clock().now();
     const stores::ShipmentLog& log = m_state.log();
-    auto ask = [&client, &keys, &log, cancel, entry, now]() -> std::optional<CarrierAnswer> {
+    auto ask = [&client, &keys, &log, cancel, entry, now]() -> Asked {
         const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
         if (!listing) {
-            return std::nullopt;
+            return {std::nullopt, keys.noKeyOfMode(entry.row.testMode)};
         }
         CarrierAnswer answer = answerOf(entry, *listing, log, RequestedPurchase::settled(entry, now));
         for (const shipping::ShippoTransaction& transaction : answer.findings.bought) {
@@ -276,16 +308,27 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
             }
             answer.labels.push_back(std::move(found));
         }
-        return answer;
+        return {std::move(answer), false};
     };
-    std::optional<CarrierAnswer> answer;
+    Asked asked;
+    // Why the carrier could not be asked this time, in words; or that it never will be.
+    std::string unasked = "Postwick cannot read a carrier-API key of its mode to ask with (is the keyring locked?)";
+    std::optional<std::string> refusedForGood;
     try {
-        answer = co_await inBackground(ask);
+        asked = co_await inBackground(ask);
     }
-    catch (const std::exception&) {
-        // No network, a refused key, a label host that does not answer: the entry waits.
+    catch (const CancelledError&) {
+        // The application quits: the next start asks.
+        co_return;
     }
-    if (!self || !answer) {
+    catch (const std::exception& error) {
+        // No network, a list refused, a label host that does not answer: the entry waits.
+        unasked = "the carrier could not be asked (" + label::PurchaseWords::failure(error) + ")";
+        if (listRefusedForGood(error)) {
+            refusedForGood = label::PurchaseWords::failure(error);
+        }
+    }
+    if (!self) {
         co_return;
     }
     LabelPurchases& purchases = m_state.labelPurchases();
@@ -294,6 +337,24 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     if (purchases.busyWith(entry)) {
         co_return;
     }
+    if (!asked.answer) {
+        // Nothing can ask the carrier about it any more: said, and its parcel let go. Otherwise
+        // an earlier run's purchase is said once as not settled, and held (one said not bought
+        // yet is not held, and was said).
+        if (asked.noKeyOfMode) {
+            tellOnce(entry, RequestedPurchase::uncheckedText(entry, RequestedPurchase::noKeyOfMode(entry.row.testMode)),
+                     false);
+        }
+        else if (refusedForGood) {
+            tellOnce(entry, RequestedPurchase::uncheckedText(entry, RequestedPurchase::listRefused(*refusedForGood)),
+                     false);
+        }
+        else if (!purchases.ofThisRun(entry) && !entry.notBoughtYet) {
+            tellOnce(entry, RequestedPurchase::unsettledText(entry, unasked), true);
+        }
+        co_return;
+    }
+    std::optional<CarrierAnswer>& answer = asked.answer;
     const bool earlierRun = !purchases.ofThisRun(entry);
     stores::PendingLabelRetry& kept = m_state.pendingLabels();
     bool complete = true;
@@ -356,6 +417,9 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     }
     else if (findings.unchecked && !foundAny) {
         tellOnce(entry, RequestedPurchase::uncheckedText(entry), false);
+    }
+    else if (findings.askAgain && !foundAny && earlierRun && !entry.notBoughtYet) {
+        tellOnce(entry, RequestedPurchase::unsettledText(entry, findings.why()), true);
     }
     if (complete && !findings.askAgain) {
         purchases.conclude(entry, outcomeOf(foundAny, findings));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -97,8 +98,9 @@ private:
     AppState& m_state;
     // Damaged entries that could not be moved aside, told once in this run.
     std::set<std::filesystem::path> m_toldDamaged;
-    // Entries whose waiting this run's page was told of.
-    std::set<std::filesystem::path> m_toldWaiting;
+    // Entries the page of the clerk now at the desk was told cannot be settled (`true`: for now;
+    // `false`: can no longer be checked).
+    std::set<std::pair<std::filesystem::path, bool>> m_toldPages;
     bool m_toldUnlisted = false;
     bool m_running = false;
     bool m_goRound = false;

@@ -174,20 +174,24 @@ TEST_F(PendingLabelRequestTest, Requests_EntryWithoutFingerprint_LoadsWithNone)
 {
     RequestedLabel entry = m_journal.newRequest(requested("rate_a", 1'700'000'100));
     entry.keyFingerprint = "0123456789abcdef0123456789abcdef";
+    entry.toldUnchecked = true;
     m_journal.writeRequest(entry);
     std::vector<PendingLabelJournal::DamagedRequest> damaged;
     ASSERT_THAT(m_journal.requests(damaged), SizeIs(1));
     EXPECT_EQ(m_journal.requests(damaged)[0].keyFingerprint, entry.keyFingerprint);
+    EXPECT_TRUE(m_journal.requests(damaged)[0].toldUnchecked);
 
     nlohmann::json old = nlohmann::json::parse(*platform::AppPaths::readFile(entry.file));
     old.erase("key_fingerprint");
     old.erase("told_waiting");
+    old.erase("told_unchecked");
     std::ofstream(entry.file, std::ios::trunc) << old.dump();
     const auto read = m_journal.requests(damaged);
     ASSERT_THAT(read, SizeIs(1));
     EXPECT_THAT(damaged, IsEmpty());
     EXPECT_EQ(read[0].keyFingerprint, "");
     EXPECT_FALSE(read[0].toldWaiting);
+    EXPECT_FALSE(read[0].toldUnchecked);
     EXPECT_EQ(read[0].rateId, "rate_a");
 }
 

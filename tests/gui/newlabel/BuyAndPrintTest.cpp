@@ -1450,11 +1450,16 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     ASSERT_TRUE(waitUntil([&] { return purchaseTaken(); }));
     const std::string rateId = purchases().front().value("rate", "");
 
-    // A start that cannot reach the carrier keeps the purchase for a later look-up.
+    // A start that cannot reach the carrier keeps the purchase for a later look-up, and says so.
     carrierTransport.failNext("GET", "rate=", test::ScriptedHttpTransport::Failure::BeforeSending);
     startAgainAndLookUp();
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(model->banner(), std::nullopt);
+    stores::RequestedLabel left;
+    left.rateId = rateId;
+    left.recipientName = "Ann Lee";
+    const std::string unsettled =
+        label::RequestedPurchase::unsettledText(left, "the carrier could not be asked (Couldn't connect to server)");
+    expectBanner(unsettled, false);
     EXPECT_EQ(requestEntries(), 1u);
 
     // Signing in asks again: the label is recorded as bought and not printed, and the page says so.
@@ -1476,7 +1481,7 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("^XA"));
-    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee"), false);
+    expectBanner(unsettled + "\n" + label::RequestedPurchase::foundNotice("Ann Lee"), false);
     EXPECT_EQ(requestEntries(), 0u);
     // Asked by the rate, under the test key it was bought with.
     const auto lookUps = rateLookUps();
@@ -1701,7 +1706,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
 class LabelRecoveryRoadTest : public BuyAndPrintTest {
 protected:
     // The journal entry of a purchase of rate `rateId` that a dead run sent with `token`.
-    void leftByAnEarlierRun(const std::string& rateId, const std::string& token)
+    void leftByAnEarlierRun(const std::string& rateId, const std::string& token, const std::string& reference = "INV-9")
     {
         stores::RequestedLabel entry;
         entry.rateId = rateId;
@@ -1709,8 +1714,8 @@ protected:
         entry.keyFingerprint = shipping::ShippoKeys::fingerprint(token);
         entry.row.createdAt = clock.now();
         entry.row.recipient = "ANN LEE, 12 Oak St";
-        entry.row.reference = "INV-9";
-        entry.row.testMode = true;
+        entry.row.reference = reference;
+        entry.row.testMode = shipping::ShippoKeys::isTestToken(token);
         const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
         journal.writeRequest(journal.newRequest(entry));
     }
@@ -1722,6 +1727,24 @@ protected:
         entry.rateId = rateId;
         entry.recipientName = "Ann Lee";
         return entry;
+    }
+
+    // The held requests at the stand-in's gates, once at least `count` wait.
+    [[nodiscard]] bool listHeld(int count)
+    {
+        httplib::Client control("127.0.0.1", sandbox.port("carrier-api"));
+        return waitUntil([&] {
+            const auto stats = control.Get("/__control/stats");
+            return stats && stats->status == 200 && nlohmann::json::parse(stats->body).value("held", 0) >= count;
+        });
+    }
+
+    void dropEntries()
+    {
+        std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+        for (const auto& entry : state->pendingLabels().journal().requests(damaged)) {
+            state->pendingLabels().journal().dropRequest(entry);
+        }
     }
 
     // The error-log entries of the look-ups that name the recipient, once delivered.
@@ -1743,7 +1766,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
     const std::string documents = config.apiRoot + "documents/";
     struct Case {
         std::string what;
-        nlohmann::json transaction; // of the entry's rate; null: none
+        nlohmann::json transaction; // of the entry's rate; null: none; an array: each, oldest first
         std::string token;          // the buying token
         std::chrono::minutes later; // from the purchase to the start
         // Outcomes.
@@ -1784,6 +1807,21 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          {"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number."},
          label::Purchase::Outcome{"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number.",
                                   false}},
+        {"listed twice, as refused first, then as bought: found",
+         nlohmann::json::array({{{"object_id", "t-twice"},
+                                 {"object_created", "2026-06-15T12:00:00Z"},
+                                 {"label_url", documents + "label.zpl"}},
+                                {{"object_id", "t-twice"},
+                                 {"object_created", "2026-06-15T12:00:05Z"},
+                                 {"status", "ERROR"},
+                                 {"messages", {{{"source", "USPS"}, {"text", "Hard: try again"}}}}}}),
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         1,
+         true,
+         false,
+         {"print it from My Mailing Log"},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
         {"refunded since: no printable row",
          {{"status", "REFUNDED"}},
          state::testing::TestToken,
@@ -1801,7 +1839,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"still being bought"},
-         label::Purchase::Outcome{label::RequestedPurchase::stuckText(leftEntry("rate4")), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::stuckText(leftEntry("rate5")), false}},
         {"the buying key is gone",
          nullptr,
          "shippo_test_0000000000000000000000000000000000000000",
@@ -1810,7 +1848,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"could not be checked"},
-         label::Purchase::Outcome{label::RequestedPurchase::uncheckedText(leftEntry("rate5")), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::uncheckedText(leftEntry("rate6")), false}},
     };
     for (const Case& c : cases) {
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
@@ -1818,9 +1856,11 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
                        {{"method", "GET"}, {"path", "/documents/gone.zpl"}, {"status", 404}, {"body", "gone"}});
         const std::string rateId = "rate" + std::to_string(&c - cases.data());
         if (!c.transaction.is_null()) {
-            nlohmann::json seeded = c.transaction;
-            seeded["rate"] = rateId;
-            carrierControl("POST", "/__control/transactions", nlohmann::json::array({seeded}));
+            nlohmann::json seeded = c.transaction.is_array() ? c.transaction : nlohmann::json::array({c.transaction});
+            for (nlohmann::json& copy : seeded) {
+                copy["rate"] = rateId;
+            }
+            carrierControl("POST", "/__control/transactions", seeded);
         }
         const std::size_t rowsBefore = rows().size();
         const std::size_t saidBefore = recipientEntries().size();
@@ -1853,54 +1893,83 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         EXPECT_EQ(rows().size(), rowsBefore + c.rows) << c.what;
         EXPECT_EQ(recipientEntries().size(), saidBefore + 1) << c.what;
         if (c.entryStays) {
-            std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
-            for (const auto& entry : state->pendingLabels().journal().requests(damaged)) {
-                state->pendingLabels().journal().dropRequest(entry);
-            }
+            dropEntries();
         }
     }
 }
 
 // An earlier run's purchase of the parcel: Buy & Print of that parcel refuses while the carrier
-// can still be asked about it and has not answered, however long ago it was bought (a list that
-// does not answer once says nothing), and buys only once an entry that can no longer be checked
-// (its buying key gone) has been said by name.
+// can still be asked about it and has not answered, however long ago it was bought, and says so
+// by name at once; it buys only once an entry that can no longer be checked (its buying key gone,
+// no key of its mode left, its list refused for good) has been said by name.
 TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUntilTheCarrierSaysOrItIsSaidUncheckable)
 {
+    const std::string liveToken = "shippo_live_0000000000000000000000000000000000000000";
     struct Case {
         std::string what;
         std::string token;
+        // What the carrier lists of the rate at the start ("" nothing), and the list's fault.
+        std::string status;
+        nlohmann::json fault;
         // What the page says at the start, before the press.
-        std::optional<std::string> said;
+        std::string said;
         bool boughtAtOnce;
     };
     const std::vector<Case> cases{
-        {"the list does not answer at the start, past the settle hour", state::testing::TestToken, std::nullopt, false},
-        {"the buying key is gone", "shippo_test_0000000000000000000000000000000000000000",
-         label::RequestedPurchase::uncheckedText(leftEntry("rate-gone")), true},
+        {"the list does not answer at the start, past the settle hour",
+         state::testing::TestToken,
+         "SUCCESS",
+         {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}},
+         label::RequestedPurchase::unsettledText(
+             leftEntry("rate0"), "the carrier could not be asked (the carrier answered HTTP 503 without saying why)"),
+         false},
+        {"still being bought past the settle hour", state::testing::TestToken, "QUEUED", nullptr,
+         label::RequestedPurchase::stuckText(leftEntry("rate1")), false},
+        {"the buying key is gone", "shippo_test_0000000000000000000000000000000000000000", "", nullptr,
+         label::RequestedPurchase::uncheckedText(leftEntry("rate2")), true},
+        {"no key of its mode is left (bought live, the desk has a test key only)", liveToken, "", nullptr,
+         label::RequestedPurchase::uncheckedText(leftEntry("rate3"), label::RequestedPurchase::noKeyOfMode(false)),
+         true},
+        {"the list is refused for good",
+         state::testing::TestToken,
+         "SUCCESS",
+         {{"method", "GET"}, {"path", "/transactions"}, {"status", 401}, {"body", "Invalid token"}},
+         label::RequestedPurchase::uncheckedText(
+             leftEntry("rate4"), label::RequestedPurchase::listRefused("Shippo rejected the request (401).")),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
         const std::size_t rowsBefore = rows().size();
-        const std::string rateId = c.boughtAtOnce ? "rate-gone" : "rate-unread";
-        // The earlier run's label was bought, where the list can be read.
-        if (!c.boughtAtOnce) {
+        const std::size_t saidBefore = recipientEntries().size();
+        const std::string rateId = "rate" + std::to_string(&c - cases.data());
+        if (!c.status.empty()) {
             carrierControl(
                 "POST", "/__control/transactions",
-                nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+                nlohmann::json::array(
+                    {{{"rate", rateId}, {"status", c.status}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
         }
         leftByAnEarlierRun(rateId, c.token);
         clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
-        if (!c.boughtAtOnce) {
-            carrierControl("POST", "/__control/faults",
-                           {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+        if (!c.fault.is_null()) {
+            carrierControl("POST", "/__control/faults", c.fault);
         }
         startAgainAndLookUp();
-        if (c.said) {
-            ASSERT_TRUE(model->banner().has_value());
-            EXPECT_EQ(model->banner()->text, *c.said);
+        // Said by name on the page and in the error log, once.
+        ASSERT_TRUE(model->banner().has_value());
+        EXPECT_EQ(model->banner()->text, c.said);
+        EXPECT_FALSE(model->banner()->ok);
+        ASSERT_EQ(recipientEntries().size(), saidBefore + 1);
+        EXPECT_EQ(recipientEntries().front(), c.said);
+        {
+            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+            (void)state->labelRecovery().lookUp();
+            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
         }
+        EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
+        EXPECT_TRUE(state->labelRecovery().takeNotices().empty());
+
         model->setShipDate(std::chrono::system_clock::now());
         domesticRated();
         model->setReference("INV-9");
@@ -1908,10 +1977,7 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         if (c.boughtAtOnce) {
             expectBanner("Success!", true);
             EXPECT_EQ(carrierCount("POST /transactions/"), 1);
-            std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
-            for (const auto& entry : state->pendingLabels().journal().requests(damaged)) {
-                state->pendingLabels().journal().dropRequest(entry);
-            }
+            dropEntries();
             continue;
         }
         expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
@@ -1928,9 +1994,45 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
         EXPECT_EQ(rows().size(), rowsBefore + 1);
         EXPECT_EQ(requestEntries(), 0u);
-        EXPECT_THAT(recipientEntries().back(), HasSubstr("bought before Postwick closed was found"));
+        EXPECT_THAT(recipientEntries().front(), HasSubstr("bought before Postwick closed was found"));
         EXPECT_EQ(carrierCount("POST /transactions/"), 0);
     }
+}
+
+// Two purchases an earlier run left, the first one's list slow to answer: both parcels are held
+// from the start, before the carrier is asked about either, and each label ends in one row.
+TEST_F(LabelRecoveryRoadTest, Start_TwoEntriesTheFirstListSlow_NeitherParcelIsBoughtAgain)
+{
+    for (const std::string rateId : {"rate-a", "rate-b"}) {
+        carrierControl(
+            "POST", "/__control/transactions",
+            nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+    }
+    leftByAnEarlierRun("rate-a", state::testing::TestToken, "INV-A");
+    leftByAnEarlierRun("rate-b", state::testing::TestToken, "INV-B");
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+    model.reset();
+    startAgain();
+    model = std::make_unique<NewLabelModel>(*state);
+    model->setShipDate(std::chrono::system_clock::now());
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    ASSERT_TRUE(listHeld(1));
+    for (const std::string reference : {"INV-A", "INV-B"}) {
+        domesticRated();
+        model->setReference(reference);
+        run(model->buyAndPrint());
+        expectBanner(label::HandedOverPurchase::stillAsking("Ann Lee"), false);
+    }
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+    release();
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    std::vector<std::string> references;
+    for (const stores::ShipmentRecord& row : rows()) {
+        references.push_back(row.reference);
+    }
+    EXPECT_THAT(references, ::testing::UnorderedElementsAre("INV-A", "INV-B"));
+    EXPECT_EQ(requestEntries(), 0u);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
 }
 
 // The rate of an earlier run's entry is spent like this run's: met by a look-up, it is never

@@ -1969,6 +1969,19 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         }
         EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
         EXPECT_TRUE(state->labelRecovery().takeNotices().empty());
+        if (!c.boughtAtOnce) {
+            // The next clerk at the desk hears it too, while it is not settled.
+            ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+            state->signOut();
+            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+            QSignalSpy told(&state->labelRecovery(), &state::LabelRecovery::noticesChanged);
+            ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+            EXPECT_EQ(told.count(), 1);
+            ASSERT_TRUE(model->banner().has_value());
+            EXPECT_THAT(model->banner()->text, EndsWith(c.said));
+            EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
+        }
 
         model->setShipDate(std::chrono::system_clock::now());
         domesticRated();

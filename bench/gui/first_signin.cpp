@@ -6,6 +6,12 @@
 //
 // Counters: longest_ms over the whole road; signin_ms, the longest while the portal signs in
 // (the web engine's part); screen_ms, the longest from the signed-in flow until the end.
+//
+// Argument 1: the journal holds purchases an earlier run left (one unknown, one said not bought
+// yet, one the carrier lists as bought), bought with the desk's test key, which sits in the
+// Secret Service (run it inside a session with an unlocked keyring). The carrier holds its lists
+// until Sign In is pressed, so that the look-ups' own work on the main thread falls within the
+// sign-in.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +19,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +31,9 @@
 #include <QTimer>
 
 #include "app/CompositionRoot.h"
+#include "core/shipping/ShippoKeys.h"
+#include "core/stores/PendingLabelJournal.h"
+#include "core/stores/PendingLabelRetry.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/RootView.h"
 #include "gui/state/AppState.h"
@@ -78,8 +89,35 @@ private:
     bool m_signedIn = false;
 };
 
+// The earlier run's purchases, and what the carrier-API stand-in says of them; its lists wait at
+// a gate until released.
+void leaveEarlierPurchases(postwick::gui::state::AppState& app, const postwick::test::ApplicationStandIns& standIns)
+{
+    const std::string token = "shippo_test_bench000000000000000000000000000000";
+    app.keys().set(token, "Bench");
+    httplib::Client control("127.0.0.1", standIns.sandbox.port("carrier-api"));
+    const nlohmann::json bought = nlohmann::json::array(
+        {{{"rate", "bench-bought"}, {"label_url", standIns.sandbox.origin("carrier-api") + "/documents/label.zpl"}}});
+    (void)control.Post("/__control/transactions", bought.dump(), "application/json");
+    (void)control.Post("/__control/gate", R"({"method":"GET","path":"/transactions"})", "application/json");
+    const postwick::stores::PendingLabelJournal& journal = app.pendingLabels().journal();
+    for (const char* rate : {"bench-unknown", "bench-not-bought-yet", "bench-bought"}) {
+        postwick::stores::RequestedLabel entry;
+        entry.rateId = rate;
+        entry.recipientName = std::string("Buyer ") + rate;
+        entry.keyFingerprint = postwick::shipping::ShippoKeys::fingerprint(token);
+        entry.notBoughtYet = std::string(rate) == "bench-not-bought-yet";
+        entry.row.createdAt = std::chrono::system_clock::now() - 5min;
+        entry.row.recipient = entry.recipientName + ", 12 Oak St";
+        entry.row.reference = rate;
+        entry.row.testMode = true;
+        journal.writeRequest(journal.newRequest(entry));
+    }
+}
+
 void FirstSignIn(benchmark::State& state)
 {
+    const bool earlierPurchases = state.range(0) != 0;
     const postwick::test::TemporaryDirectory home;
     postwick::test::ApplicationStandIns standIns(home / "stand-ins");
     const postwick::test::ScopedEnvironment config("POSTWICK_CONFIG", standIns.configFile.c_str());
@@ -89,6 +127,9 @@ void FirstSignIn(benchmark::State& state)
         postwick::app::CompositionRoot::Options options;
         options.portalProbeConnectTo = {standIns.probeConnectTo()};
         postwick::app::CompositionRoot root(home.path(), options);
+        if (earlierPurchases) {
+            leaveEarlierPurchases(root.state(), standIns);
+        }
         root.start();
         auto find = [&](const char* name) { return root.window().findChild<QWidget*>(QString::fromLatin1(name)); };
         if (!QTest::qWaitFor(
@@ -109,6 +150,10 @@ void FirstSignIn(benchmark::State& state)
         postwick::gui::state::AppState& app = root.state();
         QObject::connect(&app, &postwick::gui::state::AppState::flowChanged, [&] { probe.markSignedIn(); });
         QTest::mouseClick(qobject_cast<QPushButton*>(find("signInPushButton")), Qt::LeftButton);
+        if (earlierPurchases) {
+            httplib::Client control("127.0.0.1", standIns.sandbox.port("carrier-api"));
+            (void)control.Post("/__control/release", "{}", "application/json");
+        }
         const bool shown = QTest::qWaitFor(
             [&] {
                 QWidget* content = root.window().rootView().content();
@@ -124,8 +169,10 @@ void FirstSignIn(benchmark::State& state)
         state.counters["longest_ms"] = static_cast<double>(std::max(probe.signIn(), probe.screen()));
         state.counters["signin_ms"] = static_cast<double>(probe.signIn());
         state.counters["screen_ms"] = static_cast<double>(probe.screen());
+        // The earlier run's label was found and recorded within the sign-in: the look-ups ran.
+        state.counters["recorded"] = static_cast<double>(app.log().rows("", 10).size());
     }
 }
-BENCHMARK(FirstSignIn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FirstSignIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

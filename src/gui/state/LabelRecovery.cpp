@@ -102,6 +102,12 @@ CarrierAnswer answerOf(const stores::RequestedLabel& entry, const Listing& listi
     return answer;
 }
 
+// The journal as a look-up read it.
+struct JournalRead {
+    std::vector<stores::RequestedLabel> entries;
+    std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+};
+
 // What a look-up learned: the carrier's answer, or that no key can ask it any more.
 struct Asked {
     std::optional<CarrierAnswer> answer;
@@ -214,13 +220,26 @@ QCoro::Task<> LabelRecovery::lookUp()
         m_goRound = false;
         std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
         std::vector<stores::RequestedLabel> entries;
+        // Read off the main thread: a slow disk must not hold up the window (the first sign-in's
+        // look-up runs while its page is being built).
+        const stores::PendingLabelJournal& journal = m_state.pendingLabels().journal();
+        auto read = [&journal] {
+            JournalRead done;
+            done.entries = journal.requests(done.damaged);
+            return done;
+        };
         try {
-            entries = m_state.pendingLabels().journal().requests(damaged);
+            JournalRead done = co_await inBackground(read);
+            entries = std::move(done.entries);
+            damaged = std::move(done.damaged);
         }
         catch (const std::exception& error) {
-            if (!std::exchange(m_toldUnlisted, true)) {
+            if (self && !std::exchange(m_toldUnlisted, true)) {
                 m_state.errorLog().record("Buy & Print", error, true);
             }
+        }
+        if (!self) {
+            co_return;
         }
         for (const auto& [file, movedAside] : damaged) {
             // One left where it is is met again by every look-up: told once.
@@ -368,19 +387,41 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         bool recorded = false;
         // A row kept aside for the log already stands for this transaction.
         if (!fs::exists(kept.journal().fileOf(record))) {
+            bool notStored = false;
             try {
+                // On the main thread, as a press stores its row: another connection's lock is
+                // waited for only briefly.
                 recorded = m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
             }
             catch (const std::exception&) {
+                notStored = true;
+            }
+            if (notStored) {
+                // Kept for the log once it is on the disk, which is waited for off the main thread.
+                std::exception_ptr keepFailure;
                 try {
-                    kept.keep(record);
-                    recorded = true;
+                    const stores::PendingLabelJournal& journal = kept.journal();
+                    auto keep = [&journal, record] { journal.keep(record); };
+                    co_await inBackground(keep);
                 }
-                catch (const std::exception& keepError) {
-                    m_state.errorLog().record("Buy & Print", keepError, true);
+                catch (const std::exception&) {
+                    keepFailure = std::current_exception();
+                }
+                if (!self) {
+                    co_return;
+                }
+                if (keepFailure) {
+                    try {
+                        std::rethrow_exception(keepFailure);
+                    }
+                    catch (const std::exception& keepError) {
+                        m_state.errorLog().record("Buy & Print", keepError, true);
+                    }
                     complete = false;
                     continue;
                 }
+                m_state.pendingLabels().retryKept();
+                recorded = true;
             }
         }
         foundAny = true;

@@ -470,7 +470,13 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
     ASSERT_NE(window->page(), nullptr);
     const std::string refused = "was not bought: The selected shipment date must be within 7 days of today.";
     ASSERT_TRUE(waitUntil([&] { return shownBanner(*window->page()).has_value(); }));
-    EXPECT_EQ(shownBanner(*window->page()), "The label for Ann Lee " + refused + "\nThe label for Bob Ray " + refused);
+    // Each on a line of its own, in the order the carrier answered.
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromStdString(shownBanner(*window->page()).value_or("")).split('\n')) {
+        lines.push_back(line.toStdString());
+    }
+    EXPECT_THAT(
+        lines, ::testing::UnorderedElementsAre("The label for Ann Lee " + refused, "The label for Bob Ray " + refused));
     EXPECT_FALSE(window->page()->model().banner()->ok);
     EXPECT_EQ(carrierCount("POST /transactions/"), 2);
 

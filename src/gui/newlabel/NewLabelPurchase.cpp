@@ -162,21 +162,20 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
         std::rethrow_exception(failure);
     }
     catch (const std::exception& error) {
-        const label::Purchase::Outcome outcome =
+        const label::Purchase::Outcome notPrinted =
             label::Purchase::recordedBanner(label::PurchaseWords::failure(error), insertFailure);
+        const label::Purchase::Outcome outcome =
+            label::PurchaseWords::unprinted(state::LabelPurchases::nameOf(order).toStdString(), notPrinted);
         setBanner(Banner{outcome.text, outcome.ok});
         // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
         // open now (or at the next sign-in) says it.
-        m_state.errorLog().record("Buy & Print",
-                                  Error("The label for " + state::LabelPurchases::nameOf(order).toStdString() +
-                                        " was bought but not printed: " + outcome.text),
-                                  !unattended());
+        m_state.errorLog().record("Buy & Print", Error(outcome.text), !unattended());
         if (m_deleteWhenIdle) {
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
         if (unattended()) {
             tellNextPage(order.reference,
-                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
+                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, notPrinted, moment()));
         }
     }
     // Neither stored nor kept: the entry stays for the look-up, which records the label.

@@ -1,5 +1,9 @@
 #include "core/label/PurchaseWords.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include "core/Error.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
 #include "core/text/Trim.h"
@@ -75,6 +79,23 @@ std::string PurchaseWords::failure(const std::exception& error)
         }
     }
     return error.what();
+}
+
+std::string PurchaseWords::notWritten(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const SystemError*>(&error)) {
+        const std::error_code& code = system->code();
+        if (code.category() == std::generic_category() && (code.value() == ENOSPC || code.value() == EDQUOT)) {
+            return "the disk is full";
+        }
+    }
+    return "is the disk full?";
+}
+
+std::string PurchaseWords::entryNotWritten(std::string_view name, std::string_view detail)
+{
+    return "The purchase of the label for " + std::string(name) + " did not start: its entry could not be written (" +
+           std::string(detail) + ").";
 }
 
 Purchase::Outcome PurchaseWords::unprinted(std::string_view name, const Purchase::Outcome& recorded)

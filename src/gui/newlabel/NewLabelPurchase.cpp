@@ -343,7 +343,7 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::Purchas
         }
         catch (const std::exception& error) {
             // The request does not leave without its entry.
-            throw label::RequestNotWritten(error.what());
+            throw label::RequestNotWritten(label::PurchaseWords::notWritten(error), error.what());
         }
         // The disk catches up while the request is on its way; a purchase waits for neither.
         QThreadPool::globalInstance()->start([&journal, written = *request] {
@@ -377,7 +377,12 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::Purchas
         incomplete->objectId = bought.transactionId();
     }
     catch (const label::RequestNotWritten& notWritten) {
-        tellEnd(order, Outcome::NotSent, notWritten.detail(), true);
+        // The file it could not write is for support, not for the page.
+        m_state.errorLog().record("Buy & Print",
+                                  SystemError(label::PurchaseWords::entryNotWritten(
+                                      state::LabelPurchases::nameOf(order).toStdString(), notWritten.detail())),
+                                  false);
+        tellEnd(order, Outcome::NotSent, notWritten.reason(), true);
         requested.outcome = Outcome::NotSent;
         co_return requested;
     }

@@ -2,16 +2,19 @@
 // own cupsd, real mailing-log and error-log files, and a scripted PDF print dialog.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1188,11 +1191,19 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFullBeforeThePress_NothingBought
     fill();
     run(model->buyAndPrint());
 
-    ASSERT_TRUE(model->banner());
-    EXPECT_THAT(model->banner()->text,
-                StartsWith("The label for Ann Lee was not bought: Postwick cannot write to its data folder ("));
-    EXPECT_THAT(model->banner()->text, EndsWith("). Free space, then buy again."));
-    EXPECT_FALSE(model->banner()->ok);
+    // In words: the hidden file it could not write is for support, in the error log.
+    const std::string told = "The label for Ann Lee was not bought: Postwick cannot write to its data folder (the "
+                             "disk is full). Free space, then buy again.";
+    expectBanner(told, false);
+    const std::string system = std::generic_category().message(ENOSPC);
+    const auto logged = [&](const std::function<bool(const std::string&)>& says) {
+        const auto& entries = errorLog->entries();
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return says(entry.detail); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return logged([&](const std::string& line) { return line == told; }); }));
+    EXPECT_TRUE(logged([&](const std::string& line) {
+        return line.find("Ann Lee") != std::string::npos && line.find(system) != std::string::npos;
+    }));
     EXPECT_TRUE(purchases().empty());
     EXPECT_TRUE(rows().empty());
     // Offered again at a fresh rate: nothing went to the carrier, but a rate is pressed once.

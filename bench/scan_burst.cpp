@@ -1,6 +1,7 @@
 // The scanner listener weighs every key press of the application before any widget sees
 // it: one key against a burst buffer at its 300-character bound.
 
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -18,9 +19,7 @@ using namespace postwick;
 
 class NoEditor final : public portal::FocusedEditor {
 public:
-    [[nodiscard]] bool present() const override { return false; }
-    [[nodiscard]] std::string text() const override { return {}; }
-    void remove(std::size_t, std::size_t) override {}
+    [[nodiscard]] std::shared_ptr<portal::TextEditor> editor() const override { return nullptr; }
 };
 
 // Keys 10 ms apart, so the burst never ends and the buffer stays full; with and without

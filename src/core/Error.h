@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace postwick {
 
@@ -50,10 +51,20 @@ public:
     using Error::Error;
 };
 
-// A failure of the operating system or a library, carrying its own text.
+// A failure of the operating system or a library, carrying its own text and, when the system
+// gave one, its error code: what a caller can act on without reading the text.
 class SystemError : public Error {
 public:
     using Error::Error;
+    SystemError(const std::string& description, std::error_code code)
+        : Error(description)
+        , m_code(code)
+    {
+    }
+    [[nodiscard]] const std::error_code& code() const noexcept { return m_code; }
+
+private:
+    std::error_code m_code;
 };
 
 // An operation stopped because its caller cancelled it.

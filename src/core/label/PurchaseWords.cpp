@@ -1,6 +1,12 @@
 #include "core/label/PurchaseWords.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include "core/Error.h"
+#include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
+#include "core/text/Trim.h"
 
 namespace postwick::label {
 
@@ -52,14 +58,49 @@ Purchase::Outcome PurchaseWords::told(PurchaseEnd end, std::string_view name, st
 
 std::string PurchaseWords::failure(const std::exception& error)
 {
+    // A purchase that may be bought carries the failure that stopped following it: that one is said.
+    if (const auto* incomplete = dynamic_cast<const shipping::PurchaseIncomplete*>(&error)) {
+        try {
+            if (incomplete->original()) {
+                std::rethrow_exception(incomplete->original());
+            }
+        }
+        catch (const std::exception& original) {
+            return failure(original);
+        }
+        catch (...) {
+        }
+    }
     if (const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error)) {
-        if (carrier->kind() == shipping::ShippoError::Kind::Http && carrier->text().empty()) {
+        if (carrier->kind() == shipping::ShippoError::Kind::Http && text::trimmedView(carrier->text()).empty()) {
             return carrier->status() == 0
                        ? "the carrier did not answer"
                        : "the carrier answered HTTP " + std::to_string(carrier->status()) + " without saying why";
         }
     }
     return error.what();
+}
+
+std::string PurchaseWords::notWritten(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const SystemError*>(&error)) {
+        const std::error_code& code = system->code();
+        if (code.category() == std::generic_category() && (code.value() == ENOSPC || code.value() == EDQUOT)) {
+            return "the disk is full";
+        }
+    }
+    return "is the disk full?";
+}
+
+std::string PurchaseWords::entryNotWritten(std::string_view name, std::string_view detail)
+{
+    return "The purchase of the label for " + std::string(name) + " did not start: its entry could not be written (" +
+           std::string(detail) + ").";
+}
+
+Purchase::Outcome PurchaseWords::unprinted(std::string_view name, const Purchase::Outcome& recorded)
+{
+    return {"The label for " + std::string(name) + " was bought but not printed: " + recorded.text, false};
 }
 
 std::string PurchaseWords::answerLost(std::string_view name, const std::exception& error)

@@ -14,10 +14,18 @@ namespace postwick::label {
 // start. Never green: nothing was printed.
 struct PurchaseWords final {
     // `name`: the recipient as the clerk knows the parcel. `detail`: the carrier's words of a
-    // refusal, or the system's words of why the request's entry could not be written.
+    // refusal, or notWritten()'s of why the request's entry could not be written.
     [[nodiscard]] static Purchase::Outcome told(PurchaseEnd end, std::string_view name, std::string_view detail = {});
-    // A failure in words: a carrier answer without a body says which answer it was.
+    // A failure in words: a carrier answer without a body (or only blanks) says which answer it
+    // was, also when it stopped a purchase that may be bought.
     [[nodiscard]] static std::string failure(const std::exception& error);
+    // Why the purchase's entry could not be written, without the system's file names: a full
+    // disk when the system says so, else the likeliest cause, asked.
+    [[nodiscard]] static std::string notWritten(const std::exception& error);
+    // The error log's line of the system's own words when the entry could not be written.
+    [[nodiscard]] static std::string entryNotWritten(std::string_view name, std::string_view detail);
+    // A bought label that was not printed: `recorded` (Purchase::recordedBanner) said of its parcel.
+    [[nodiscard]] static Purchase::Outcome unprinted(std::string_view name, const Purchase::Outcome& recorded);
     // The answer to a purchase was lost: what the error log keeps before the carrier is asked.
     [[nodiscard]] static std::string answerLost(std::string_view name, const std::exception& error);
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "core/Error.h"
@@ -9,20 +8,21 @@
 namespace postwick::label {
 
 // The purchase's entry could not be written before its request was to leave, so the request
-// never left and nothing was bought. what() tells the clerk; detail() is the system's own words.
+// never left and nothing was bought. reason() says why in the clerk's words; detail() is the
+// system's own, with the file it could not write, for the error log.
 class RequestNotWritten final : public Error {
 public:
-    static constexpr std::string_view text =
-        "Nothing was bought: Postwick cannot write to its data folder (is the disk full?). Free space, then buy again.";
-
-    explicit RequestNotWritten(std::string detail)
-        : Error(std::string(text))
+    RequestNotWritten(std::string reason, std::string detail)
+        : Error("Nothing was bought: Postwick cannot write to its data folder (" + reason + ").")
+        , m_reason(std::move(reason))
         , m_detail(std::move(detail))
     {
     }
+    [[nodiscard]] const std::string& reason() const noexcept { return m_reason; }
     [[nodiscard]] const std::string& detail() const noexcept { return m_detail; }
 
 private:
+    std::string m_reason;
     std::string m_detail;
 };
 

@@ -27,7 +27,8 @@ constexpr mode_t privateFolderMode = 0700;
 
 SystemError systemError(const std::string& what, const fs::path& path, int error)
 {
-    return SystemError("Could not " + what + " " + path.string() + ": " + std::generic_category().message(error));
+    return {"Could not " + what + " " + path.string() + ": " + std::generic_category().message(error),
+            std::error_code(error, std::generic_category())};
 }
 
 // Closes the descriptor on every path out of a function.

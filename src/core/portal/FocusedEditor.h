@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include <memory>
+
+#include "core/portal/TextEditor.h"
 
 namespace postwick::portal {
 
@@ -10,13 +11,8 @@ namespace postwick::portal {
 class FocusedEditor {
 public:
     virtual ~FocusedEditor() = default;
-    // A text editor has the focus.
-    [[nodiscard]] virtual bool present() const = 0;
-    // Its whole text; "" when none has the focus.
-    [[nodiscard]] virtual std::string text() const = 0;
-    // Removes bytes [begin, end) of text() through the editor's normal editing path, so that
-    // its change signals fire.
-    virtual void remove(std::size_t begin, std::size_t end) = 0;
+    // The editor with the focus now; null when none has it.
+    [[nodiscard]] virtual std::shared_ptr<TextEditor> editor() const = 0;
 };
 
 } // namespace postwick::portal

@@ -29,16 +29,21 @@ bool hasLineEnd(const std::string& characters)
     return characters.find('\r') != std::string::npos || characters.find('\n') != std::string::npos;
 }
 
+bool sameEditor(const std::shared_ptr<TextEditor>& a, const std::shared_ptr<TextEditor>& b)
+{
+    return a == b || (a && b && a->sameAs(*b));
+}
+
 } // namespace
 
 ScanBurstMachine::ScanBurstMachine(std::string_view shortLinkHost, const platform::Clock& clock,
                                    platform::OneShotScheduler& scheduler, platform::Executor& mainQueue,
-                                   FocusedEditor& editor)
+                                   FocusedEditor& focus)
     : m_link(shortLinkHost)
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_mainQueue(mainQueue)
-    , m_editor(editor)
+    , m_focus(focus)
 {
 }
 
@@ -57,11 +62,13 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     if (firstKey || gap > burstGap) {
         releaseHeldNow();
         m_buffer.clear();
+        m_pieces.clear();
         m_keyCount = 0;
         m_burstStart = now;
     }
     m_lastKey = now;
-    const bool editorFocused = m_editor.present();
+    const std::shared_ptr<TextEditor> editor = m_focus.editor();
+    const bool editorFocused = editor != nullptr;
     const bool fast = !firstKey && gap < fastKey && m_keyCount > 0;
 
     if (key.finishing || hasLineEnd(key.characters)) {
@@ -76,13 +83,22 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
         return Verdict::Deliver;
     }
 
+    // Without an editor to type into, a collected key goes nowhere; a fast one, and every one
+    // after it until the release, is held back.
+    Verdict verdict = Verdict::Swallow;
+    if (editorFocused) {
+        verdict = fast || m_holding ? Verdict::Hold : Verdict::Deliver;
+    }
     m_buffer += key.characters;
+    addPiece(verdict == Verdict::Swallow ? nullptr : editor, key.characters, verdict == Verdict::Hold);
     ++m_keyCount;
     // Fewer bytes than the bound cannot be more characters than it.
     if (m_buffer.size() > bufferLimit) {
         const std::size_t characters = text::characterCount(m_buffer);
         if (characters > bufferLimit) {
+            const std::size_t before = m_buffer.size();
             m_buffer = text::characterSuffixFrom(m_buffer, characters - bufferLimit);
+            dropOldestBytes(before - m_buffer.size());
         }
     }
     cancelTimer(m_finishTimer, m_finishGeneration);
@@ -90,16 +106,12 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
         m_finishTimer = startTimer(finishDelay, m_finishGeneration, [this] { (void)finishBurst(); });
     }
 
-    if (!editorFocused) {
-        return Verdict::Swallow;
+    if (verdict == Verdict::Hold) {
+        m_holding = true;
+        cancelTimer(m_quietTimer, m_quietGeneration);
+        m_quietTimer = startTimer(burstGap, m_quietGeneration, [this] { releaseHeldNow(); });
     }
-    if (!fast && !m_holding) {
-        return Verdict::Deliver;
-    }
-    m_holding = true;
-    cancelTimer(m_quietTimer, m_quietGeneration);
-    m_quietTimer = startTimer(burstGap, m_quietGeneration, [this] { releaseHeldNow(); });
-    return Verdict::Hold;
+    return verdict;
 }
 
 void ScanBurstMachine::releaseHeldNow()
@@ -119,6 +131,7 @@ void ScanBurstMachine::stop()
     cancelTimer(m_finishTimer, m_finishGeneration);
     releaseHeldNow();
     m_buffer.clear();
+    m_pieces.clear();
 }
 
 bool ScanBurstMachine::finishBurst()
@@ -130,19 +143,21 @@ bool ScanBurstMachine::finishBurst()
     m_keyCount = 0;
     if (burst.empty()) {
         releaseHeldNow();
+        m_pieces.clear();
         return false;
     }
     if (m_link.foundIn(burst)) {
         if (m_holding) {
             discard();
         }
-        scrubTypedText(burst);
+        takeBackFromEditors();
         if (m_callbacks.onScan) {
             m_callbacks.onScan(burst);
         }
         return true;
     }
     releaseHeldNow();
+    m_pieces.clear();
     if (fast && text::characterCount(burst) >= noiseMinimum && m_callbacks.onNoise) {
         m_callbacks.onNoise(burst);
     }
@@ -159,28 +174,53 @@ bool ScanBurstMachine::isFastBurst(std::int64_t keys, platform::TimePoint::durat
     return keys >= fastBurstKeys && span / std::max<std::int64_t>(keys, 1) < fastKey;
 }
 
-void ScanBurstMachine::scrubTypedText(const std::string& scanned)
+void ScanBurstMachine::addPiece(const std::shared_ptr<TextEditor>& editor, const std::string& characters, bool held)
 {
-    if (!m_editor.present()) {
+    if (!m_pieces.empty() && m_pieces.back().held == held && sameEditor(m_pieces.back().editor, editor)) {
+        m_pieces.back().text += characters;
         return;
     }
-    const std::string typed = m_editor.text();
-    // The whole scan reached the field (typed slowly): its last occurrence goes.
-    if (const size_t at = typed.rfind(scanned); at != std::string::npos) {
-        m_editor.remove(at, at + scanned.size());
-        return;
+    m_pieces.push_back({editor, characters, held});
+}
+
+void ScanBurstMachine::dropOldestBytes(std::size_t bytes)
+{
+    auto piece = m_pieces.begin();
+    for (; piece != m_pieces.end() && bytes >= piece->text.size(); ++piece) {
+        bytes -= piece->text.size();
     }
-    // Usually only its first characters did: the longest end of the field that begins the scan.
-    const std::vector<std::string> typedCharacters = text::characters(typed);
-    const std::size_t limit = std::min(typedCharacters.size(), text::characterCount(scanned));
-    for (std::size_t k = limit; k >= 1; --k) {
-        std::string tail;
-        for (std::size_t i = typedCharacters.size() - k; i < typedCharacters.size(); ++i) {
-            tail += typedCharacters[i];
+    if (piece != m_pieces.end()) {
+        piece->text.erase(0, bytes);
+    }
+    m_pieces.erase(m_pieces.begin(), piece);
+}
+
+void ScanBurstMachine::takeBackFromEditors()
+{
+    // Each editor gets back what it was given, newest first and wherever the focus is now: a
+    // click in the middle of a scan gives its first keys to a field the clerk may then leave.
+    // Pieces in a row that reached one editor lie in a row in its text.
+    std::vector<Piece> given;
+    for (Piece& piece : m_pieces) {
+        if (!piece.editor || piece.held) {
+            given.push_back({});
         }
-        if (scanned.compare(0, tail.size(), tail) == 0) {
-            m_editor.remove(typed.size() - tail.size(), typed.size());
-            return;
+        else if (!given.empty() && sameEditor(given.back().editor, piece.editor)) {
+            given.back().text += piece.text;
+        }
+        else {
+            given.push_back(std::move(piece));
+        }
+    }
+    m_pieces.clear();
+    for (auto piece = given.rbegin(); piece != given.rend(); ++piece) {
+        if (!piece->editor) {
+            continue;
+        }
+        // Its last occurrence: the keys went in at the cursor, which the burst left after them.
+        const std::string typed = piece->editor->text();
+        if (const std::size_t at = typed.rfind(piece->text); at != std::string::npos) {
+            piece->editor->remove(at, at + piece->text.size());
         }
     }
 }
@@ -189,6 +229,9 @@ void ScanBurstMachine::release()
 {
     m_holding = false;
     cancelTimer(m_quietTimer, m_quietGeneration);
+    for (Piece& piece : m_pieces) {
+        piece.held = false;
+    }
     if (m_callbacks.releaseHeld) {
         m_callbacks.releaseHeld();
     }
@@ -198,6 +241,12 @@ void ScanBurstMachine::discard()
 {
     m_holding = false;
     cancelTimer(m_quietTimer, m_quietGeneration);
+    for (Piece& piece : m_pieces) {
+        if (piece.held) {
+            piece.editor.reset();
+            piece.held = false;
+        }
+    }
     if (m_callbacks.discardHeld) {
         m_callbacks.discardHeld();
     }

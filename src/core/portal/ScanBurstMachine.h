@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/platform/Clock.h"
 #include "core/platform/OneShotScheduler.h"
 #include "core/portal/InvoiceShortLink.h"
 #include "core/portal/ScanKey.h"
+#include "core/portal/TextEditor.h"
 
 namespace postwick::platform {
 class Executor;
@@ -22,9 +24,9 @@ class FocusedEditor;
 
 // The keyboard-wedge scanner's burst rules: collects the printable keys of a burst, swallows
 // fast keys, recognises a burst holding the invoice short link, takes its echo back out of
-// the focused editor and reports it; a fast burst without the link is noise. Keys typed fast
-// by hand into an editor are held rather than lost and given back when the burst proves to
-// be no scan. Main thread only; its timers hop to the main queue.
+// every editor it reached and reports it; a fast burst without the link is noise. Keys typed
+// fast by hand into an editor are held rather than lost and given back when the burst proves
+// to be no scan. Main thread only; its timers hop to the main queue.
 class ScanBurstMachine final {
 public:
     enum class Verdict {
@@ -48,7 +50,7 @@ public:
     static constexpr std::size_t noiseMinimum = 10;
 
     ScanBurstMachine(std::string_view shortLinkHost, const platform::Clock& clock,
-                     platform::OneShotScheduler& scheduler, platform::Executor& mainQueue, FocusedEditor& editor);
+                     platform::OneShotScheduler& scheduler, platform::Executor& mainQueue, FocusedEditor& focus);
     ~ScanBurstMachine();
     ScanBurstMachine(const ScanBurstMachine&) = delete;
     ScanBurstMachine& operator=(const ScanBurstMachine&) = delete;
@@ -58,7 +60,8 @@ public:
     // Weighs one key press.
     [[nodiscard]] Verdict handle(const ScanKey& key);
     // Gives the held keys to their editor now: something is about to act on what the editor
-    // shows (a click, a focus change, a shortcut). The burst goes on, so a scan is still one.
+    // shows (a click, a focus change, a shortcut). The burst goes on, so a scan is still one,
+    // and what it gave that editor is taken back out of it should the burst prove a scan.
     void releaseHeldNow();
     // Withdraws the timers, gives held keys back and empties the buffer.
     void stop();
@@ -73,9 +76,19 @@ public:
     [[nodiscard]] const std::string& buffer() const noexcept { return m_buffer; }
 
 private:
+    // Keys of the burst in a row that went the same way: to one editor (typed, or held back
+    // for it), or to none (swallowed, or held and dropped).
+    struct Piece {
+        std::shared_ptr<TextEditor> editor;
+        std::string text;
+        bool held = false;
+    };
+
     bool finishBurst();
     [[nodiscard]] bool burstWasFast() const;
-    void scrubTypedText(const std::string& scanned);
+    void addPiece(const std::shared_ptr<TextEditor>& editor, const std::string& characters, bool held);
+    void dropOldestBytes(std::size_t bytes);
+    void takeBackFromEditors();
     void release();
     void discard();
     void cancelTimer(std::optional<platform::OneShotScheduler::Ticket>& ticket, std::uint64_t& generation);
@@ -87,10 +100,12 @@ private:
     const platform::Clock& m_clock;
     platform::OneShotScheduler& m_scheduler;
     platform::Executor& m_mainQueue;
-    FocusedEditor& m_editor;
+    FocusedEditor& m_focus;
     Callbacks m_callbacks;
 
     std::string m_buffer;
+    // Where the buffer's keys went, oldest first; together they spell the buffer.
+    std::vector<Piece> m_pieces;
     std::optional<platform::TimePoint> m_lastKey;
     platform::TimePoint m_burstStart{};
     std::int64_t m_keyCount = 0;

@@ -162,21 +162,20 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
         std::rethrow_exception(failure);
     }
     catch (const std::exception& error) {
-        const label::Purchase::Outcome outcome =
+        const label::Purchase::Outcome notPrinted =
             label::Purchase::recordedBanner(label::PurchaseWords::failure(error), insertFailure);
+        const label::Purchase::Outcome outcome =
+            label::PurchaseWords::unprinted(state::LabelPurchases::nameOf(order).toStdString(), notPrinted);
         setBanner(Banner{outcome.text, outcome.ok});
         // After Sign Out no alert may open in front of the next clerk, nor after Quit; the page
         // open now (or at the next sign-in) says it.
-        m_state.errorLog().record("Buy & Print",
-                                  Error("The label for " + state::LabelPurchases::nameOf(order).toStdString() +
-                                        " was bought but not printed: " + outcome.text),
-                                  !unattended());
+        m_state.errorLog().record("Buy & Print", Error(outcome.text), !unattended());
         if (m_deleteWhenIdle) {
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
         if (unattended()) {
             tellNextPage(order.reference,
-                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, outcome, moment()));
+                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, notPrinted, moment()));
         }
     }
     // Neither stored nor kept: the entry stays for the look-up, which records the label.
@@ -344,7 +343,7 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::Purchas
         }
         catch (const std::exception& error) {
             // The request does not leave without its entry.
-            throw label::RequestNotWritten(error.what());
+            throw label::RequestNotWritten(label::PurchaseWords::notWritten(error), error.what());
         }
         // The disk catches up while the request is on its way; a purchase waits for neither.
         QThreadPool::globalInstance()->start([&journal, written = *request] {
@@ -378,7 +377,12 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::requestLabel(label::Purchas
         incomplete->objectId = bought.transactionId();
     }
     catch (const label::RequestNotWritten& notWritten) {
-        tellEnd(order, Outcome::NotSent, notWritten.detail(), true);
+        // The file it could not write is for support, not for the page.
+        m_state.errorLog().record("Buy & Print",
+                                  SystemError(label::PurchaseWords::entryNotWritten(
+                                      state::LabelPurchases::nameOf(order).toStdString(), notWritten.detail())),
+                                  false);
+        tellEnd(order, Outcome::NotSent, notWritten.reason(), true);
         requested.outcome = Outcome::NotSent;
         co_return requested;
     }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -44,6 +45,49 @@ void removeFromDocument(QTextDocument* document, qsizetype begin, qsizetype end)
     cursor.removeSelectedText();
 }
 
+// An editor widget, followed while it lives.
+class QtTextEditor final : public postwick::portal::TextEditor {
+public:
+    explicit QtTextEditor(QWidget* widget)
+        : m_widget(widget)
+    {
+    }
+
+    [[nodiscard]] bool sameAs(const TextEditor& other) const override
+    {
+        const auto* qt = dynamic_cast<const QtTextEditor*>(&other);
+        return qt != nullptr && !m_widget.isNull() && qt->m_widget == m_widget;
+    }
+
+    [[nodiscard]] std::string text() const override { return textOf(m_widget).toStdString(); }
+
+    void remove(std::size_t begin, std::size_t end) override
+    {
+        QWidget* editor = m_widget;
+        if (editor == nullptr || end <= begin) {
+            return;
+        }
+        const std::string utf8 = textOf(editor).toStdString();
+        const qsizetype from = positionOf(utf8, begin);
+        const qsizetype to = positionOf(utf8, end);
+        // Through the editors' own editing operations, so their change signals (and a spin box's
+        // value) follow.
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+            line->del();
+        }
+        else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+            removeFromDocument(rich->document(), from, to);
+        }
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+            removeFromDocument(plain->document(), from, to);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
 } // namespace
 
 QWidget* QtFocusedEditor::editorOf(QWidget* widget)
@@ -63,37 +107,10 @@ QWidget* QtFocusedEditor::editorOf(QWidget* widget)
     return nullptr;
 }
 
-bool QtFocusedEditor::present() const
+std::shared_ptr<postwick::portal::TextEditor> QtFocusedEditor::editor() const
 {
-    return focusedEditor() != nullptr;
-}
-
-std::string QtFocusedEditor::text() const
-{
-    return textOf(focusedEditor()).toStdString();
-}
-
-void QtFocusedEditor::remove(std::size_t begin, std::size_t end)
-{
-    QWidget* editor = focusedEditor();
-    if (editor == nullptr || end <= begin) {
-        return;
-    }
-    const std::string utf8 = textOf(editor).toStdString();
-    const qsizetype from = positionOf(utf8, begin);
-    const qsizetype to = positionOf(utf8, end);
-    // Through the editors' own editing operations, so their change signals (and a spin box's
-    // value) follow.
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        line->setSelection(static_cast<int>(from), static_cast<int>(to - from));
-        line->del();
-    }
-    else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
-        removeFromDocument(rich->document(), from, to);
-    }
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
-        removeFromDocument(plain->document(), from, to);
-    }
+    QWidget* focused = focusedEditor();
+    return focused != nullptr ? std::make_shared<QtTextEditor>(focused) : nullptr;
 }
 
 } // namespace postwick::gui::portal

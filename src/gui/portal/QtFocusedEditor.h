@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/portal/FocusedEditor.h"
 
 class QWidget;
@@ -7,15 +9,14 @@ class QWidget;
 namespace postwick::gui::portal {
 
 // The focused text editor of the application: a QLineEdit, QTextEdit or QPlainTextEdit, or
-// the line edit of a focused spin box (date edits too) or editable combo box.
+// the line edit of a focused spin box (date edits too) or editable combo box. The editor it
+// gives is followed by the widget's lifetime, not by the focus.
 class QtFocusedEditor final : public postwick::portal::FocusedEditor {
 public:
     // The editor behind a widget, or null when it is none of the above.
     [[nodiscard]] static QWidget* editorOf(QWidget* widget);
 
-    [[nodiscard]] bool present() const override;
-    [[nodiscard]] std::string text() const override;
-    void remove(std::size_t begin, std::size_t end) override;
+    [[nodiscard]] std::shared_ptr<postwick::portal::TextEditor> editor() const override;
 };
 
 } // namespace postwick::gui::portal

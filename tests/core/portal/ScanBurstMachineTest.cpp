@@ -1,6 +1,7 @@
 #include "core/portal/ScanBurstMachine.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,20 +21,29 @@ using Verdict = ScanBurstMachine::Verdict;
 
 const std::string Link = "https://nv.example/i1234567";
 
-// An editor that types what reaches it.
-class FakeEditor final : public FocusedEditor {
+// A field that holds what reaches it.
+class FakeField final : public TextEditor {
 public:
-    bool focused = false;
     std::string contents;
     int removals = 0;
 
-    [[nodiscard]] bool present() const override { return focused; }
-    [[nodiscard]] std::string text() const override { return focused ? contents : std::string(); }
+    [[nodiscard]] bool sameAs(const TextEditor& other) const override { return &other == this; }
+    [[nodiscard]] std::string text() const override { return contents; }
     void remove(std::size_t begin, std::size_t end) override
     {
         ++removals;
         contents.erase(begin, end - begin);
     }
+};
+
+// The one field of these tests, with the focus or without.
+class FakeEditor final : public FocusedEditor {
+public:
+    bool focused = false;
+    std::shared_ptr<FakeField> field = std::make_shared<FakeField>();
+    std::string& contents = field->contents;
+
+    [[nodiscard]] std::shared_ptr<TextEditor> editor() const override { return focused ? field : nullptr; }
 };
 
 class ScanBurstMachineTest : public ::testing::Test {

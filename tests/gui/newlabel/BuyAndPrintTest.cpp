@@ -2,16 +2,19 @@
 // own cupsd, real mailing-log and error-log files, and a scripted PDF print dialog.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +72,7 @@ const std::string documentQueue = "Office_Laser";
 const std::string documentQueueFolder = "office";
 // Names the data home of the purchase that the crash test kills.
 constexpr const char* killedChildData = "POSTWICK_KILLED_CHILD_DATA";
+const std::string unprintedHead = "The label for Ann Lee was bought but not printed: ";
 const std::string recordedTail = " — the label is recorded in My Mailing Log; reprint or refund it there.";
 
 } // namespace
@@ -785,7 +789,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
         })) << c.what;
         EXPECT_EQ(model->selectedRateID(), std::nullopt) << c.what;
         ASSERT_TRUE(model->banner()) << c.what;
-        EXPECT_THAT(model->banner()->text, StartsWith(c.failure)) << c.what;
+        EXPECT_THAT(model->banner()->text, StartsWith(unprintedHead + c.failure)) << c.what;
         EXPECT_THAT(model->banner()->text, ::testing::EndsWith(recordedTail)) << c.what;
         EXPECT_FALSE(model->banner()->ok);
         EXPECT_EQ(lastErrorContext(), "Buy & Print") << c.what;
@@ -796,6 +800,59 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
     }
     // Ten re-reads of the queued one, each after a pause on the fake clock.
     EXPECT_GE(sleeper.pauses().size(), 10u);
+}
+
+// Whatever the carrier sends with a failure (nothing, blanks, a line break), the page and the
+// error log name the parcel and say in words what happened, also when the failure stopped the
+// reading of a queued purchase and comes wrapped in the purchase's own.
+TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTheParcel)
+{
+    const std::string withoutWhy = "the carrier answered HTTP 502 without saying why";
+    struct Case {
+        std::string what;
+        nlohmann::json scenario;
+        nlohmann::json fault;
+        std::string banner;
+    };
+    // The purchase is answered by a 502 of nothing but `body`: whether it bought is looked up.
+    const auto lostAnswer = [](const std::string& body) {
+        return nlohmann::json{
+            {"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"body", body}, {"times", 1}};
+    };
+    const std::string notBought = "The label for Ann Lee was not bought — you can buy it again.";
+    const std::vector<Case> cases{
+        {"queued, then a 502 without a body for the status read",
+         {{"purchase", "settle"}},
+         {{"method", "GET"}, {"path", "/transactions/*"}, {"status", 502}, {"body", ""}},
+         unprintedHead + withoutWhy + recordedTail},
+        {"a 502 of blanks for the purchase", {{"purchase", "success"}}, lostAnswer("   "), notBought},
+        {"a 502 of a line break for the purchase", {{"purchase", "success"}}, lostAnswer("\n"), notBought},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl("POST", "/__control/scenario", c.scenario);
+        carrierControl("POST", "/__control/faults", c.fault);
+        domesticRated();
+        QCoreApplication::processEvents();
+        const std::size_t entriesBefore = errorLog->entries().size();
+        run(model->buyAndPrint());
+
+        ASSERT_TRUE(model->banner());
+        EXPECT_EQ(model->banner()->text, c.banner);
+        // Every line of the purchase names the parcel and gives the failure in words.
+        ASSERT_TRUE(waitUntil([&] { return errorLog->entries().size() > entriesBefore; }));
+        QCoreApplication::processEvents();
+        const auto& entries = errorLog->entries();
+        const auto added = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - entriesBefore);
+        EXPECT_TRUE(std::any_of(entries.begin(), added,
+                                [&](const auto& entry) { return entry.detail.find(withoutWhy) != std::string::npos; }));
+        for (auto entry = entries.begin(); entry != added; ++entry) {
+            EXPECT_EQ(entry->context, "Buy & Print");
+            EXPECT_THAT(entry->detail, HasSubstr("Ann Lee"));
+            EXPECT_THAT(entry->detail, ::testing::Not(HasSubstr("Shippo HTTP 502")));
+        }
+    }
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
@@ -824,8 +881,9 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_RowRefused_NotReportedAsSaved)
     domesticRated();
     run(model->buyAndPrint());
     ASSERT_TRUE(model->banner());
-    EXPECT_THAT(model->banner()->text, StartsWith("Purchase succeeded but no label URL was returned. (not saved in "
-                                                  "My Mailing Log: "));
+    EXPECT_THAT(model->banner()->text,
+                StartsWith(unprintedHead + "Purchase succeeded but no label URL was returned. (not saved in "
+                                           "My Mailing Log: "));
 }
 
 // The purchase's insert meets a log another connection holds (an import): it waits briefly on
@@ -1133,11 +1191,19 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFullBeforeThePress_NothingBought
     fill();
     run(model->buyAndPrint());
 
-    ASSERT_TRUE(model->banner());
-    EXPECT_THAT(model->banner()->text,
-                StartsWith("The label for Ann Lee was not bought: Postwick cannot write to its data folder ("));
-    EXPECT_THAT(model->banner()->text, EndsWith("). Free space, then buy again."));
-    EXPECT_FALSE(model->banner()->ok);
+    // In words: the hidden file it could not write is for support, in the error log.
+    const std::string told = "The label for Ann Lee was not bought: Postwick cannot write to its data folder (the "
+                             "disk is full). Free space, then buy again.";
+    expectBanner(told, false);
+    const std::string system = std::generic_category().message(ENOSPC);
+    const auto logged = [&](const std::function<bool(const std::string&)>& says) {
+        const auto& entries = errorLog->entries();
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return says(entry.detail); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return logged([&](const std::string& line) { return line == told; }); }));
+    EXPECT_TRUE(logged([&](const std::string& line) {
+        return line.find("Ann Lee") != std::string::npos && line.find(system) != std::string::npos;
+    }));
     EXPECT_TRUE(purchases().empty());
     EXPECT_TRUE(rows().empty());
     // Offered again at a fresh rate: nothing went to the carrier, but a rate is pressed once.

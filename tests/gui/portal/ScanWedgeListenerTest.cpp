@@ -208,5 +208,41 @@ TEST_F(ScanWedgeListenerTest, FastHandTyping_ClickFocusChangeOrShortcut_ActsOnTh
     EXPECT_EQ(field->text(), QStringLiteral("9x6x3"));
 }
 
+// A click in the middle of a scan gives the keys held so far to the field clicked from: once
+// the burst proves a scan, they go back out of it, wherever the click took the focus, and the
+// scan is taken whole. The field clicked into keeps its text, though it ends as the scan begins.
+TEST_F(ScanWedgeListenerTest, ClickInTheMiddleOfAScan_TheScanStaysWholeAndNoFieldKeepsAPiece)
+{
+    auto* other = new QLineEdit;
+    window.layout()->addWidget(other);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string link = "https://nv.example/i12345";
+    struct Case {
+        const char* name;
+        QLineEdit* clicked;
+    };
+    for (const Case& c : {Case{"click into another field", other}, Case{"click into the same field", field}}) {
+        SCOPED_TRACE(c.name);
+        scans.clear();
+        field->setText(QStringLiteral("before "));
+        other->setText(QStringLiteral("Ann Smith"));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        clock.advance(2s);
+        const std::size_t clickAt = std::string("https://nv.ex").size();
+        for (std::size_t i = 0; i < link.size(); ++i) {
+            if (i == clickAt) {
+                QTest::mouseClick(c.clicked, Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return c.clicked->hasFocus(); }));
+            }
+            QTest::keyClick(window.windowHandle(), link[i]);
+        }
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(scans, std::vector<std::string>{link});
+        EXPECT_EQ(field->text(), QStringLiteral("before "));
+        EXPECT_EQ(other->text(), QStringLiteral("Ann Smith"));
+    }
+}
+
 } // namespace
 } // namespace postwick::gui::portal

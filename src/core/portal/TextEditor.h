@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace postwick::portal {
+
+// One text editor as the scanner listener met it. A burst may still count on it after the focus
+// has left it; once it is gone it reads as empty and takes no removal.
+class TextEditor {
+public:
+    virtual ~TextEditor() = default;
+    // The same editor as `other`, and still there.
+    [[nodiscard]] virtual bool sameAs(const TextEditor& other) const = 0;
+    // Its whole text.
+    [[nodiscard]] virtual std::string text() const = 0;
+    // Removes bytes [begin, end) of text() through the editor's normal editing path, so that
+    // its change signals fire.
+    virtual void remove(std::size_t begin, std::size_t end) = 0;
+};
+
+} // namespace postwick::portal

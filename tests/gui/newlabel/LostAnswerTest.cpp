@@ -79,17 +79,6 @@ protected:
         return page.findChild<QLabel*>(QStringLiteral("bannerLabel"))->text().toStdString();
     }
 
-    // A picture of the window the page is in, for a person to look at.
-    static void keepPicture(const NewLabelView& page, const QString& name)
-    {
-        // The layout takes a changed banner's lines on a later turn.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
-        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-        EXPECT_TRUE(page.window()->grab().save(folder.filePath(name + QStringLiteral(".png"))));
-    }
-
     [[nodiscard]] static bool buyEnabled(const NewLabelView& page)
     {
         return page.findChild<QAbstractButton*>(QStringLiteral("buyPushButton"))->isEnabled();

@@ -479,6 +479,7 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
         lines, ::testing::UnorderedElementsAre("The label for Ann Lee " + refused, "The label for Bob Ray " + refused));
     EXPECT_FALSE(window->page()->model().banner()->ok);
     EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+    keepPicture(*window->page(), QStringLiteral("ended-while-signed-out"));
 
     // Said once: the sign-in after that has nothing of them.
     (void)window->signOutAndIn();

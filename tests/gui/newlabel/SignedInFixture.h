@@ -9,6 +9,8 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -35,6 +37,17 @@ protected:
                                   state::testing::PdfPrinting pdfPrinting = state::testing::PdfPrinting::Scripted)
         : NewLabelModelTest(limits, dataHome, pdfPrinting)
     {
+    }
+
+    // A picture of the window the page is in, for a person to look at.
+    static void keepPicture(const NewLabelView& page, const QString& name)
+    {
+        // The layout takes a changed banner's lines on a later turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(page.window()->grab().save(folder.filePath(name + QStringLiteral(".png"))));
     }
 
     // The main window's content as a clerk sees it, signed in through the portal stand-in.

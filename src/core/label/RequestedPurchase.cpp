@@ -282,6 +282,11 @@ std::string RequestedPurchase::listRefused(std::string_view words)
     return "the carrier refuses to list its purchases (" + clause(words) + ")";
 }
 
+std::string RequestedPurchase::notAsked(std::string_view words)
+{
+    return "the carrier could not be asked (" + clause(words) + ")";
+}
+
 std::string RequestedPurchase::unsettledText(const stores::RequestedLabel& entry, std::string_view why)
 {
     return "The label for " + entry.recipientName + " (rate " + entry.rateId +

@@ -109,6 +109,8 @@ struct RequestedPurchase final {
     [[nodiscard]] static std::string noKeyOfMode(bool testMode);
     // Why: the carrier refuses the list for good, in its words.
     [[nodiscard]] static std::string listRefused(std::string_view words);
+    // Why: the carrier could not be asked this time, in the failure's words.
+    [[nodiscard]] static std::string notAsked(std::string_view words);
     // An earlier run's purchase a look-up could not settle, and why: said once, the parcel held.
     [[nodiscard]] static std::string unsettledText(const stores::RequestedLabel& entry, std::string_view why);
 

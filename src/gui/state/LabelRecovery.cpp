@@ -342,7 +342,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     }
     catch (const std::exception& error) {
         // No network, a list refused, a label host that does not answer: the entry waits.
-        unasked = "the carrier could not be asked (" + label::PurchaseWords::failure(error) + ")";
+        unasked = RequestedPurchase::notAsked(label::PurchaseWords::failure(error));
         if (listRefusedForGood(error)) {
             refusedForGood = label::PurchaseWords::failure(error);
         }

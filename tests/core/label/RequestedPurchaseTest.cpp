@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
@@ -253,6 +254,24 @@ TEST(RequestedPurchaseTest, MayHaveBought_ByFailure)
     EXPECT_TRUE(RequestedPurchase::mayHaveBought(DecodingError("odd answer")));
     EXPECT_TRUE(RequestedPurchase::mayHaveBought(CancelledError()));
     EXPECT_FALSE(RequestedPurchase::mayHaveBought(SystemError("disk full")));
+}
+
+// The reasons read as one sentence whatever the failure's own words end with.
+TEST(RequestedPurchaseTest, Reasons_FailureWordsSetInsideTheSentence_OneFullStop)
+{
+    stores::RequestedLabel entry;
+    entry.rateId = "rate_1";
+    entry.recipientName = "Ann Lee";
+    EXPECT_EQ(RequestedPurchase::notAsked("Shippo rejected the request (401)."),
+              "the carrier could not be asked (Shippo rejected the request (401))");
+    EXPECT_EQ(RequestedPurchase::listRefused("Invalid token. "),
+              "the carrier refuses to list its purchases (Invalid token)");
+    const std::string unsettled = RequestedPurchase::unsettledText(entry, "the carrier is still buying it.");
+    EXPECT_THAT(unsettled, ::testing::StartsWith("The label for Ann Lee (rate rate_1) "));
+    EXPECT_THAT(unsettled, ::testing::HasSubstr("not said yet: the carrier is still buying it. Postwick keeps asking"));
+    EXPECT_THAT(
+        RequestedPurchase::uncheckedText(entry, RequestedPurchase::noKeyOfMode(true)),
+        ::testing::HasSubstr("could not be checked: no carrier-API key of its mode (test) is left. Look for it"));
 }
 
 } // namespace

@@ -1524,7 +1524,7 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     left.rateId = rateId;
     left.recipientName = "Ann Lee";
     const std::string unsettled =
-        label::RequestedPurchase::unsettledText(left, "the carrier could not be asked (Couldn't connect to server)");
+        label::RequestedPurchase::unsettledText(left, label::RequestedPurchase::notAsked("Couldn't connect to server"));
     expectBanner(unsettled, false);
     EXPECT_EQ(requestEntries(), 1u);
 
@@ -1987,7 +1987,8 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
          "SUCCESS",
          {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}},
          label::RequestedPurchase::unsettledText(
-             leftEntry("rate0"), "the carrier could not be asked (the carrier answered HTTP 503 without saying why)"),
+             leftEntry("rate0"),
+             label::RequestedPurchase::notAsked("the carrier answered HTTP 503 without saying why")),
          false},
         {"still being bought past the settle hour", state::testing::TestToken, "QUEUED", nullptr,
          label::RequestedPurchase::stuckText(leftEntry("rate1")), false},

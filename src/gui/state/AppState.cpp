@@ -320,15 +320,10 @@ void AppState::keepNoticeForNextSignIn(const std::string& notice)
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)
 {
     assertMainThread();
-    if (m_flow == AppFlow::Main) {
-        m_handedOverLabel = label;
-        Q_EMIT handedOverLabelChanged();
-        Q_EMIT changed();
-        return;
-    }
+    const bool nobodySignedIn = m_flow != AppFlow::Main;
     // Nobody is signed in: the next page hears every purchase that ended meanwhile, and what
     // asks for the clerk outlasts a close at the sign-in screen.
-    if (m_handedOverLabel) {
+    if (nobodySignedIn && m_handedOverLabel) {
         m_handedOverLabel->notice += "\n" + label.notice;
         m_handedOverLabel->ok = m_handedOverLabel->ok && label.ok;
         if (!label.reference.empty()) {
@@ -338,7 +333,7 @@ void AppState::reportHandedOverLabel(const HandedOverLabel& label)
     else {
         m_handedOverLabel = label;
     }
-    if (!label.ok) {
+    if (nobodySignedIn && !label.ok) {
         keepNoticeForNextSignIn(label.notice);
         m_keptNoticesPending = true;
     }

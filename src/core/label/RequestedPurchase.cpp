@@ -194,9 +194,14 @@ std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool 
     return "A label for " + std::string(recipientName) + " bought before Postwick closed" + tail;
 }
 
+bool RequestedPurchase::mayBeBoughtTwice(const stores::RequestedLabel& entry)
+{
+    return entry.notBoughtYet || entry.toldUnchecked;
+}
+
 Purchase::Outcome RequestedPurchase::foundOutcome(const stores::RequestedLabel& entry, bool earlierRun, bool printed)
 {
-    if (entry.notBoughtYet) {
+    if (mayBeBoughtTwice(entry)) {
         return {"The label for " + entry.recipientName + " was bought after all; it is recorded in My Mailing Log" +
                     (printed ? " and was printed" : ", not printed — print it from there") +
                     ". If you bought it again, refund one from My Mailing Log.",
@@ -239,6 +244,10 @@ std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
     }
     if (entry.notBoughtYet) {
         return text + ". It had been said not bought: if it was bought again, refund one from My Mailing Log.";
+    }
+    if (entry.toldUnchecked) {
+        return text + ". It had been said it could not be checked: if it was bought again, refund one from My "
+                      "Mailing Log.";
     }
     return text + (entry.printed ? "." : " — print it from My Mailing Log.");
 }
@@ -294,6 +303,39 @@ std::string RequestedPurchase::unsettledText(const stores::RequestedLabel& entry
            clause(why) +
            ". Postwick keeps asking every few minutes and says here what became of it; it is not bought again "
            "meanwhile.";
+}
+
+std::string RequestedPurchase::unsettledNotice(const stores::RequestedLabel& entry, std::string_view why)
+{
+    return "The label for " + entry.recipientName +
+           " may already be bought; the carrier has not said yet: " + clause(why) +
+           ". Don't buy it again — Postwick keeps asking.";
+}
+
+std::string RequestedPurchase::uncheckedNotice(const stores::RequestedLabel& entry, std::string_view why)
+{
+    return "The label for " + entry.recipientName + " can no longer be checked: " + clause(why) +
+           ". Look for it in the carrier's label history before buying it again.";
+}
+
+std::string RequestedPurchase::stuckNotice(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName +
+           " is still being bought at the carrier long after it was asked for. Look for it in the carrier's label "
+           "history before buying it again.";
+}
+
+std::string RequestedPurchase::nothingBoughtNotice(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName +
+           " was not bought: the carrier has no purchase of it. Buy it again if it is still to go.";
+}
+
+std::string RequestedPurchase::notPrintableNotice(const stores::RequestedLabel& entry,
+                                                  const shipping::ShippoTransaction& transaction)
+{
+    return "The label for " + entry.recipientName + " was bought but is " + text::asciiLower(transaction.status) +
+           " at the carrier, so there is no label to print. Buy it again if it is still to go.";
 }
 
 } // namespace postwick::label

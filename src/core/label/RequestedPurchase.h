@@ -114,6 +114,19 @@ struct RequestedPurchase final {
     // An earlier run's purchase a look-up could not settle, and why: said once, the parcel held.
     [[nodiscard]] static std::string unsettledText(const stores::RequestedLabel& entry, std::string_view why);
 
+    // What the desk's notices say of the same, by the recipient's name and short enough to read
+    // at a glance; the rate's id stays in the error log.
+    [[nodiscard]] static std::string unsettledNotice(const stores::RequestedLabel& entry, std::string_view why);
+    [[nodiscard]] static std::string uncheckedNotice(const stores::RequestedLabel& entry,
+                                                     std::string_view why = keyGone);
+    [[nodiscard]] static std::string stuckNotice(const stores::RequestedLabel& entry);
+    [[nodiscard]] static std::string nothingBoughtNotice(const stores::RequestedLabel& entry);
+    [[nodiscard]] static std::string notPrintableNotice(const stores::RequestedLabel& entry,
+                                                        const shipping::ShippoTransaction& transaction);
+    // The page may have let the parcel be bought again before this entry's label was found: it
+    // was said not bought yet, or said unable to be checked.
+    [[nodiscard]] static bool mayBeBoughtTwice(const stores::RequestedLabel& entry);
+
     // The words of a purchase of this run whose answer was lost.
     [[nodiscard]] static std::string checkingText(std::string_view recipientName);
     // A lost answer found bought, recorded and printed as its press would have: after the raw

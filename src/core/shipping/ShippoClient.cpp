@@ -206,7 +206,8 @@ std::string ShippoClient::request(const std::string& path, const char* method, c
         if (status >= 400 && status <= 499) {
             throw ShippoError::validation(
                 prettyFieldErrors(response.body)
-                    .value_or("Shippo rejected the request (" + std::to_string(status) + ")."));
+                    .value_or("Shippo rejected the request (" + std::to_string(status) + ")."),
+                status);
         }
         throw ShippoError::http(status, text::isValidUtf8(response.body) ? std::move(response.body) : std::string{});
     }

@@ -46,6 +46,12 @@ ShippoError ShippoError::validation(std::string message)
     return ShippoError(Kind::Validation, 0, std::move(message), description);
 }
 
+ShippoError ShippoError::validation(std::string message, int status)
+{
+    const std::string description = message;
+    return ShippoError(Kind::Validation, status, std::move(message), description);
+}
+
 ShippoError ShippoError::rateLimited(std::chrono::seconds retryAfter, std::string body)
 {
     const std::string description =

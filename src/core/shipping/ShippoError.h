@@ -22,12 +22,14 @@ public:
     // An Api failure about one object of the API (a SCAN form still being made), carrying its id.
     [[nodiscard]] static ShippoError api(std::string message, std::string objectId);
     [[nodiscard]] static ShippoError validation(std::string message);
+    // The API refused the request with that 4xx status.
+    [[nodiscard]] static ShippoError validation(std::string message, int status);
     [[nodiscard]] static ShippoError noToken();
     // A 429 answer that waiting did not get past: Http with status 429 and the body.
     [[nodiscard]] static ShippoError rateLimited(std::chrono::seconds retryAfter, std::string body);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
-    // The HTTP status of an Http error, 0 otherwise.
+    // The HTTP status of an Http error or of a refused request, 0 otherwise.
     [[nodiscard]] int status() const noexcept { return m_status; }
     // The payload: the body of an Http error, the message of Api and Validation, empty for NoToken.
     [[nodiscard]] const std::string& text() const noexcept { return m_text; }

@@ -43,16 +43,6 @@ bool sameAddressLines(const ShippoAddress& a, const ShippoAddress& b)
 
 } // namespace
 
-// Two messages in one banner, each on its own line so that neither reads as part of the other:
-// red when either is.
-Banner followedBy(const Banner& first, const Banner& then)
-{
-    if (first.text.empty()) {
-        return then;
-    }
-    return {first.text + "\n" + then.text, first.ok && then.ok};
-}
-
 NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state)
@@ -66,8 +56,6 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     m_lastSender = senderAddress();
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
     connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
-    connect(&m_state.labelRecovery(), &state::LabelRecovery::noticesChanged, this, &NewLabelModel::showRecoveredLabels);
-    connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showRecoveredLabels);
     connect(&m_state.labelPurchases(), &state::LabelPurchases::labelFound, this, &NewLabelModel::onLabelFound);
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
@@ -113,12 +101,8 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     }
     refreshDerived();
     connect(&m_state, &state::AppState::handedOverLabelChanged, this, &NewLabelModel::onHandedOverLabel);
-    // Queued: a workflow that ends may hand on to the next at once (validation to rating).
-    connect(this, &NewLabelModel::busyChanged, this, &NewLabelModel::showHeldNotice, Qt::QueuedConnection);
     // A label handed over while nobody was signed in is news to this page.
     onHandedOverLabel();
-    // Labels found before this page was made.
-    showRecoveredLabels();
 }
 
 NewLabelModel::~NewLabelModel()
@@ -749,33 +733,11 @@ void NewLabelModel::onDraftFilled()
 void NewLabelModel::onHandedOverLabel()
 {
     const std::optional<state::HandedOverLabel>& label = m_state.handedOverLabel();
-    if (!label) {
-        return;
-    }
-    // The bought label's reference is not offered for another; one typed since stays.
-    if (!label->reference.empty() && m_reference == label->reference) {
+    // The bought label's reference is not offered for another; one typed since stays. What
+    // became of the purchase is on the desk's notices.
+    if (label && !label->reference.empty() && m_reference == label->reference) {
         setReference("");
     }
-    const Banner notice{label->notice, label->ok};
-    if (m_busy) {
-        // The workflow clears or sets the banner when it ends; the notice must outlast that.
-        m_heldNotice = m_heldNotice ? followedBy(*m_heldNotice, notice) : notice;
-        return;
-    }
-    setBanner(notice);
-}
-
-void NewLabelModel::showHeldNotice()
-{
-    if (m_busy || !m_heldNotice) {
-        return;
-    }
-    const Banner notice = *std::exchange(m_heldNotice, std::nullopt);
-    if (!m_banner) {
-        setBanner(notice);
-        return;
-    }
-    setBanner(followedBy(*m_banner, notice));
 }
 
 void NewLabelModel::onSenderInputsChanged()

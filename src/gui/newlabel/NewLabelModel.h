@@ -55,10 +55,6 @@ struct Banner {
     friend bool operator==(const Banner&, const Banner&) = default;
 };
 
-// Two messages in one banner, each on its own line so that neither reads as part of the other:
-// red when either is.
-[[nodiscard]] Banner followedBy(const Banner& first, const Banner& then);
-
 // The New Label screen's state, settings, derived values and workflows. The recipient is the
 // application state's draftTo itself. Every field changes through its setter, which signals a
 // real change only and runs the field's hooks; answers that arrive after their inputs changed
@@ -369,10 +365,11 @@ private:
     [[nodiscard]] bool unattended() const;
     // Which of the two took the page away; a quit when both did.
     [[nodiscard]] label::HandedOverPurchase::Moment moment() const;
-    // What became of a purchase nobody is at this page to see: the next clerk's page is told
-    // now (Sign Out) or at the next sign-in (quit; only what still needs doing). The reference
-    // of a label bought is not offered on that page again.
-    void tellNextPage(const std::string& boughtReference, const label::Purchase::Outcome& notice);
+    // What became of a purchase nobody is at this page to see goes to the desk's notices (after
+    // a quit, only what still needs doing). The reference of a label bought is not offered on
+    // the next page again.
+    void tellNextPage(const label::PurchaseSnapshot& order, const std::string& boughtReference,
+                      const label::Purchase::Outcome& notice);
     // A purchase that ended without a label is told by name: on this page (or the one that
     // follows it), and in the error log.
     void tellEnd(const label::PurchaseSnapshot& order, state::LabelPurchases::Outcome end,
@@ -408,8 +405,6 @@ private:
                                         std::string labelBytes, std::optional<std::string> customsPDF, bool inLog);
     // The press's outcome goes to the purchases' owner; the page is free again.
     void finishPurchase(state::LabelPurchases::Ticket& ticket, state::LabelPurchases::Outcome outcome);
-    // Shows what the look-ups found, once no purchase runs here.
-    void showRecoveredLabels();
     // A look-up found a label: its parcel leaves this page.
     void onLabelFound(const stores::RequestedLabel& entry);
     // A FedEx invoice downloaded after its label's row was stored: into that row in the log, or
@@ -446,8 +441,6 @@ private:
     bool m_busy = false;
     std::optional<Banner> m_banner;
     std::optional<Banner> m_invoiceOutcome;
-    // A notice that came while a workflow ran, shown with its outcome.
-    std::optional<Banner> m_heldNotice;
 
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;

@@ -174,7 +174,7 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
         if (unattended()) {
-            tellNextPage(order.reference,
+            tellNextPage(order, order.reference,
                          label::HandedOverPurchase::unprintedNotice(order.recipient.name, notPrinted, moment()));
         }
     }
@@ -219,17 +219,15 @@ label::HandedOverPurchase::Moment NewLabelModel::moment() const
                                                : label::HandedOverPurchase::Moment::SignOut;
 }
 
-void NewLabelModel::tellNextPage(const std::string& boughtReference, const label::Purchase::Outcome& notice)
+void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const std::string& boughtReference,
+                                 const label::Purchase::Outcome& notice)
 {
-    if (m_state.labelPurchases().quitting()) {
-        // The program ends after this purchase: what the clerk still has to do outlasts it; a
-        // label recorded and printed as it should be needs no word.
-        if (!notice.ok) {
-            m_state.keepNoticeForNextSignIn(notice.text);
-        }
+    // The program ends after this purchase: a label recorded and printed as it should be needs
+    // no word at the next start; what the clerk still has to do outlasts it.
+    if (m_state.labelPurchases().quitting() && notice.ok) {
         return;
     }
-    m_state.reportHandedOverLabel(state::HandedOverLabel{boughtReference, notice.text, notice.ok});
+    m_state.reportHandedOverLabel(state::HandedOverLabel{order.rate.objectId, boughtReference, notice.text, notice.ok});
 }
 
 void NewLabelModel::withdrawRate(const std::string& rateId)
@@ -313,7 +311,7 @@ void NewLabelModel::tellEnd(const label::PurchaseSnapshot& order, state::LabelPu
     if (unattended()) {
         // Nothing was bought (or it is not known yet, and the owner refuses the parcel): the
         // next page keeps the parcel's reference.
-        tellNextPage({}, told);
+        tellNextPage(order, {}, told);
     }
 }
 
@@ -491,8 +489,9 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordAndPrint(label:
     resetAfterPurchase(order);
     if (unattended()) {
         // Nobody sees this page's banner any more: the page open now (or next) is told instead.
-        tellNextPage(order.reference, label::HandedOverPurchase::notice(order.recipient.name, !insertFailure,
-                                                                        sentToPrinter, banner, moment()));
+        tellNextPage(
+            order, order.reference,
+            label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter, banner, moment()));
     }
     if (!recorded) {
         co_return Outcome::BoughtNotRecorded;

@@ -113,24 +113,6 @@ QCoro::Task<> NewLabelModel::addCustomsDocument(stores::ShipmentRecord row, std:
     }
 }
 
-void NewLabelModel::showRecoveredLabels()
-{
-    // A page handed over at Sign Out speaks to no one; a purchase's banner comes first.
-    if (m_deleteWhenIdle || m_busy) {
-        return;
-    }
-    const std::vector<label::Purchase::Outcome> notices = m_state.labelRecovery().takeNotices();
-    if (notices.empty()) {
-        return;
-    }
-    // Each outcome on a line of its own; green only when every one is good news.
-    Banner shown = m_banner.value_or(Banner{"", true});
-    for (const label::Purchase::Outcome& notice : notices) {
-        shown = followedBy(shown, Banner{notice.text, notice.ok});
-    }
-    setBanner(shown);
-}
-
 void NewLabelModel::onLabelFound(const stores::RequestedLabel& entry)
 {
     // The parcel is bought: as after its own purchase, nothing on this page offers it again.
@@ -139,7 +121,8 @@ void NewLabelModel::onLabelFound(const stores::RequestedLabel& entry)
         return;
     }
     clearRates();
-    // What the page said of it (refused while the check ran, say) gives way to what was found.
+    // What the page said of it (refused while the check ran, say) gives way to what was found,
+    // which the desk's notices say.
     setBanner(std::nullopt);
     setValidationStatus("");
     setWeightLb("");

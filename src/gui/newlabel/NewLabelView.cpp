@@ -9,6 +9,7 @@
 #include "gui/common/Theme.h"
 #include "gui/newlabel/CarrierPicker.h"
 #include "gui/newlabel/CustomsSection.h"
+#include "gui/newlabel/DeskNoticeList.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/OptionalSection.h"
 #include "gui/newlabel/PackageSection.h"
@@ -17,6 +18,7 @@
 #include "gui/newlabel/RecipientSection.h"
 #include "gui/newlabel/SenderSection.h"
 #include "gui/newlabel/ServicesSection.h"
+#include "gui/state/AppState.h"
 
 namespace postwick::gui::newlabel {
 
@@ -83,9 +85,11 @@ NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({300, 900, 340});
 
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_splitter);
+    layout->setSpacing(0);
+    layout->addWidget(new DeskNoticeList(state.deskNotices()));
+    layout->addWidget(m_splitter, 1);
 
     connect(m_model, &NewLabelModel::showAddressSidebarChanged, this, &NewLabelView::showSidebar);
     connect(m_model, &NewLabelModel::isInternationalChanged, this, &NewLabelView::showCustoms);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include "core/Error.h"
+#include "core/platform/AppPaths.h"
 #include "core/platform/CancellationToken.h"
 #include "core/platform/Clock.h"
 #include "core/portal/InvoiceAttention.h"
@@ -40,6 +42,21 @@
 namespace postwick::gui::state {
 
 using namespace detail;
+
+namespace {
+
+std::filesystem::path deskNoticesFile(const platform::AppPaths& paths)
+{
+    try {
+        return paths.dataFile("desk_notices.json");
+    }
+    catch (const Error&) {
+        // No folder: the words live in memory for this run, and each save tries again.
+        return paths.dataRoot() / "Postwick" / "desk_notices.json";
+    }
+}
+
+} // namespace
 
 AppState::AppState(const AppServices& services, QObject* parent)
     : QObject(parent)
@@ -84,18 +101,17 @@ AppState::AppState(const AppServices& services, QObject* parent)
             Qt::QueuedConnection);
     };
     m_scanListener->start();
-    m_labelRecovery = std::make_unique<LabelRecovery>(*this);
-    // What an earlier run could no longer tell anyone waits for the first sign-in.
+    m_deskNotices = std::make_unique<stores::DeskNotices>(deskNoticesFile(m_services.paths));
+    // Words an older version kept for the next sign-in join the notices, each on its own line.
     const std::vector<std::string> kept =
         m_services.settings.stringListValue(nextSignInNoticesKey).value_or(std::vector<std::string>{});
-    if (!kept.empty()) {
-        std::string notice;
-        for (const std::string& text : kept) {
-            notice += (notice.empty() ? "" : "\n") + text;
-        }
-        m_handedOverLabel = HandedOverLabel{"", notice, false};
-        m_keptNoticesPending = true;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        m_deskNotices->say({"kept-" + std::to_string(i), kept[i], false});
     }
+    if (!kept.empty()) {
+        m_services.settings.remove(nextSignInNoticesKey);
+    }
+    m_labelRecovery = std::make_unique<LabelRecovery>(*this);
 }
 
 AppState::~AppState()
@@ -132,11 +148,6 @@ void AppState::publish(T& field, const T& value, Signal signal)
 void AppState::setFlow(AppFlow flow)
 {
     publish(m_flow, flow, &AppState::flowChanged);
-    if (flow == AppFlow::Main && m_keptNoticesPending) {
-        // The page just built has taken them: said once.
-        m_keptNoticesPending = false;
-        m_services.settings.remove(nextSignInNoticesKey);
-    }
 }
 
 void AppState::setTab(MainTab tab)
@@ -309,34 +320,11 @@ void AppState::clearHandedOverDraft(const shipping::ShippoAddress& recipient, co
     }
 }
 
-void AppState::keepNoticeForNextSignIn(const std::string& notice)
-{
-    std::vector<std::string> kept =
-        m_services.settings.stringListValue(nextSignInNoticesKey).value_or(std::vector<std::string>{});
-    kept.push_back(notice);
-    m_services.settings.setValue(nextSignInNoticesKey, kept);
-}
-
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)
 {
     assertMainThread();
-    const bool nobodySignedIn = m_flow != AppFlow::Main;
-    // Nobody is signed in: the next page hears every purchase that ended meanwhile, and what
-    // asks for the clerk outlasts a close at the sign-in screen.
-    if (nobodySignedIn && m_handedOverLabel) {
-        m_handedOverLabel->notice += "\n" + label.notice;
-        m_handedOverLabel->ok = m_handedOverLabel->ok && label.ok;
-        if (!label.reference.empty()) {
-            m_handedOverLabel->reference = label.reference;
-        }
-    }
-    else {
-        m_handedOverLabel = label;
-    }
-    if (nobodySignedIn && !label.ok) {
-        keepNoticeForNextSignIn(label.notice);
-        m_keptNoticesPending = true;
-    }
+    m_deskNotices->say({label.purchase, label.notice, label.ok});
+    m_handedOverLabel = label;
     Q_EMIT handedOverLabelChanged();
     Q_EMIT changed();
 }

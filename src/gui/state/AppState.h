@@ -18,6 +18,7 @@
 #include "core/shipping/ShippoAddress.h"
 #include "core/shipping/ShippoManifest.h"
 #include "core/stores/ChangeNotifier.h"
+#include "core/stores/DeskNotices.h"
 #include "gui/state/AppFlow.h"
 #include "gui/state/AppServices.h"
 #include "gui/state/HandedOverLabel.h"
@@ -120,6 +121,9 @@ public:
     [[nodiscard]] const std::shared_ptr<platform::CancellationToken>& cancellation() const noexcept { return m_cancel; }
     // The owner of every label purchase whose outcome is not yet known and told.
     [[nodiscard]] LabelPurchases& labelPurchases() noexcept { return m_labelPurchases; }
+    // What the desk is told about purchases, one line each, until the clerk closes it: kept on
+    // the disk, so that neither Sign Out nor a close loses a word.
+    [[nodiscard]] stores::DeskNotices& deskNotices() const noexcept { return *m_deskNotices; }
 
     // Published fields.
     [[nodiscard]] AppFlow flow() const noexcept { return m_flow; }
@@ -189,14 +193,11 @@ public:
     // besides the draft fields, the scanned invoice that holds them goes, so that the page opens
     // on an empty form rather than on the parcel bought.
     void clearHandedOverDraft(const shipping::ShippoAddress& recipient, const std::string& reference);
-    // A purchase handed over at Sign Out has ended (its draft already cleared). Each report is
-    // news, even one like the last; those that end before the next sign-in are all said there,
-    // and what asks for the clerk is kept for it should the program close first.
+    // A purchase nobody was left at the page of (Sign Out took it, or the application quits)
+    // has ended (its draft already cleared): its word goes to the desk's notices, and the
+    // reference of a label bought is not offered again. Each report is news, even one like the last.
     void reportHandedOverLabel(const HandedOverLabel& label);
-    // A purchase that ended while the application quit left something for the clerk to do: the
-    // New Label page says it at the next sign-in, in this run or a later one.
-    void keepNoticeForNextSignIn(const std::string& notice);
-    // The settings key of those notices.
+    // Where older versions kept the words for the next sign-in; taken into the desk's notices.
     static constexpr const char* nextSignInNoticesKey = "newLabel.nextSignInNotices";
 
     // Re-reads the key state and tells every observer that the state changed.
@@ -280,8 +281,7 @@ private:
     qint64 m_draftFillCount = 0;
     QString m_draftReference;
     std::optional<HandedOverLabel> m_handedOverLabel;
-    // m_handedOverLabel holds the notices kept for the next sign-in, which are still in the settings.
-    bool m_keptNoticesPending = false;
+    std::unique_ptr<stores::DeskNotices> m_deskNotices;
     bool m_scanBusy = false;
     QString m_scanStatus;
     std::optional<postwick::portal::QuillonInvoice> m_scannedInvoice;

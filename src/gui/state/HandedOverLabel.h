@@ -4,9 +4,11 @@
 
 namespace postwick::gui::state {
 
-// A label bought by a purchase that its page handed over when Sign Out took the page away: what
-// the New Label page open now is told, and the reference it was bought under.
+// A purchase whose page was taken away (Sign Out, or a quit) while it ran, and has ended: what
+// the desk is told, and the reference a label was bought under.
 struct HandedOverLabel {
+    // The purchase (its rate), which the desk's notice about it is kept under.
+    std::string purchase;
     std::string reference;
     std::string notice;
     // The notice is a plain success (else it asks for attention).

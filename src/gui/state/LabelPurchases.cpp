@@ -299,6 +299,8 @@ void LabelPurchases::adopt(const stores::RequestedLabel& entry)
     record.entry = entry;
     record.parcel.reference = entry.row.reference;
     record.parcel.recipientLine = entry.row.recipient;
+    // Said unable to be checked, by this run or an earlier one: let go for good, looked up quietly.
+    record.letGo = entry.toldUnchecked;
     m_records.push_back(std::move(record));
     Q_EMIT changed();
 }

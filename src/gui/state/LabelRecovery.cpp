@@ -1,6 +1,7 @@
 #include "gui/state/LabelRecovery.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -114,12 +115,17 @@ struct Asked {
     bool noKeyOfMode = false;
 };
 
-// The carrier refuses the list for good (a 4xx: a key it no longer takes, a request it never
-// will), rather than for now (too many requests, a server failure, no network).
+// The carrier refuses the list for good (a key it no longer takes, a request it never will),
+// rather than for now (a time-out, a conflict, too many requests, a server failure, no network):
+// only an answer that waiting cannot change lets a purchase go.
 bool listRefusedForGood(const std::exception& error)
 {
     const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error);
-    return carrier != nullptr && carrier->kind() == shipping::ShippoError::Kind::Validation;
+    if (carrier == nullptr || carrier->kind() != shipping::ShippoError::Kind::Validation) {
+        return false;
+    }
+    constexpr std::array forGood{400, 401, 403, 404, 405, 410};
+    return std::find(forGood.begin(), forGood.end(), carrier->status()) != forGood.end();
 }
 
 // How a look-up that has the carrier's final word settles its entry.
@@ -157,10 +163,6 @@ LabelRecovery::LabelRecovery(AppState& state)
         if (m_state.flow() == AppFlow::Main) {
             (void)lookUp();
         }
-        else {
-            // The next clerk at the desk hears again what is still not settled.
-            m_toldPages.clear();
-        }
     });
     // Entries that wait for the carrier's word are not left for the next start or sign-in.
     m_again.setSingleShot(true);
@@ -180,28 +182,18 @@ void LabelRecovery::setLookUpInterval(std::chrono::milliseconds interval)
     m_again.setInterval(interval);
 }
 
-std::vector<label::Purchase::Outcome> LabelRecovery::takeNotices()
+void LabelRecovery::notice(const stores::RequestedLabel& entry, const label::Purchase::Outcome& outcome)
 {
-    return std::exchange(m_notices, {});
+    m_state.deskNotices().say({entry.rateId, outcome.text, outcome.ok});
 }
 
-void LabelRecovery::notice(label::Purchase::Outcome outcome)
+void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::string& logText,
+                             const std::string& pageText, bool checkable)
 {
-    m_notices.push_back(std::move(outcome));
-    Q_EMIT noticesChanged();
-}
-
-void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::string& text, bool checkable)
-{
+    // Said once, whichever run says it: the desk's notice lasts until the clerk closes it.
     if (!(checkable ? entry.toldWaiting : entry.toldUnchecked)) {
-        m_state.errorLog().record("Buy & Print", Error(text), false);
-    }
-    // The page of each clerk at the desk hears it once too, whatever an earlier run said; once
-    // while no page has taken it yet.
-    const label::Purchase::Outcome said{text, false};
-    if (m_toldPages.insert({entry.file, checkable}).second &&
-        std::find(m_notices.begin(), m_notices.end(), said) == m_notices.end()) {
-        notice(said);
+        notice(entry, {pageText, false});
+        m_state.errorLog().record("Buy & Print", Error(logText), false);
     }
     m_state.labelPurchases().told(entry, checkable);
 }
@@ -360,16 +352,15 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         // Nothing can ask the carrier about it any more: said, and its parcel let go. Otherwise
         // an earlier run's purchase is said once as not settled, and held (one said not bought
         // yet is not held, and was said).
-        if (asked.noKeyOfMode) {
-            tellOnce(entry, RequestedPurchase::uncheckedText(entry, RequestedPurchase::noKeyOfMode(entry.row.testMode)),
-                     false);
-        }
-        else if (refusedForGood) {
-            tellOnce(entry, RequestedPurchase::uncheckedText(entry, RequestedPurchase::listRefused(*refusedForGood)),
-                     false);
+        if (asked.noKeyOfMode || refusedForGood) {
+            const std::string why = asked.noKeyOfMode ? RequestedPurchase::noKeyOfMode(entry.row.testMode)
+                                                      : RequestedPurchase::listRefused(*refusedForGood);
+            tellOnce(entry, RequestedPurchase::uncheckedText(entry, why),
+                     RequestedPurchase::uncheckedNotice(entry, why), false);
         }
         else if (!purchases.ofThisRun(entry) && !entry.notBoughtYet) {
-            tellOnce(entry, RequestedPurchase::unsettledText(entry, unasked), true);
+            tellOnce(entry, RequestedPurchase::unsettledText(entry, unasked),
+                     RequestedPurchase::unsettledNotice(entry, unasked), true);
         }
         co_return;
     }
@@ -447,26 +438,32 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     }
     for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
+        said.push_back({RequestedPurchase::notPrintableNotice(entry, transaction), false});
     }
     if (findings.nothingBought && !entry.notBoughtYet) {
-        const std::string text = RequestedPurchase::nothingBoughtText(entry, earlierRun);
-        m_state.errorLog().record("Buy & Print", Error(text), false);
-        said.push_back({text, false});
+        m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::nothingBoughtText(entry, earlierRun)), false);
+        said.push_back({RequestedPurchase::nothingBoughtNotice(entry), false});
     }
     if (findings.stuck) {
-        tellOnce(entry, RequestedPurchase::stuckText(entry), true);
+        tellOnce(entry, RequestedPurchase::stuckText(entry), RequestedPurchase::stuckNotice(entry), true);
     }
     else if (findings.unchecked && !foundAny) {
-        tellOnce(entry, RequestedPurchase::uncheckedText(entry), false);
+        tellOnce(entry, RequestedPurchase::uncheckedText(entry), RequestedPurchase::uncheckedNotice(entry), false);
     }
     else if (findings.askAgain && !foundAny && earlierRun && !entry.notBoughtYet) {
-        tellOnce(entry, RequestedPurchase::unsettledText(entry, findings.why()), true);
+        tellOnce(entry, RequestedPurchase::unsettledText(entry, findings.why()),
+                 RequestedPurchase::unsettledNotice(entry, findings.why()), true);
     }
     if (complete && !findings.askAgain) {
         purchases.conclude(entry, outcomeOf(foundAny, findings));
+        if (said.empty()) {
+            // Its row was stored before it was asked about: what the desk was told to wait for is over.
+            m_state.deskNotices().close(entry.rateId);
+        }
     }
-    for (label::Purchase::Outcome& outcome : said) {
-        notice(std::move(outcome));
+    // Each word in turn takes the place of the one before it: the last is the purchase's.
+    for (const label::Purchase::Outcome& outcome : said) {
+        notice(entry, outcome);
     }
 }
 

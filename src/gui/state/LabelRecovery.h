@@ -29,8 +29,8 @@ class AppState;
 // start, after each sign-in, and every few minutes while entries wait, every entry that no
 // purchase of this run is working on (nor any purchase of its rate) is looked up at the carrier
 // with the key it was bought with: a label found is recorded (once per transaction), with a
-// lasting error-log entry and a notice for the New Label page; a rate the carrier refused, or
-// never bought, settles the entry with both too; an entry the carrier cannot be asked about
+// lasting error-log entry and a desk notice; a rate the carrier refused, or never bought,
+// settles the entry with both too; an entry the carrier cannot be asked about
 // (no key, no network) waits for the next look-up. A purchase of this run whose answer was lost
 // is checked at once and over the next minute (check). Main thread only.
 class LabelRecovery final : public QObject {
@@ -75,36 +75,30 @@ public:
     // Looks up an entry still in flight (begun, not ended) until the carrier's list settles it.
     QCoro::Task<Check> check(stores::RequestedLabel entry);
 
-    // What the look-ups found, for the New Label page; taking them empties the list.
-    [[nodiscard]] std::vector<label::Purchase::Outcome> takeNotices();
-
     // How often entries that wait for the carrier's word are looked up again.
     static constexpr std::chrono::minutes lookUpInterval{3};
     void setLookUpInterval(std::chrono::milliseconds interval);
 
 Q_SIGNALS:
-    void noticesChanged();
     // A look-up has gone through every entry it could.
     void lookedUp();
 
 private:
     QCoro::Task<> lookUpEntry(stores::RequestedLabel entry);
-    void notice(label::Purchase::Outcome outcome);
-    // What cannot be settled of an entry that stays, said by name: in the error log once (the
-    // entry remembers it), on the page once in each run; then its owner knows it was said.
-    // `checkable`: the carrier can still be asked about it.
-    void tellOnce(const stores::RequestedLabel& entry, const std::string& text, bool checkable);
+    // The desk's notice of the entry's purchase, in place of what it said of it before.
+    void notice(const stores::RequestedLabel& entry, const label::Purchase::Outcome& outcome);
+    // What cannot be settled of an entry that stays, said by name once (the entry remembers it,
+    // whatever run said it): the error log's words and the desk's shorter ones; then its owner
+    // knows it was said. `checkable`: the carrier can still be asked about it.
+    void tellOnce(const stores::RequestedLabel& entry, const std::string& logText, const std::string& pageText,
+                  bool checkable);
 
     AppState& m_state;
     // Damaged entries that could not be moved aside, told once in this run.
     std::set<std::filesystem::path> m_toldDamaged;
-    // Entries the page of the clerk now at the desk was told cannot be settled (`true`: for now;
-    // `false`: can no longer be checked).
-    std::set<std::pair<std::filesystem::path, bool>> m_toldPages;
     bool m_toldUnlisted = false;
     bool m_running = false;
     bool m_goRound = false;
-    std::vector<label::Purchase::Outcome> m_notices;
     QTimer m_again;
 };
 

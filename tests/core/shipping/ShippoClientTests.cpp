@@ -430,13 +430,13 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
     struct Case {
         json fault;
         ShippoError::Kind kind;
-        int status;
+        int status; // a refusal keeps its status, which tells a refusal for good from one for now
         std::string text;
     };
     const Case cases[] = {
         {{{"status", 400}, {"body", {{"rate", {"This field is required."}}}}},
          ShippoError::Kind::Validation,
-         0,
+         400,
          "rate: This field is required."},
         {{{"status", 400},
           {"body",
@@ -445,22 +445,22 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
             {"customs_declaration", {"Not found."}},
             {"rate", {"Cut off after four lines."}}}}},
          ShippoError::Kind::Validation,
-         0,
+         400,
          "address_to city: Bad city.\naddress_to zip: Bad zip.\ncustoms_declaration: Not found.\n"
          "parcels: This field is required."},
         {{{"status", 400}, {"body", {{"address_from", {{{"__all__", {"For an Address, a street is required."}}}}}}}},
          ShippoError::Kind::Validation,
-         0,
+         400,
          "address_from __all__: For an Address, a street is required."},
         {{{"status", 401}, {"body", {{"detail", "Token does not exist"}}}},
          ShippoError::Kind::Validation,
-         0,
+         401,
          "detail: Token does not exist"},
         {{{"status", 404},
           {"contentType", "text/html"},
           {"body", "<h1>Not Found</h1><p>The requested URL /transactions/x was not found on this server.</p>"}},
          ShippoError::Kind::Validation,
-         0,
+         404,
          "Shippo rejected the request (404)."},
         // Still limited after every retry; a reset already past waits a second each time.
         {{{"status", 429},
@@ -472,7 +472,7 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
          "Shippo is limiting requests \u2014 try again in 1 s."},
         {{{"status", 422}, {"body", {{"count", 3}, {"ok", true}}}},
          ShippoError::Kind::Validation,
-         0,
+         422,
          "Shippo rejected the request (422)."},
         {{{"status", 500}, {"body", "<h1>Server Error (500)</h1>"}},
          ShippoError::Kind::Http,

@@ -44,8 +44,10 @@
 #include "core/printing/LabelPrinter.h"
 #include "core/shipping/ShippoKeys.h"
 #include "core/stores/Database.h"
+#include "core/stores/DeskNotices.h"
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
+#include "core/text/Case.h"
 #include "gui/mailinglog/MailingLogModel.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/state/AppState.h"
@@ -1176,8 +1178,9 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFillsWhileTheCarrierBuys_Printed
     EXPECT_EQ(requestEntries(), 0u);
     EXPECT_EQ(purchases().size(), 1u);
     // It was printed: the clerk is not sent to print it again.
-    ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); }));
-    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", true, true), true);
+    ASSERT_EQ(state->deskNotices().notices().size(), 1u);
+    EXPECT_EQ(deskNotices().front(), label::RequestedPurchase::foundNotice("Ann Lee", true, true));
+    EXPECT_TRUE(state->deskNotices().notices().front().ok);
 
     startAgainAndLookUp();
     EXPECT_EQ(rows().size(), 1u);
@@ -1293,8 +1296,8 @@ TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillR
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
     EXPECT_EQ(next->model().weightLb(), "3");
-    ASSERT_TRUE(next->model().banner());
-    EXPECT_THAT(next->model().banner()->text, StartsWith("The label for Ann Lee bought before Sign Out is recorded"));
+    ASSERT_EQ(deskNotices().size(), 1u);
+    EXPECT_THAT(deskNotices().front(), StartsWith("The label for Ann Lee bought before Sign Out is recorded"));
     EXPECT_FALSE(next->model().busy());
 }
 
@@ -1523,9 +1526,8 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     stores::RequestedLabel left;
     left.rateId = rateId;
     left.recipientName = "Ann Lee";
-    const std::string unsettled =
-        label::RequestedPurchase::unsettledText(left, label::RequestedPurchase::notAsked("Couldn't connect to server"));
-    expectBanner(unsettled, false);
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::unsettledNotice(
+                                 left, label::RequestedPurchase::notAsked("Couldn't connect to server"))});
     EXPECT_EQ(requestEntries(), 1u);
 
     // Signing in asks again: the label is recorded as bought and not printed, and the page says so.
@@ -1547,7 +1549,8 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("^XA"));
-    expectBanner(unsettled + "\n" + label::RequestedPurchase::foundNotice("Ann Lee"), false);
+    // What the desk was told of it gives way to the label found.
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
     EXPECT_EQ(requestEntries(), 0u);
     // Asked by the rate, under the test key it was bought with.
     const auto lookUps = rateLookUps();
@@ -1557,6 +1560,7 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     // Another start adds nothing and says nothing.
     startAgainAndLookUp();
     EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(deskNotices().size(), 1u);
     EXPECT_EQ(model->banner(), std::nullopt);
 }
 
@@ -1583,10 +1587,10 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledAndTheCarrierRefused_TheEn
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(requestEntries(), 0u);
     ASSERT_TRUE(waitUntil([&] { return notBoughtEntries() == 1; }));
-    // Said on the page too, as a failure.
-    ASSERT_TRUE(model->banner());
-    EXPECT_THAT(model->banner()->text, HasSubstr("was not bought"));
-    EXPECT_FALSE(model->banner()->ok);
+    // Said to the desk too, as a failure.
+    ASSERT_EQ(state->deskNotices().notices().size(), 1u);
+    EXPECT_THAT(deskNotices().front(), HasSubstr("was not bought"));
+    EXPECT_FALSE(state->deskNotices().notices().front().ok);
 
     // It is said once.
     startAgainAndLookUp();
@@ -1695,9 +1699,9 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, "));
     EXPECT_EQ(state->draftTo().name, "Bo Park");
-    ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); }));
-    expectBanner(label::RequestedPurchase::foundNotice("Ann Lee", false), false);
-    EXPECT_THAT(model->banner()->text, ::testing::Not(HasSubstr("closed")));
+    ASSERT_TRUE(waitUntil([&] { return !deskNotices().empty(); }));
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee", false)});
+    EXPECT_THAT(deskNotices().front(), ::testing::Not(HasSubstr("closed")));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 }
 
@@ -1772,14 +1776,15 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
 class LabelRecoveryRoadTest : public BuyAndPrintTest {
 protected:
     // The journal entry of a purchase of rate `rateId` that a dead run sent with `token`.
-    void leftByAnEarlierRun(const std::string& rateId, const std::string& token, const std::string& reference = "INV-9")
+    void leftByAnEarlierRun(const std::string& rateId, const std::string& token, const std::string& reference = "INV-9",
+                            const std::string& name = "Ann Lee")
     {
         stores::RequestedLabel entry;
         entry.rateId = rateId;
-        entry.recipientName = "Ann Lee";
+        entry.recipientName = name;
         entry.keyFingerprint = shipping::ShippoKeys::fingerprint(token);
         entry.row.createdAt = clock.now();
-        entry.row.recipient = "ANN LEE, 12 Oak St";
+        entry.row.recipient = text::asciiUpper(name) + ", 12 Oak St";
         entry.row.reference = reference;
         entry.row.testMode = shipping::ShippoKeys::isTestToken(token);
         const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
@@ -1840,8 +1845,8 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         bool withLabel;
         bool entryStays;
         std::vector<std::string> said; // the entries' texts, in part
-        // What the page says, green only for good news.
-        std::optional<label::Purchase::Outcome> banner;
+        // What the desk is told, green only for good news.
+        label::Purchase::Outcome notice;
     };
     const std::vector<Case> cases{
         {"found, its label link gone",
@@ -1896,7 +1901,10 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"REFUNDED at the carrier"},
-         std::nullopt},
+         label::Purchase::Outcome{
+             "The label for Ann Lee was bought but is refunded at the carrier, so there is no label to print. Buy it "
+             "again if it is still to go.",
+             false}},
         {"queued for good",
          {{"status", "QUEUED"}},
          state::testing::TestToken,
@@ -1905,7 +1913,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"still being bought"},
-         label::Purchase::Outcome{label::RequestedPurchase::stuckText(leftEntry("rate5")), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::stuckNotice(leftEntry("rate5")), false}},
         {"the buying key is gone",
          nullptr,
          "shippo_test_0000000000000000000000000000000000000000",
@@ -1914,7 +1922,28 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          true,
          {"could not be checked"},
-         label::Purchase::Outcome{label::RequestedPurchase::uncheckedText(leftEntry("rate6")), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::uncheckedNotice(leftEntry("rate6")), false}},
+        {"still being bought within the hour: not settled yet",
+         {{"status", "QUEUED"}},
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         0,
+         false,
+         true,
+         {"may already be bought", "the carrier is still buying it"},
+         label::Purchase::Outcome{
+             label::RequestedPurchase::unsettledNotice(leftEntry("rate7"), "the carrier is still buying it"), false}},
+        {"nothing listed within the hour: not settled yet",
+         nullptr,
+         state::testing::TestToken,
+         std::chrono::minutes(1),
+         0,
+         false,
+         true,
+         {"may already be bought", "the carrier has not listed it yet"},
+         label::Purchase::Outcome{
+             label::RequestedPurchase::unsettledNotice(leftEntry("rate8"), "the carrier has not listed it yet"),
+             false}},
     };
     for (const Case& c : cases) {
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
@@ -1946,18 +1975,17 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         for (const std::string& part : c.said) {
             EXPECT_THAT(recipientEntries().front(), HasSubstr(part)) << c.what;
         }
-        if (c.banner) {
-            ASSERT_TRUE(waitUntil([&] { return model->banner().has_value(); })) << c.what;
-            EXPECT_EQ(model->banner()->text, c.banner->text) << c.what;
-            EXPECT_EQ(model->banner()->ok, c.banner->ok) << c.what;
-        }
-        else {
-            EXPECT_EQ(model->banner(), std::nullopt) << c.what;
-        }
+        // One line for the purchase, kept under its rate; the form's banner is the form's own.
+        const std::vector<stores::DeskNotice> told = state->deskNotices().notices();
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_EQ(told.front(), (stores::DeskNotice{rateId, c.notice.text, c.notice.ok})) << c.what;
+        EXPECT_EQ(model->banner(), std::nullopt) << c.what;
         // A next start adds nothing, and says nothing again.
         startAgainAndLookUp();
         EXPECT_EQ(rows().size(), rowsBefore + c.rows) << c.what;
         EXPECT_EQ(recipientEntries().size(), saidBefore + 1) << c.what;
+        EXPECT_EQ(state->deskNotices().notices(), told) << c.what;
+        state->deskNotices().close(rateId);
         if (c.entryStays) {
             dropEntries();
         }
@@ -1971,38 +1999,54 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
 TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUntilTheCarrierSaysOrItIsSaidUncheckable)
 {
     const std::string liveToken = "shippo_live_0000000000000000000000000000000000000000";
+    const std::string answered503 =
+        label::RequestedPurchase::notAsked("the carrier answered HTTP 503 without saying why");
+    const std::string timedOut = label::RequestedPurchase::notAsked("Shippo rejected the request (408).");
+    const std::string refused401 = label::RequestedPurchase::listRefused("Shippo rejected the request (401).");
     struct Case {
         std::string what;
         std::string token;
         // What the carrier lists of the rate at the start ("" nothing), and the list's fault.
         std::string status;
         nlohmann::json fault;
-        // What the page says at the start, before the press.
+        // What the error log and the desk are told at the start, before the press.
+        std::string logged;
         std::string said;
         bool boughtAtOnce;
+        // Let go, then its label turns up at the carrier (another key of its mode can list it).
+        bool foundLater = false;
     };
     const std::vector<Case> cases{
         {"the list does not answer at the start, past the settle hour",
          state::testing::TestToken,
          "SUCCESS",
          {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}},
-         label::RequestedPurchase::unsettledText(
-             leftEntry("rate0"),
-             label::RequestedPurchase::notAsked("the carrier answered HTTP 503 without saying why")),
+         label::RequestedPurchase::unsettledText(leftEntry("rate0"), answered503),
+         label::RequestedPurchase::unsettledNotice(leftEntry("rate0"), answered503),
          false},
         {"still being bought past the settle hour", state::testing::TestToken, "QUEUED", nullptr,
-         label::RequestedPurchase::stuckText(leftEntry("rate1")), false},
+         label::RequestedPurchase::stuckText(leftEntry("rate1")),
+         label::RequestedPurchase::stuckNotice(leftEntry("rate1")), false},
+        {"the list times out (408): it may answer later",
+         state::testing::TestToken,
+         "SUCCESS",
+         {{"method", "GET"}, {"path", "/transactions"}, {"status", 408}, {"body", "Request Timeout"}},
+         label::RequestedPurchase::unsettledText(leftEntry("rate2"), timedOut),
+         label::RequestedPurchase::unsettledNotice(leftEntry("rate2"), timedOut),
+         false},
         {"the buying key is gone", "shippo_test_0000000000000000000000000000000000000000", "", nullptr,
-         label::RequestedPurchase::uncheckedText(leftEntry("rate2")), true},
+         label::RequestedPurchase::uncheckedText(leftEntry("rate3")),
+         label::RequestedPurchase::uncheckedNotice(leftEntry("rate3")), true, true},
         {"no key of its mode is left (bought live, the desk has a test key only)", liveToken, "", nullptr,
-         label::RequestedPurchase::uncheckedText(leftEntry("rate3"), label::RequestedPurchase::noKeyOfMode(false)),
+         label::RequestedPurchase::uncheckedText(leftEntry("rate4"), label::RequestedPurchase::noKeyOfMode(false)),
+         label::RequestedPurchase::uncheckedNotice(leftEntry("rate4"), label::RequestedPurchase::noKeyOfMode(false)),
          true},
         {"the list is refused for good",
          state::testing::TestToken,
          "SUCCESS",
          {{"method", "GET"}, {"path", "/transactions"}, {"status", 401}, {"body", "Invalid token"}},
-         label::RequestedPurchase::uncheckedText(
-             leftEntry("rate4"), label::RequestedPurchase::listRefused("Shippo rejected the request (401).")),
+         label::RequestedPurchase::uncheckedText(leftEntry("rate5"), refused401),
+         label::RequestedPurchase::uncheckedNotice(leftEntry("rate5"), refused401),
          true},
     };
     for (const Case& c : cases) {
@@ -2023,32 +2067,28 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
             carrierControl("POST", "/__control/faults", c.fault);
         }
         startAgainAndLookUp();
-        // Said by name on the page and in the error log, once.
-        ASSERT_TRUE(model->banner().has_value());
-        EXPECT_EQ(model->banner()->text, c.said);
-        EXPECT_FALSE(model->banner()->ok);
+        // Said by name to the desk and in the error log, once.
+        ASSERT_EQ(state->deskNotices().notices().size(), 1u);
+        EXPECT_EQ(state->deskNotices().notices().front(), (stores::DeskNotice{rateId, c.said, false}));
         ASSERT_EQ(recipientEntries().size(), saidBefore + 1);
-        EXPECT_EQ(recipientEntries().front(), c.said);
+        EXPECT_EQ(recipientEntries().front(), c.logged);
         {
             QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
             (void)state->labelRecovery().lookUp();
             ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
         }
         EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
-        EXPECT_TRUE(state->labelRecovery().takeNotices().empty());
-        if (!c.boughtAtOnce) {
-            // The next clerk at the desk hears it too, while it is not settled.
-            ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
-            state->signOut();
+        // The next clerk at the desk finds it there still, said once; and so does the next start.
+        ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+        state->signOut();
+        startAgainAndLookUp();
+        {
             QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
-            QSignalSpy told(&state->labelRecovery(), &state::LabelRecovery::noticesChanged);
             ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
             ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
-            EXPECT_EQ(told.count(), 1);
-            ASSERT_TRUE(model->banner().has_value());
-            EXPECT_THAT(model->banner()->text, EndsWith(c.said));
-            EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
         }
+        EXPECT_EQ(deskNotices(), std::vector<std::string>{c.said});
+        EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
 
         model->setShipDate(std::chrono::system_clock::now());
         domesticRated();
@@ -2057,6 +2097,32 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         if (c.boughtAtOnce) {
             expectBanner("Success!", true);
             EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+            // Let go for good: a next start neither holds the parcel nor says it again.
+            startAgainAndLookUp();
+            model->setShipDate(std::chrono::system_clock::now());
+            EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
+            EXPECT_EQ(deskNotices(), std::vector<std::string>{c.said});
+            domesticRated();
+            model->setReference("INV-9");
+            run(model->buyAndPrint());
+            expectBanner("Success!", true);
+            EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+            if (c.foundLater) {
+                // Still looked up, quietly: the label found is recorded and said as a second one.
+                carrierControl(
+                    "POST", "/__control/transactions",
+                    nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+                QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+                (void)state->labelRecovery().lookUp();
+                ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+                EXPECT_EQ(rows().size(), rowsBefore + 3);
+                ASSERT_EQ(deskNotices().size(), 1u);
+                EXPECT_THAT(deskNotices().front(), StartsWith("The label for Ann Lee was bought after all"));
+                EXPECT_THAT(deskNotices().front(), HasSubstr("If you bought it again, refund one"));
+                EXPECT_THAT(recipientEntries().front(), HasSubstr("it could not be checked: if it was bought again"));
+                EXPECT_EQ(requestEntries(), 0u);
+            }
+            state->deskNotices().close(rateId);
             dropEntries();
             continue;
         }
@@ -2075,7 +2141,10 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         EXPECT_EQ(rows().size(), rowsBefore + 1);
         EXPECT_EQ(requestEntries(), 0u);
         EXPECT_THAT(recipientEntries().front(), HasSubstr("bought before Postwick closed was found"));
+        // The newer word takes the older one's place.
+        EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
         EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+        state->deskNotices().close(rateId);
     }
 }
 
@@ -2113,6 +2182,136 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoEntriesTheFirstListSlow_NeitherParcelIsBo
     EXPECT_THAT(references, ::testing::UnorderedElementsAre("INV-A", "INV-B"));
     EXPECT_EQ(requestEntries(), 0u);
     EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+}
+
+// Two purchases a killed run left, found together while the second one's parcel is on the form:
+// each is said on its own line, which lasts through the clerk's work on the next parcel.
+TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundWhileOneIsOnTheForm_BothLinesLastThroughTheNextPurchase)
+{
+    for (const std::string rateId : {"rate-a", "rate-b"}) {
+        carrierControl(
+            "POST", "/__control/transactions",
+            nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+    }
+    leftByAnEarlierRun("rate-a", state::testing::TestToken, "INV-A", "Ann Lee");
+    leftByAnEarlierRun("rate-b", state::testing::TestToken, "INV-B", "Bo Park");
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    form.setZebraQueue(zebraQueue);
+    // The second parcel is on the form when the carrier's lists answer.
+    ShippoAddress bo = recipient();
+    bo.name = "Bo Park";
+    state->setDraftTo(bo);
+    form.setReference("INV-B");
+    ASSERT_TRUE(listHeld(1));
+    release();
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 2 && requestEntries() == 0; }));
+    const std::vector<std::string> found{label::RequestedPurchase::foundNotice("Ann Lee"),
+                                         label::RequestedPurchase::foundNotice("Bo Park")};
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(page).size() == 2; }));
+    EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAreArray(found));
+    // Its parcel left the form.
+    EXPECT_EQ(form.reference(), "");
+
+    // The clerk validates and buys the next parcel through the page.
+    form.setShipDate(std::chrono::system_clock::now());
+    completeForm(form);
+    ShippoAddress cy = recipient();
+    cy.name = "Cy Dunn";
+    state->setDraftTo(cy);
+    window.press("validatePushButton");
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.selectedRateID().has_value(); }))
+        << (form.banner() ? form.banner()->text : "");
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.banner().has_value(); }));
+    EXPECT_EQ(form.banner()->text, "Success!");
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAreArray(found));
+    keepPicture(page, QStringLiteral("two-labels-found"));
+}
+
+// A label an earlier run left is found while nobody is signed in (at the start, or by a look-up
+// after the day's last Sign Out), and the program is closed there: the next clerk is told.
+TEST_F(LabelRecoveryRoadTest, LabelFoundWhileNobodyIsSignedIn_ThenClosed_TheNextClerkIsTold)
+{
+    for (const bool afterSignOut : {false, true}) {
+        SCOPED_TRACE(afterSignOut ? "after the last Sign Out" : "at the start");
+        const std::string rateId = afterSignOut ? "rate-late" : "rate-start";
+        const std::size_t rowsBefore = rows().size();
+        leftByAnEarlierRun(rateId, state::testing::TestToken);
+        carrierControl(
+            "POST", "/__control/transactions",
+            nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+        if (afterSignOut) {
+            // Not listed yet at the start; the look-up after the Sign Out finds it.
+            carrierControl("POST", "/__control/faults",
+                           {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}, {"times", 1}});
+            startAgainAndLookUp();
+            ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+            state->signOut();
+            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+            (void)state->labelRecovery().lookUp();
+            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+        }
+        else {
+            startAgainAndLookUp();
+        }
+        ASSERT_EQ(state->flow(), state::AppFlow::Login);
+        ASSERT_EQ(rows().size(), rowsBefore + 1);
+
+        // Closed at the sign-in screen, started again; the next clerk signs in.
+        startAgainAndLookUp();
+        SignedInWindow window(*this);
+        ASSERT_NE(window.page(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !shownNotices(*window.page()).empty(); }));
+        EXPECT_EQ(shownNotices(*window.page()),
+                  std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
+        EXPECT_EQ(rows().size(), rowsBefore + 1);
+        state->deskNotices().close(rateId);
+        state->signOut();
+    }
+}
+
+// An entry said "not settled" (its list did not answer) and later "can no longer be checked" (its
+// buying key deleted): both are said, the second in the first one's place, and the parcel is
+// then let go.
+TEST_F(LabelRecoveryRoadTest, LookUp_SaidUnsettledThenUncheckable_EachSaidOnceInTurnAndTheParcelLetGo)
+{
+    const std::string buyingToken = "shippo_test_1111111111111111111111111111111111111111";
+    services->keys().set(buyingToken, "Old desk key");
+    leftByAnEarlierRun("rate-u", buyingToken);
+    carrierControl("POST", "/__control/faults", {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    startAgainAndLookUp();
+    const std::string answered503 =
+        label::RequestedPurchase::notAsked("the carrier answered HTTP 503 without saying why");
+    EXPECT_EQ(deskNotices(),
+              std::vector<std::string>{label::RequestedPurchase::unsettledNotice(leftEntry("rate-u"), answered503)});
+    EXPECT_EQ(recipientEntries().size(), 1u);
+
+    // The list answers again, but only to the desk's other key, which cannot say that nothing
+    // was bought.
+    carrierControl("POST", "/__control/reset", nlohmann::json::object());
+    services->keys().deleteKey("Old desk key");
+    startAgainAndLookUp();
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::uncheckedNotice(leftEntry("rate-u"))});
+    ASSERT_TRUE(waitUntil([&] { return recipientEntries().size() == 2; }));
+    EXPECT_EQ(recipientEntries().front(), label::RequestedPurchase::uncheckedText(leftEntry("rate-u")));
+    startAgainAndLookUp();
+    EXPECT_EQ(recipientEntries().size(), 2u);
+
+    model->setShipDate(std::chrono::system_clock::now());
+    domesticRated();
+    model->setReference("INV-9");
+    run(model->buyAndPrint());
+    expectBanner("Success!", true);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
 }
 
 // The rate of an earlier run's entry is spent like this run's: met by a look-up, it is never

@@ -183,7 +183,8 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
     ASSERT_TRUE(waitUntil([&] { return !next.model().selectedRateID() && !buyEnabled(next); }));
     EXPECT_TRUE(next.model().rates().empty());
     EXPECT_EQ(shownReference(next), "");
-    EXPECT_THAT(shownBanner(next), HasSubstr(label::RequestedPurchase::foundNotice(buyer, false)));
+    ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
+    EXPECT_EQ(shownNotices(next), std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer, false)});
     keepPicture(next, QStringLiteral("lost-answer-found"));
     window.press("buyPushButton");
     QCoreApplication::processEvents();
@@ -238,7 +239,8 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
     ASSERT_TRUE(waitUntil([&] { return rows() == 1 && requestEntries() == 0; }));
     ASSERT_TRUE(waitUntil([&] { return !buyEnabled(next); }));
     EXPECT_EQ(shownReference(next), "");
-    EXPECT_THAT(shownBanner(next), HasSubstr(label::RequestedPurchase::foundNotice(buyer, false)));
+    ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
+    EXPECT_EQ(shownNotices(next), std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer, false)});
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
 }
@@ -327,12 +329,15 @@ TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsReco
         }
         EXPECT_EQ(carrierCount("POST /transactions/"), 2);
         // Said on a line of its own after the second label's "Success!", with what to do.
-        ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
-        EXPECT_THAT(shownBanner(*window.page()), HasSubstr("Success!\nThe label for " + buyer +
-                                                           " was bought after all; it is recorded in My "
-                                                           "Mailing Log, not printed"));
-        EXPECT_THAT(shownBanner(*window.page()), HasSubstr("refund one"));
-        EXPECT_FALSE(window.page()->model().banner()->ok);
+        // Said on a line of its own, apart from the second label's "Success!", with what to do.
+        ASSERT_TRUE(waitUntil([&] { return shownNotices(*window.page()).size() == 1; }));
+        const std::string notice = shownNotices(*window.page()).front();
+        EXPECT_THAT(notice, StartsWith("The label for " + buyer +
+                                       " was bought after all; it is recorded in My Mailing Log, not printed"));
+        EXPECT_THAT(notice, HasSubstr("refund one"));
+        EXPECT_EQ(shownBanner(*window.page()), "Success!");
+        EXPECT_FALSE(state->deskNotices().notices().front().ok);
+        state->deskNotices().close(state->deskNotices().notices().front().key);
         // The second press recorded and printed a label of its own, not the first one's; the
         // first is said not printed where it lasts.
         ASSERT_FALSE(late.empty());
@@ -379,7 +384,10 @@ TEST_F(LostAnswerTest, ARefusalThenALostAnswer_TheSecondPressIsCheckedOnItsOwnRa
     state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
     ASSERT_TRUE(waitUntil([&] { return rows() == 1 && requestEntries() == 0; }));
     EXPECT_EQ(carrierCount("POST /transactions/"), 2);
-    ASSERT_TRUE(waitUntil([&] { return shownBanner(*window.page()).find("after all") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto shown = shownNotices(*window.page());
+        return shown.size() == 1 && shown.front().find("after all") != std::string::npos;
+    }));
     EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "SignedInFixture.h"
@@ -177,10 +178,12 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
         }
         // Nothing else signs in with the bought invoice's number.
         EXPECT_EQ(state->draftReference(), QString());
-        EXPECT_EQ(shownBanner(next),
-                  "The label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It was sent to the "
-                  "printer.");
-        EXPECT_EQ(next.model().banner()->ok, true);
+        ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
+        EXPECT_EQ(shownNotices(next),
+                  std::vector<std::string>{"The label for Ann Lee bought before Sign Out is recorded in My Mailing "
+                                           "Log. It was sent to the printer."});
+        EXPECT_TRUE(state->deskNotices().notices().front().ok);
+        state->deskNotices().close(state->deskNotices().notices().front().key);
         EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
         EXPECT_TRUE(desktop.pdfPrinter.jobs().empty());
     }
@@ -335,13 +338,14 @@ TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSa
         ASSERT_TRUE(entry);
         EXPECT_THAT(entry->detail, HasSubstr(notPrinted));
         EXPECT_THAT(entry->detail, HasSubstr("from My Mailing Log"));
-        const std::optional<std::string> banner = shownBanner(next);
-        ASSERT_TRUE(banner);
-        EXPECT_THAT(*banner, StartsWith("The label for " + c.recipient +
-                                        " bought before Sign Out is recorded in My Mailing Log. Its PDF label"));
-        EXPECT_THAT(*banner, HasSubstr(c.international ? "were not printed — reprint them from My Mailing Log."
-                                                       : "was not printed — reprint it from My Mailing Log."));
-        EXPECT_FALSE(next.model().banner()->ok);
+        ASSERT_TRUE(waitUntil([&] { return shownNotices(next).size() == 1; }));
+        const std::string notice = shownNotices(next).front();
+        EXPECT_THAT(notice, StartsWith("The label for " + c.recipient +
+                                       " bought before Sign Out is recorded in My Mailing Log. Its PDF label"));
+        EXPECT_THAT(notice, HasSubstr(c.international ? "were not printed — reprint them from My Mailing Log."
+                                                      : "was not printed — reprint it from My Mailing Log."));
+        EXPECT_FALSE(state->deskNotices().notices().front().ok);
+        state->deskNotices().close(state->deskNotices().notices().front().key);
         EXPECT_EQ(state->draftTo(), ShippoAddress{});
     }
 }
@@ -413,20 +417,20 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
             }
         }
         EXPECT_EQ(log->rows("", 100).size(), rowsBefore + (c.bought ? 1 : 0));
+        ASSERT_TRUE(waitUntil([&] { return shownNotices(next).size() == 1; }));
+        const std::string notice = shownNotices(next).front();
+        EXPECT_FALSE(state->deskNotices().notices().front().ok);
+        state->deskNotices().close(state->deskNotices().notices().front().key);
         if (c.bought) {
-            const std::optional<std::string> banner = shownBanner(next);
-            ASSERT_TRUE(banner);
-            EXPECT_THAT(*banner, StartsWith("The label for Ann Lee bought before Sign Out was not printed: Shippo "
-                                            "HTTP 404"));
-            EXPECT_THAT(*banner, EndsWith(" — the label is recorded in My Mailing Log; reprint or refund it there."));
+            EXPECT_THAT(notice, StartsWith("The label for Ann Lee bought before Sign Out was not printed: Shippo "
+                                           "HTTP 404"));
+            EXPECT_THAT(notice, EndsWith(" — the label is recorded in My Mailing Log; reprint or refund it there."));
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
         else {
             // Nothing was bought, and the next page says so; the parcel left the draft at Sign
             // Out all the same.
-            ASSERT_TRUE(waitUntil([&] { return shownBanner(next).has_value(); }));
-            EXPECT_EQ(shownBanner(next), c.told);
-            EXPECT_FALSE(next.model().banner()->ok);
+            EXPECT_EQ(notice, c.told);
             // Nothing was bought: the parcel's reference stays where the clerk entered it.
             EXPECT_EQ(next.model().reference(), "INV-77");
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
@@ -461,6 +465,10 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
     ASSERT_EQ(state->flow(), state::AppFlow::Login);
     release();
     ASSERT_TRUE(waitUntil([&] { return handedOver[0].isNull() && handedOver[1].isNull(); }));
+    const std::string refused = "was not bought: The selected shipment date must be within 7 days of today.";
+    // Kept at once, each under its purchase: neither waits in memory for a page.
+    EXPECT_THAT(deskNotices(), ::testing::UnorderedElementsAre("The label for Ann Lee " + refused,
+                                                               "The label for Bob Ray " + refused));
 
     // The program is closed at the sign-in screen, and started again.
     window.reset();
@@ -468,23 +476,37 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
     startAgain();
     window = std::make_unique<SignedInWindow>(*this);
     ASSERT_NE(window->page(), nullptr);
-    const std::string refused = "was not bought: The selected shipment date must be within 7 days of today.";
-    ASSERT_TRUE(waitUntil([&] { return shownBanner(*window->page()).has_value(); }));
-    // Each on a line of its own, in the order the carrier answered.
-    std::vector<std::string> lines;
-    for (const QString& line : QString::fromStdString(shownBanner(*window->page()).value_or("")).split('\n')) {
-        lines.push_back(line.toStdString());
-    }
-    EXPECT_THAT(
-        lines, ::testing::UnorderedElementsAre("The label for Ann Lee " + refused, "The label for Bob Ray " + refused));
-    EXPECT_FALSE(window->page()->model().banner()->ok);
+    // Each on a line of its own, in the order the carrier answered; the form's banner is its own.
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(*window->page()).size() == 2; }));
+    EXPECT_THAT(shownNotices(*window->page()), ::testing::UnorderedElementsAre("The label for Ann Lee " + refused,
+                                                                               "The label for Bob Ray " + refused));
+    EXPECT_EQ(window->page()->model().banner(), std::nullopt);
     EXPECT_EQ(carrierCount("POST /transactions/"), 2);
     keepPicture(*window->page(), QStringLiteral("ended-while-signed-out"));
 
-    // Said once: the sign-in after that has nothing of them.
+    // They last until the clerk has them: the next sign-in still shows them; the clerk closes
+    // them from the keyboard, and they are gone for good.
     (void)window->signOutAndIn();
     ASSERT_NE(window->page(), nullptr);
-    EXPECT_EQ(shownBanner(*window->page()), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(*window->page()).size() == 2; }));
+    auto* firstClose = window->page()->findChild<QPushButton*>(QStringLiteral("closeNoticeButton"));
+    ASSERT_NE(firstClose, nullptr);
+    firstClose->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(firstClose, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(*window->page()).size() == 1; }));
+    // The focus moved to the line in its place.
+    QWidget* focused = window->page()->window()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("closeNoticeButton"));
+    QTest::keyClick(focused, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(*window->page()).empty(); }));
+    window.reset();
+    model.reset();
+    startAgain();
+    window = std::make_unique<SignedInWindow>(*this);
+    ASSERT_NE(window->page(), nullptr);
+    EXPECT_TRUE(shownNotices(*window->page()).empty());
+    EXPECT_TRUE(deskNotices().empty());
 }
 
 TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidationsOutcome)
@@ -518,11 +540,13 @@ TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidati
     }
     ASSERT_TRUE(waitUntil([&] { return !next.model().busy() && shownBanner(next) != std::nullopt; }));
     QCoreApplication::processEvents();
+    // The validation's outcome in the banner, the purchase's on its own line above the form.
     const std::optional<std::string> banner = shownBanner(next);
     ASSERT_TRUE(banner);
     EXPECT_THAT(*banner, StartsWith("Address valid — add a weight"));
-    EXPECT_THAT(*banner, EndsWith("\nThe label for Ann Lee bought before Sign Out is recorded in My Mailing Log. It "
-                                  "was sent to the printer."));
+    EXPECT_THAT(*banner, Not(HasSubstr("Ann Lee")));
+    EXPECT_EQ(shownNotices(next), std::vector<std::string>{"The label for Ann Lee bought before Sign Out is recorded "
+                                                           "in My Mailing Log. It was sent to the printer."});
     EXPECT_EQ(state->draftTo().name, "Bo Park");
 }
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -48,6 +50,21 @@ protected:
         const QDir folder(QStringLiteral(POSTWICK_SCREENSHOT_DIR));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(page.window()->grab().save(folder.filePath(name + QStringLiteral(".png"))));
+    }
+
+    // The desk's notices as the page shows them, one text per line; none while they are hidden.
+    [[nodiscard]] static std::vector<std::string> shownNotices(const QWidget& page)
+    {
+        QCoreApplication::processEvents();
+        std::vector<std::string> texts;
+        const auto* list = page.findChild<QWidget*>(QStringLiteral("deskNoticesWidget"));
+        if (list == nullptr || list->isHidden()) {
+            return texts;
+        }
+        for (const QLabel* label : list->findChildren<QLabel*>(QStringLiteral("deskNoticeLabel"))) {
+            texts.push_back(label->text().toStdString());
+        }
+        return texts;
     }
 
     // The main window's content as a clerk sees it, signed in through the portal stand-in.

@@ -322,8 +322,18 @@ TEST(QuitTeardownChild, StartsAgainAndSignsIn)
     ChildApplication app;
     gui::newlabel::NewLabelView* page = app.signIn();
     ASSERT_NE(page, nullptr) << app.state().loginError().value_or(QString()).toStdString();
-    const std::optional<gui::newlabel::Banner> banner = page->model().banner();
-    test::ChildTestProcess::reportLine("banner " + (banner ? banner->text : std::string("none")));
+    // The desk's notices as the page shows them, one per line, each then closed as a clerk who
+    // has read it closes it.
+    QCoreApplication::processEvents();
+    std::string shown;
+    for (const QLabel* line : page->findChildren<QLabel*>(QStringLiteral("deskNoticeLabel"))) {
+        shown += (shown.empty() ? "" : " | ") + line->text().toStdString();
+    }
+    test::ChildTestProcess::reportLine("notices " + (shown.empty() ? std::string("none") : shown));
+    while (auto* close = page->findChild<QPushButton*>(QStringLiteral("closeNoticeButton"))) {
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
     app.root.reset();
 }
 
@@ -511,7 +521,7 @@ protected:
                                        stored.front().tracking +
                                        ") were recorded but not printed — reprint them from My Mailing Log.");
 
-        const std::string notice = "banner The label for Marie Roy bought before Postwick closed is recorded in My "
+        const std::string notice = "notices The label for Marie Roy bought before Postwick closed is recorded in My "
                                    "Mailing Log. Its PDF label and commercial invoice were not printed — reprint them "
                                    "from My Mailing Log.";
         {
@@ -519,9 +529,9 @@ protected:
             EXPECT_EQ(next.readLine(240s), std::optional<std::string>(notice));
             ASSERT_TRUE(next.waitForExit(60s));
         }
-        // Said once.
+        // Kept until the clerk closed it: gone at the next start.
         test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-        EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
+        EXPECT_EQ(again.readLine(240s), std::optional<std::string>("notices none"));
     }
 
     // The mailing log the children left, read as the next start reads it.
@@ -636,7 +646,7 @@ TEST_F(QuitTeardownTest, LostAnswerBeingCheckedAtSigterm_EndsWithinSecondsAndThe
 
     test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
     EXPECT_EQ(next.readLine(240s),
-              std::optional<std::string>("banner A label for Ann Lee bought before Postwick closed was found and "
+              std::optional<std::string>("notices A label for Ann Lee bought before Postwick closed was found and "
                                          "recorded — print it from My Mailing Log."));
     ASSERT_TRUE(next.waitForExit(60s));
     EXPECT_EQ(rows().size(), 1u);
@@ -659,11 +669,11 @@ TEST_F(QuitTeardownTest, RefusedWhileHeldAtCtrlQ_TheNextStartSaysItByName)
         test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
         const std::optional<std::string> banner = next.readLine(240s);
         ASSERT_TRUE(banner);
-        EXPECT_EQ(*banner, "banner " + said.front());
+        EXPECT_EQ(*banner, "notices " + said.front());
         ASSERT_TRUE(next.waitForExit(60s));
     }
     test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("banner none"));
+    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("notices none"));
 }
 
 TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)

@@ -817,5 +817,20 @@ TEST_F(AppStateTest, FillRecipient_TwiceWhileSignedOut_CountsTwiceShortensCompan
     EXPECT_EQ(state->flow(), state::AppFlow::Login);
 }
 
+// Words an older version kept in the settings for the next sign-in become the desk's notices,
+// one line each, and leave the settings.
+TEST_F(AppStateTest, Start_WordsAnOlderVersionKept_BecomeDeskNotices)
+{
+    settings.setValue(AppState::nextSignInNoticesKey,
+                      std::vector<std::string>{"The label for Ann Lee was not bought.", "The label for Bo Park was not "
+                                                                                        "printed."});
+    startAgain();
+    EXPECT_EQ(deskNotices(), (std::vector<std::string>{"The label for Ann Lee was not bought.",
+                                                       "The label for Bo Park was not printed."}));
+    EXPECT_EQ(settings.stringListValue(AppState::nextSignInNoticesKey), std::nullopt);
+    startAgain();
+    EXPECT_EQ(deskNotices().size(), 2u);
+}
+
 } // namespace
 } // namespace postwick::gui::state::testing

@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "core/stores/DeskNotices.h"
 #include "support/gui/EventWaits.h"
 #include "support/gui/PatientTimings.h"
 
@@ -158,6 +159,15 @@ void AppStateFixture::startAgain()
     appleContacts = &services->appleContacts();
     state = &services->state();
     configure();
+}
+
+std::vector<std::string> AppStateFixture::deskNotices() const
+{
+    std::vector<std::string> texts;
+    for (const stores::DeskNotice& notice : state->deskNotices().notices()) {
+        texts.push_back(notice.text);
+    }
+    return texts;
 }
 
 AppStateFixture::~AppStateFixture()

@@ -141,6 +141,8 @@ protected:
     void blankPage();
     // Error-log entries, once the main queue has delivered them.
     [[nodiscard]] std::size_t errorEntries();
+    // The desk's notices as kept: one text per purchase, in their order.
+    [[nodiscard]] std::vector<std::string> deskNotices() const;
 
     test::TemporaryDirectory dir;
     test::SandboxProcess sandbox;

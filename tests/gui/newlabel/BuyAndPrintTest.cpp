@@ -2097,16 +2097,29 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         if (c.boughtAtOnce) {
             expectBanner("Success!", true);
             EXPECT_EQ(carrierCount("POST /transactions/"), 1);
-            // Let go for good: a next start neither holds the parcel nor says it again.
-            startAgainAndLookUp();
-            model->setShipDate(std::chrono::system_clock::now());
+            // Let go for good: a next start does not hold the parcel, not even while the carrier's
+            // list of it has not answered yet, and does not say it again.
+            carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
+            model.reset();
+            startAgain();
+            {
+                QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+                model = std::make_unique<NewLabelModel>(*state);
+                model->setShipDate(std::chrono::system_clock::now());
+                domesticRated();
+                model->setReference("INV-9");
+                run(model->buyAndPrint());
+                expectBanner("Success!", true);
+                EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+                release();
+                ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+            }
+            carrierControl("POST", "/__control/reset", nlohmann::json::object());
+            if (!c.fault.is_null()) {
+                carrierControl("POST", "/__control/faults", c.fault);
+            }
             EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
             EXPECT_EQ(deskNotices(), std::vector<std::string>{c.said});
-            domesticRated();
-            model->setReference("INV-9");
-            run(model->buyAndPrint());
-            expectBanner("Success!", true);
-            EXPECT_EQ(carrierCount("POST /transactions/"), 2);
             if (c.foundLater) {
                 // Still looked up, quietly: the label found is recorded and said as a second one.
                 carrierControl(
@@ -2184,18 +2197,19 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoEntriesTheFirstListSlow_NeitherParcelIsBo
     EXPECT_EQ(carrierCount("POST /transactions/"), 0);
 }
 
-// Two purchases a killed run left, found together while the second one's parcel is on the form:
-// each is said on its own line, which lasts through the clerk's work on the next parcel.
-TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundWhileOneIsOnTheForm_BothLinesLastThroughTheNextPurchase)
+// Two purchases a killed run left: the first one's label is found, then the second one's while
+// its parcel is on the form. Each is said on its own line (the second in place of what was said of
+// it before), and both lines last through the clerk's work on the next parcel.
+TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundOneWhileOnTheForm_BothLinesLastThroughTheNextPurchase)
 {
-    for (const std::string rateId : {"rate-a", "rate-b"}) {
+    const auto listLabel = [this](const std::string& rateId) {
         carrierControl(
             "POST", "/__control/transactions",
             nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
-    }
+    };
+    listLabel("rate-a");
     leftByAnEarlierRun("rate-a", state::testing::TestToken, "INV-A", "Ann Lee");
     leftByAnEarlierRun("rate-b", state::testing::TestToken, "INV-B", "Bo Park");
-    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/transactions"}});
     model.reset();
     startAgain();
     SignedInWindow window(*this);
@@ -2203,18 +2217,21 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundWhileOneIsOnTheForm_BothLinesL
     NewLabelView& page = *window.page();
     NewLabelModel& form = page.model();
     form.setZebraQueue(zebraQueue);
-    // The second parcel is on the form when the carrier's lists answer.
+    const std::string foundA = label::RequestedPurchase::foundNotice("Ann Lee");
+    const std::string foundB = label::RequestedPurchase::foundNotice("Bo Park");
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1 && shownNotices(page).size() == 2; }));
+    EXPECT_EQ(shownNotices(page).front(), foundA);
+
+    // The second parcel is on the form when its label turns up.
     ShippoAddress bo = recipient();
     bo.name = "Bo Park";
     state->setDraftTo(bo);
     form.setReference("INV-B");
-    ASSERT_TRUE(listHeld(1));
-    release();
+    listLabel("rate-b");
+    (void)state->labelRecovery().lookUp();
     ASSERT_TRUE(waitUntil([&] { return rows().size() == 2 && requestEntries() == 0; }));
-    const std::vector<std::string> found{label::RequestedPurchase::foundNotice("Ann Lee"),
-                                         label::RequestedPurchase::foundNotice("Bo Park")};
-    ASSERT_TRUE(waitUntil([&] { return shownNotices(page).size() == 2; }));
-    EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAreArray(found));
+    const std::vector<std::string> found{foundA, foundB};
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(page) == found; })) << shownNotices(page).size();
     // Its parcel left the form.
     EXPECT_EQ(form.reference(), "");
 
@@ -2232,7 +2249,7 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundWhileOneIsOnTheForm_BothLinesL
     EXPECT_EQ(form.banner()->text, "Success!");
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     EXPECT_EQ(rows().size(), 3u);
-    EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAreArray(found));
+    EXPECT_EQ(shownNotices(page), found);
     keepPicture(page, QStringLiteral("two-labels-found"));
 }
 

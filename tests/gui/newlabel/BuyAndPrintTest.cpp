@@ -802,9 +802,10 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
     EXPECT_GE(sleeper.pauses().size(), 10u);
 }
 
-// Whatever the carrier sends with a failure (nothing, blanks, a line break), the page and the
-// error log name the parcel and say in words what happened, also when the failure stopped the
-// reading of a queued purchase and comes wrapped in the purchase's own.
+// Whatever the carrier sends with a failure (nothing, blanks, a line break, bytes that cannot be
+// shown, a lone full stop), the page and the error log name the parcel and say in words what
+// happened, also when the failure stopped the reading of a queued purchase and comes wrapped in the
+// purchase's own.
 TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTheParcel)
 {
     const std::string withoutWhy = "the carrier answered HTTP 502 without saying why";
@@ -827,6 +828,11 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTh
          unprintedHead + withoutWhy + recordedTail},
         {"a 502 of blanks for the purchase", {{"purchase", "success"}}, lostAnswer("   "), notBought},
         {"a 502 of a line break for the purchase", {{"purchase", "success"}}, lostAnswer("\n"), notBought},
+        {"a 502 led by a NUL byte for the purchase",
+         {{"purchase", "success"}},
+         lostAnswer(std::string("\0\x01 .", 4)),
+         notBought},
+        {"a 502 of a full stop for the purchase", {{"purchase", "success"}}, lostAnswer("."), notBought},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

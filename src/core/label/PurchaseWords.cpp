@@ -81,7 +81,8 @@ std::string PurchaseWords::failure(const std::exception& error)
         }
     }
     if (const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error)) {
-        if (carrier->kind() == shipping::ShippoError::Kind::Http && !hasWords(carrier->text())) {
+        // Only a description made of the body goes wordless with it: a rate limit says more.
+        if (carrier->saysBody() && !hasWords(carrier->text())) {
             return carrier->status() == 0
                        ? "the carrier did not answer"
                        : "the carrier answered HTTP " + std::to_string(carrier->status()) + " without saying why";

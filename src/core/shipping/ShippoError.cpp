@@ -49,7 +49,9 @@ ShippoError ShippoError::http(int status, std::string body)
 {
     std::string description =
         "Shippo HTTP " + std::to_string(status) + ": " + showable(text::characterPrefix(body, bodyCharactersShown));
-    return ShippoError(Kind::Http, status, std::move(body), description);
+    ShippoError error(Kind::Http, status, std::move(body), description);
+    error.m_saysBody = true;
+    return error;
 }
 
 ShippoError ShippoError::api(std::string message)

@@ -1,5 +1,6 @@
 #include "core/label/PurchaseWords.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -14,7 +15,7 @@ using namespace std::string_literals;
 namespace {
 
 // A carrier answer reads as one without words whatever bytes stand where the words would be;
-// words the body does have are what the clerk reads.
+// words the body or the client do have are what the clerk reads.
 TEST(PurchaseWordsTest, Failure_CarrierAnswerInWords)
 {
     using shipping::ShippoError;
@@ -36,6 +37,8 @@ TEST(PurchaseWordsTest, Failure_CarrierAnswerInWords)
          "Shippo HTTP 502: Bad gateway"},
         {"a number alone", std::make_exception_ptr(ShippoError::http(502, "502")), "Shippo HTTP 502: 502"},
         {"no answer at all", std::make_exception_ptr(ShippoError::http(0, "")), "the carrier did not answer"},
+        {"a rate limit without a body", std::make_exception_ptr(ShippoError::rateLimited(std::chrono::seconds(3), "")),
+         "Shippo is limiting requests \u2014 try again in 3 s."},
         {"wrapped in a purchase that may be bought",
          std::make_exception_ptr(
              shipping::PurchaseIncomplete("tx_1", "QUEUED", std::make_exception_ptr(ShippoError::http(502, "\0"s)))),

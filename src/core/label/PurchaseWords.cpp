@@ -1,12 +1,13 @@
 #include "core/label/PurchaseWords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "core/Error.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
-#include "core/text/Trim.h"
+#include "core/text/Characters.h"
 
 namespace postwick::label {
 
@@ -19,6 +20,14 @@ std::string sentence(std::string text)
         text += '.';
     }
     return text;
+}
+
+// A body says why only with a letter or a digit: blanks, punctuation, control bytes and
+// ill-formed UTF-8 (read as U+FFFD) say nothing, however many there are.
+bool hasWords(std::string_view body)
+{
+    const std::u32string characters = text::toUtf32(body);
+    return std::any_of(characters.begin(), characters.end(), text::isLetterOrDigit);
 }
 
 } // namespace
@@ -72,7 +81,8 @@ std::string PurchaseWords::failure(const std::exception& error)
         }
     }
     if (const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error)) {
-        if (carrier->kind() == shipping::ShippoError::Kind::Http && text::trimmedView(carrier->text()).empty()) {
+        // Only a description made of the body goes wordless with it: a rate limit says more.
+        if (carrier->saysBody() && !hasWords(carrier->text())) {
             return carrier->status() == 0
                        ? "the carrier did not answer"
                        : "the carrier answered HTTP " + std::to_string(carrier->status()) + " without saying why";

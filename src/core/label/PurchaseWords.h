@@ -16,8 +16,9 @@ struct PurchaseWords final {
     // `name`: the recipient as the clerk knows the parcel. `detail`: the carrier's words of a
     // refusal, or notWritten()'s of why the request's entry could not be written.
     [[nodiscard]] static Purchase::Outcome told(PurchaseEnd end, std::string_view name, std::string_view detail = {});
-    // A failure in words: a carrier answer without a body (or only blanks) says which answer it
-    // was, also when it stopped a purchase that may be bought.
+    // A failure in words: a carrier answer whose body has no words (none, blanks, punctuation,
+    // bytes that cannot be shown) says which answer it was, also when it stopped a purchase that
+    // may be bought; an answer the client put in words of its own keeps them.
     [[nodiscard]] static std::string failure(const std::exception& error);
     // Why the purchase's entry could not be written, without the system's file names: a full
     // disk when the system says so, else the likeliest cause, asked.

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] const std::string& text() const noexcept { return m_text; }
     // The id of the object an Api failure concerns; empty when it names none.
     [[nodiscard]] const std::string& objectId() const noexcept { return m_objectId; }
+    // Whether what() shows the body (http); a rate limit says the client's own words instead.
+    [[nodiscard]] bool saysBody() const noexcept { return m_saysBody; }
 
 private:
     ShippoError(Kind kind, int status, std::string text, const std::string& description);
@@ -43,6 +45,7 @@ private:
     int m_status;
     std::string m_text;
     std::string m_objectId;
+    bool m_saysBody = false;
 };
 
 } // namespace postwick::shipping

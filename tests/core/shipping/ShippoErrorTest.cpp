@@ -8,6 +8,7 @@
 
 using postwick::shipping::ShippoError;
 using postwick::shipping::testdata::repeat;
+using namespace std::string_literals;
 
 TEST(ShippoErrorTest, Description_MatchesEachCase)
 {
@@ -24,6 +25,11 @@ TEST(ShippoErrorTest, Description_MatchesEachCase)
         // The 300 are user-perceived characters: a decomposed letter is never split.
         {ShippoError::http(400, repeat("e\u0301", 301)), ShippoError::Kind::Http,
          "Shippo HTTP 400: " + repeat("e\u0301", 300)},
+        // what() is a C string: a NUL, or another control character, is left out rather than
+        // ending or garbling the text; tabs and line breaks stay.
+        {ShippoError::http(502, "\0Bad gateway"s), ShippoError::Kind::Http, "Shippo HTTP 502: Bad gateway"},
+        {ShippoError::http(503, "\x1b[1mDown\0\x7f\tfor\u0090 now\r\nback\u0085soon"s), ShippoError::Kind::Http,
+         "Shippo HTTP 503: [1mDown\tfor now\r\nback\u0085soon"},
         {ShippoError::api("Bad label URL"), ShippoError::Kind::Api, "Bad label URL"},
         {ShippoError::validation("street1: This field is required."), ShippoError::Kind::Validation,
          "street1: This field is required."},

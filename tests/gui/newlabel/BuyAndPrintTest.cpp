@@ -804,31 +804,49 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
     EXPECT_GE(sleeper.pauses().size(), 10u);
 }
 
-// Whatever the carrier sends with a failure (nothing, blanks, a line break), the page and the
-// error log name the parcel and say in words what happened, also when the failure stopped the
-// reading of a queued purchase and comes wrapped in the purchase's own.
+// Whatever the carrier sends with a failure (nothing, blanks, a line break, bytes that cannot be
+// shown, a lone full stop), the page and the error log name the parcel and say in words what
+// happened, also when the failure stopped the reading of a queued purchase and comes wrapped in the
+// purchase's own; a limit on requests keeps the client's own words.
 TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTheParcel)
 {
     const std::string withoutWhy = "the carrier answered HTTP 502 without saying why";
+    const std::string limited = "Shippo is limiting requests — try again in 2 s.";
     struct Case {
         std::string what;
         nlohmann::json scenario;
         nlohmann::json fault;
         std::string banner;
+        // What some line of the error log says of the failure.
+        std::string words;
     };
-    // The purchase is answered by a 502 of nothing but `body`: whether it bought is looked up.
-    const auto lostAnswer = [](const std::string& body) {
+    // The purchase is answered by `status` with nothing but `body`.
+    const auto purchaseFails = [](int status, const std::string& body) {
         return nlohmann::json{
-            {"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"body", body}, {"times", 1}};
+            {"method", "POST"}, {"path", "/transactions/"}, {"status", status}, {"body", body}, {"times", 1}};
     };
+    // A 502 leaves it unknown whether it bought: that is looked up.
+    const auto lostAnswer = [&](const std::string& body) { return purchaseFails(502, body); };
     const std::string notBought = "The label for Ann Lee was not bought — you can buy it again.";
     const std::vector<Case> cases{
         {"queued, then a 502 without a body for the status read",
          {{"purchase", "settle"}},
          {{"method", "GET"}, {"path", "/transactions/*"}, {"status", 502}, {"body", ""}},
-         unprintedHead + withoutWhy + recordedTail},
-        {"a 502 of blanks for the purchase", {{"purchase", "success"}}, lostAnswer("   "), notBought},
-        {"a 502 of a line break for the purchase", {{"purchase", "success"}}, lostAnswer("\n"), notBought},
+         unprintedHead + withoutWhy + recordedTail,
+         withoutWhy},
+        {"a 502 of blanks for the purchase", {{"purchase", "success"}}, lostAnswer("   "), notBought, withoutWhy},
+        {"a 502 of a line break for the purchase", {{"purchase", "success"}}, lostAnswer("\n"), notBought, withoutWhy},
+        {"a 502 led by a NUL byte for the purchase",
+         {{"purchase", "success"}},
+         lostAnswer(std::string("\0\x01 .", 4)),
+         notBought,
+         withoutWhy},
+        {"a 502 of a full stop for the purchase", {{"purchase", "success"}}, lostAnswer("."), notBought, withoutWhy},
+        {"a 429 without a body for the purchase",
+         {{"purchase", "success"}},
+         purchaseFails(429, ""),
+         "The label for Ann Lee was not bought: " + limited,
+         limited},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -848,11 +866,11 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTh
         const auto& entries = errorLog->entries();
         const auto added = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - entriesBefore);
         EXPECT_TRUE(std::any_of(entries.begin(), added,
-                                [&](const auto& entry) { return entry.detail.find(withoutWhy) != std::string::npos; }));
+                                [&](const auto& entry) { return entry.detail.find(c.words) != std::string::npos; }));
         for (auto entry = entries.begin(); entry != added; ++entry) {
             EXPECT_EQ(entry->context, "Buy & Print");
             EXPECT_THAT(entry->detail, HasSubstr("Ann Lee"));
-            EXPECT_THAT(entry->detail, ::testing::Not(HasSubstr("Shippo HTTP 502")));
+            EXPECT_THAT(entry->detail, ::testing::Not(HasSubstr("Shippo HTTP")));
         }
     }
 }

@@ -29,11 +29,6 @@ bool hasLineEnd(const std::string& characters)
     return characters.find('\r') != std::string::npos || characters.find('\n') != std::string::npos;
 }
 
-bool sameEditor(const std::shared_ptr<TextEditor>& a, const std::shared_ptr<TextEditor>& b)
-{
-    return a == b || (a && b && a->sameAs(*b));
-}
-
 } // namespace
 
 ScanBurstMachine::ScanBurstMachine(std::string_view shortLinkHost, const platform::Clock& clock,
@@ -56,13 +51,16 @@ ScanBurstMachine::~ScanBurstMachine()
 
 ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
 {
+    // A key delivered earlier has reached its editor by now, or never will.
+    m_echo.stopExpecting();
     const platform::TimePoint now = m_clock.now();
     const bool firstKey = !m_lastKey;
     const auto gap = firstKey ? platform::TimePoint::duration::max() : now - *m_lastKey;
     if (firstKey || gap > burstGap) {
         releaseHeldNow();
         m_buffer.clear();
-        m_pieces.clear();
+        m_echo.clear();
+        m_burstBytes = 0;
         m_keyCount = 0;
         m_burstStart = now;
     }
@@ -87,18 +85,24 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     // after it until the release, is held back.
     Verdict verdict = Verdict::Swallow;
     if (editorFocused) {
-        verdict = fast || m_holding ? Verdict::Hold : Verdict::Deliver;
+        verdict = fast || !m_held.empty() ? Verdict::Hold : Verdict::Deliver;
+    }
+    if (verdict == Verdict::Hold) {
+        m_held.push_back({editor, key.characters, m_burstBytes});
+    }
+    else if (verdict == Verdict::Deliver) {
+        m_echo.expect(editor, key.characters, m_burstBytes);
     }
     m_buffer += key.characters;
-    addPiece(verdict == Verdict::Swallow ? nullptr : editor, key.characters, verdict == Verdict::Hold);
+    m_burstBytes += key.characters.size();
     ++m_keyCount;
     // Fewer bytes than the bound cannot be more characters than it.
     if (m_buffer.size() > bufferLimit) {
         const std::size_t characters = text::characterCount(m_buffer);
         if (characters > bufferLimit) {
-            const std::size_t before = m_buffer.size();
             m_buffer = text::characterSuffixFrom(m_buffer, characters - bufferLimit);
-            dropOldestBytes(before - m_buffer.size());
+            // Keys pushed out of the buffer are no part of a scan it may become.
+            m_echo.forgetBefore(m_burstBytes - m_buffer.size());
         }
     }
     cancelTimer(m_finishTimer, m_finishGeneration);
@@ -107,7 +111,6 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
     }
 
     if (verdict == Verdict::Hold) {
-        m_holding = true;
         cancelTimer(m_quietTimer, m_quietGeneration);
         m_quietTimer = startTimer(burstGap, m_quietGeneration, [this] { releaseHeldNow(); });
     }
@@ -116,7 +119,7 @@ ScanBurstMachine::Verdict ScanBurstMachine::handle(const ScanKey& key)
 
 void ScanBurstMachine::releaseHeldNow()
 {
-    if (m_holding) {
+    if (!m_held.empty()) {
         release();
     }
 }
@@ -131,7 +134,7 @@ void ScanBurstMachine::stop()
     cancelTimer(m_finishTimer, m_finishGeneration);
     releaseHeldNow();
     m_buffer.clear();
-    m_pieces.clear();
+    m_echo.clear();
 }
 
 bool ScanBurstMachine::finishBurst()
@@ -143,21 +146,21 @@ bool ScanBurstMachine::finishBurst()
     m_keyCount = 0;
     if (burst.empty()) {
         releaseHeldNow();
-        m_pieces.clear();
+        m_echo.clear();
         return false;
     }
     if (m_link.foundIn(burst)) {
-        if (m_holding) {
+        if (!m_held.empty()) {
             discard();
         }
-        takeBackFromEditors();
+        m_echo.takeBack();
         if (m_callbacks.onScan) {
             m_callbacks.onScan(burst);
         }
         return true;
     }
     releaseHeldNow();
-    m_pieces.clear();
+    m_echo.clear();
     if (fast && text::characterCount(burst) >= noiseMinimum && m_callbacks.onNoise) {
         m_callbacks.onNoise(burst);
     }
@@ -174,79 +177,24 @@ bool ScanBurstMachine::isFastBurst(std::int64_t keys, platform::TimePoint::durat
     return keys >= fastBurstKeys && span / std::max<std::int64_t>(keys, 1) < fastKey;
 }
 
-void ScanBurstMachine::addPiece(const std::shared_ptr<TextEditor>& editor, const std::string& characters, bool held)
-{
-    if (!m_pieces.empty() && m_pieces.back().held == held && sameEditor(m_pieces.back().editor, editor)) {
-        m_pieces.back().text += characters;
-        return;
-    }
-    m_pieces.push_back({editor, characters, held});
-}
-
-void ScanBurstMachine::dropOldestBytes(std::size_t bytes)
-{
-    auto piece = m_pieces.begin();
-    for (; piece != m_pieces.end() && bytes >= piece->text.size(); ++piece) {
-        bytes -= piece->text.size();
-    }
-    if (piece != m_pieces.end()) {
-        piece->text.erase(0, bytes);
-    }
-    m_pieces.erase(m_pieces.begin(), piece);
-}
-
-void ScanBurstMachine::takeBackFromEditors()
-{
-    // Each editor gets back what it was given, newest first and wherever the focus is now: a
-    // click in the middle of a scan gives its first keys to a field the clerk may then leave.
-    // Pieces in a row that reached one editor lie in a row in its text.
-    std::vector<Piece> given;
-    for (Piece& piece : m_pieces) {
-        if (!piece.editor || piece.held) {
-            given.push_back({});
-        }
-        else if (!given.empty() && sameEditor(given.back().editor, piece.editor)) {
-            given.back().text += piece.text;
-        }
-        else {
-            given.push_back(std::move(piece));
-        }
-    }
-    m_pieces.clear();
-    for (auto piece = given.rbegin(); piece != given.rend(); ++piece) {
-        if (!piece->editor) {
-            continue;
-        }
-        // Its last occurrence: the keys went in at the cursor, which the burst left after them.
-        const std::string typed = piece->editor->text();
-        if (const std::size_t at = typed.rfind(piece->text); at != std::string::npos) {
-            piece->editor->remove(at, at + piece->text.size());
-        }
-    }
-}
-
 void ScanBurstMachine::release()
 {
-    m_holding = false;
     cancelTimer(m_quietTimer, m_quietGeneration);
-    for (Piece& piece : m_pieces) {
-        piece.held = false;
+    // Each held key lands in its editor as it is given back, where the editor's cursor is then.
+    for (const HeldKey& key : m_held) {
+        m_echo.expect(key.editor, key.characters, key.offset);
     }
+    m_held.clear();
     if (m_callbacks.releaseHeld) {
         m_callbacks.releaseHeld();
     }
+    m_echo.stopExpecting();
 }
 
 void ScanBurstMachine::discard()
 {
-    m_holding = false;
     cancelTimer(m_quietTimer, m_quietGeneration);
-    for (Piece& piece : m_pieces) {
-        if (piece.held) {
-            piece.editor.reset();
-            piece.held = false;
-        }
-    }
+    m_held.clear();
     if (m_callbacks.discardHeld) {
         m_callbacks.discardHeld();
     }

@@ -11,6 +11,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/OneShotScheduler.h"
 #include "core/portal/InvoiceShortLink.h"
+#include "core/portal/ScanEcho.h"
 #include "core/portal/ScanKey.h"
 #include "core/portal/TextEditor.h"
 
@@ -23,10 +24,11 @@ namespace postwick::portal {
 class FocusedEditor;
 
 // The keyboard-wedge scanner's burst rules: collects the printable keys of a burst, swallows
-// fast keys, recognises a burst holding the invoice short link, takes its echo back out of
-// every editor it reached and reports it; a fast burst without the link is noise. Keys typed
-// fast by hand into an editor are held rather than lost and given back when the burst proves
-// to be no scan. Main thread only; its timers hop to the main queue.
+// fast keys, recognises a burst holding the invoice short link, takes the characters its keys
+// typed back out of every editor they reached, wherever they ended up, and reports it; a fast
+// burst without the link is noise. Keys typed fast by hand into an editor are held rather than
+// lost and given back when the burst proves to be no scan. Main thread only; its timers hop to
+// the main queue.
 class ScanBurstMachine final {
 public:
     enum class Verdict {
@@ -76,19 +78,15 @@ public:
     [[nodiscard]] const std::string& buffer() const noexcept { return m_buffer; }
 
 private:
-    // Keys of the burst in a row that went the same way: to one editor (typed, or held back
-    // for it), or to none (swallowed, or held and dropped).
-    struct Piece {
+    // A collected key held back for its editor, `offset` bytes into the burst.
+    struct HeldKey {
         std::shared_ptr<TextEditor> editor;
-        std::string text;
-        bool held = false;
+        std::string characters;
+        std::size_t offset;
     };
 
     bool finishBurst();
     [[nodiscard]] bool burstWasFast() const;
-    void addPiece(const std::shared_ptr<TextEditor>& editor, const std::string& characters, bool held);
-    void dropOldestBytes(std::size_t bytes);
-    void takeBackFromEditors();
     void release();
     void discard();
     void cancelTimer(std::optional<platform::OneShotScheduler::Ticket>& ticket, std::uint64_t& generation);
@@ -104,12 +102,13 @@ private:
     Callbacks m_callbacks;
 
     std::string m_buffer;
-    // Where the buffer's keys went, oldest first; together they spell the buffer.
-    std::vector<Piece> m_pieces;
+    // Bytes collected since the burst began, finished buffers too: each key's place in it.
+    std::size_t m_burstBytes = 0;
+    std::vector<HeldKey> m_held;
+    ScanEcho m_echo;
     std::optional<platform::TimePoint> m_lastKey;
     platform::TimePoint m_burstStart{};
     std::int64_t m_keyCount = 0;
-    bool m_holding = false;
     std::optional<platform::OneShotScheduler::Ticket> m_finishTimer;
     std::optional<platform::OneShotScheduler::Ticket> m_quietTimer;
     std::uint64_t m_finishGeneration = 0;

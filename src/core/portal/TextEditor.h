@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "core/portal/TextEdit.h"
 
 namespace postwick::portal {
 
 // One text editor as the scanner listener met it. A burst may still count on it after the focus
-// has left it; once it is gone it reads as empty and takes no removal.
+// has left it; once it is gone it reads as empty, takes no removal and reports no change.
 class TextEditor {
 public:
     virtual ~TextEditor() = default;
@@ -17,6 +21,9 @@ public:
     // Removes bytes [begin, end) of text() through the editor's normal editing path, so that
     // its change signals fire.
     virtual void remove(std::size_t begin, std::size_t end) = 0;
+    // Calls `onEdit` with every later change of its text, whoever makes it, as it happens, until
+    // the returned handle is let go.
+    [[nodiscard]] virtual std::shared_ptr<void> watch(std::function<void(const TextEdit&)> onEdit) = 0;
 };
 
 } // namespace postwick::portal

@@ -1,5 +1,8 @@
 #include "gui/portal/QtFocusedEditor.h"
 
+#include <functional>
+#include <utility>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -7,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace postwick::gui::portal {
@@ -36,6 +40,67 @@ qsizetype positionOf(const std::string& utf8, std::size_t offset)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(std::min(offset, utf8.size()))).size();
 }
+
+// The editor's cursor, in bytes of its text's UTF-8 form.
+std::size_t cursorOf(QWidget* editor, const QString& text)
+{
+    qsizetype cursor = text.size();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        cursor = line->cursorPosition();
+    }
+    else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        cursor = rich->textCursor().position();
+    }
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        cursor = plain->textCursor().position();
+    }
+    return static_cast<std::size_t>(text.left(cursor).toUtf8().size());
+}
+
+// Tells of each change of an editor's text as it happens, until it goes.
+class EditWatch final {
+public:
+    EditWatch(QWidget* editor, std::function<void(const postwick::portal::TextEdit&)> onEdit)
+        : m_editor(editor)
+        , m_text(textOf(editor).toStdString())
+        , m_onEdit(std::move(onEdit))
+    {
+        const auto changed = [this] { this->changed(); };
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            m_connection = QObject::connect(line, &QLineEdit::textChanged, changed);
+        }
+        else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+            m_connection = QObject::connect(rich->document(), &QTextDocument::contentsChanged, changed);
+        }
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+            m_connection = QObject::connect(plain->document(), &QTextDocument::contentsChanged, changed);
+        }
+    }
+    ~EditWatch() { QObject::disconnect(m_connection); }
+    EditWatch(const EditWatch&) = delete;
+    EditWatch& operator=(const EditWatch&) = delete;
+
+private:
+    void changed()
+    {
+        if (m_editor.isNull()) {
+            return;
+        }
+        const QString now = textOf(m_editor);
+        std::string text = now.toStdString();
+        const auto edit = postwick::portal::TextEdit::between(m_text, text, cursorOf(m_editor, now));
+        m_text = std::move(text);
+        if (edit.changes()) {
+            m_onEdit(edit);
+        }
+    }
+
+    QPointer<QWidget> m_editor;
+    // The text as last told, for the next change to be measured against.
+    std::string m_text;
+    std::function<void(const postwick::portal::TextEdit&)> m_onEdit;
+    QMetaObject::Connection m_connection;
+};
 
 void removeFromDocument(QTextDocument* document, qsizetype begin, qsizetype end)
 {
@@ -82,6 +147,11 @@ public:
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
             removeFromDocument(plain->document(), from, to);
         }
+    }
+
+    [[nodiscard]] std::shared_ptr<void> watch(std::function<void(const postwick::portal::TextEdit&)> onEdit) override
+    {
+        return m_widget.isNull() ? nullptr : std::make_shared<EditWatch>(m_widget, std::move(onEdit));
     }
 
 private:

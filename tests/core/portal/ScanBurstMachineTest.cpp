@@ -1,7 +1,9 @@
 #include "core/portal/ScanBurstMachine.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,24 @@ using Verdict = ScanBurstMachine::Verdict;
 
 const std::string Link = "https://nv.example/i1234567";
 
-// A field that holds what reaches it.
+// Keys that type nothing the burst collects, as the fixture presses them.
+const std::string Backspace = "\b";
+const std::string Delete = "\x7f";
+const std::string Left = "<Left>";
+const std::string CombiningAcute = "\xCC\x81";
+
+bool continuesCodePoint(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+// A field that edits as one does: at its cursor, one code point per Backspace or Delete, and
+// tells its watchers of each change.
 class FakeField final : public TextEditor {
 public:
     std::string contents;
+    // Where typing goes: the end of the text unless something put the cursor elsewhere.
+    std::optional<std::size_t> cursorAt;
     int removals = 0;
 
     [[nodiscard]] bool sameAs(const TextEditor& other) const override { return &other == this; }
@@ -32,8 +48,69 @@ public:
     void remove(std::size_t begin, std::size_t end) override
     {
         ++removals;
-        contents.erase(begin, end - begin);
+        edit(begin, end - begin, "");
     }
+    [[nodiscard]] std::shared_ptr<void> watch(std::function<void(const TextEdit&)> onEdit) override
+    {
+        auto watcher = std::make_shared<std::function<void(const TextEdit&)>>(std::move(onEdit));
+        m_watchers.push_back(watcher);
+        return watcher;
+    }
+
+    [[nodiscard]] std::size_t cursor() const { return std::min(cursorAt.value_or(contents.size()), contents.size()); }
+    void type(const std::string& characters)
+    {
+        const std::size_t at = cursor();
+        edit(at, 0, characters);
+        moveTo(at + characters.size());
+    }
+    void backspace()
+    {
+        const std::size_t at = cursor();
+        if (at > 0) {
+            const std::size_t from = previous(at);
+            edit(from, at - from, "");
+            moveTo(from);
+        }
+    }
+    void forwardDelete()
+    {
+        const std::size_t at = cursor();
+        std::size_t to = at;
+        while (to < contents.size() && (to == at || continuesCodePoint(contents[to]))) {
+            ++to;
+        }
+        edit(at, to - at, "");
+        moveTo(at);
+    }
+    void left() { moveTo(previous(cursor())); }
+
+private:
+    [[nodiscard]] std::size_t previous(std::size_t at) const
+    {
+        do {
+            at = at > 0 ? at - 1 : 0;
+        } while (at > 0 && continuesCodePoint(contents[at]));
+        return at;
+    }
+    void moveTo(std::size_t at)
+    {
+        if (cursorAt || at != contents.size()) {
+            cursorAt = at;
+        }
+    }
+    void edit(std::size_t position, std::size_t removed, const std::string& added)
+    {
+        contents.replace(position, removed, added);
+        const TextEdit change{position, removed, added};
+        for (const auto& watcher : m_watchers) {
+            if (const auto live = watcher.lock()) {
+                (*live)(change);
+            }
+        }
+    }
+
+    std::vector<std::weak_ptr<std::function<void(const TextEdit&)>>> m_watchers;
 };
 
 // The one field of these tests, with the focus or without.
@@ -61,20 +138,27 @@ protected:
                               [this] { held.clear(); }});
     }
 
-    // What the application does with a delivered key: types it, or for Backspace takes one
-    // back; Return ends up in `returns`.
+    // What the application does with a delivered key: the focused field types it or edits by
+    // it; Return ends up in `returnsDelivered`.
     void deliver(const std::string& key)
     {
+        FakeField& field = *editor.field;
         if (key == "\r") {
             ++returnsDelivered;
         }
-        else if (key == "\b") {
-            if (editor.focused && !editor.contents.empty()) {
-                editor.contents.pop_back();
-            }
+        else if (!editor.focused) {
         }
-        else if (editor.focused) {
-            editor.contents += key;
+        else if (key == Backspace) {
+            field.backspace();
+        }
+        else if (key == Delete) {
+            field.forwardDelete();
+        }
+        else if (key == Left) {
+            field.left();
+        }
+        else {
+            field.type(key);
         }
     }
 
@@ -82,7 +166,7 @@ protected:
     {
         ScanKey scanKey;
         scanKey.finishing = key == "\r";
-        scanKey.characters = key == "\b" ? std::string("\x7f") : key;
+        scanKey.characters = key == Left ? std::string() : key;
         scanKey.shortcut = shortcut;
         const Verdict verdict = machine.handle(scanKey);
         verdicts.push_back(verdict);
@@ -277,7 +361,7 @@ TEST_F(ScanBurstMachineTest, ShortcutsAndUnprintableKeys_NeverCollectedAlwaysDel
     EXPECT_EQ(scans, std::vector<std::string>{Link});
 }
 
-TEST_F(ScanBurstMachineTest, FieldEndingWithStartOfScan_LongestMatchingEndRemoved)
+TEST_F(ScanBurstMachineTest, KeysTypedJustBeforeScan_TakenBackWithItTheFieldsOwnTextKept)
 {
     editor.focused = true;
     editor.contents = "x h";
@@ -290,8 +374,127 @@ TEST_F(ScanBurstMachineTest, FieldEndingWithStartOfScan_LongestMatchingEndRemove
     wait(10ms);
     press("\r");
     ASSERT_EQ(scans, std::vector<std::string>{"ab" + Link});
-    // "abh" begins the scan; the "h" before it does not make "habh" one.
+    // The "h" before them was the field's own, though it reads as the scan's first letter.
     EXPECT_EQ(editor.contents, "x h");
+}
+
+// Whatever the cursor's place and whatever keys come between, each key of the scan is taken back
+// from where it landed and the field's own text stays as it was.
+TEST_F(ScanBurstMachineTest, ScanWithKeysAndClicksBetween_TakesBackExactlyItsOwnCharacters)
+{
+    const std::string start = Link.substr(0, 13);
+    const std::string rest = Link.substr(13);
+    // Scanner keys come 10 ms apart; the keys between, and the first scanner key after them,
+    // as the row says.
+    const auto scanStart = [&] {
+        wait(2s);
+        type(start, 10ms);
+    };
+    const auto scanRestAndReturn = [&](std::chrono::milliseconds gap) {
+        wait(gap);
+        type(rest.substr(0, 1), 0ms);
+        type(rest.substr(1), 10ms);
+        wait(10ms);
+        press("\r");
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+        std::optional<std::size_t> cursor;
+        std::function<void()> keys;
+        std::string scanned;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"cursor inside the field's text", "Ann Smith", 4,
+         [&] {
+             scanStart();
+             scanRestAndReturn(10ms);
+         },
+         Link, "Ann Smith"},
+        {"Backspace within the burst", "Coins", std::nullopt,
+         [&] {
+             scanStart();
+             wait(10ms);
+             press(Backspace);
+             scanRestAndReturn(10ms);
+         },
+         Link, "Coins"},
+        // What Backspace took of the scan is the clerk's own letter's place now.
+        {"Backspace within the burst, the clerk's text after the cursor", "x-ray", 0,
+         [&] {
+             scanStart();
+             wait(10ms);
+             press(Backspace);
+             scanRestAndReturn(10ms);
+         },
+         Link, "x-ray"},
+        {"cursor key then Delete within the burst", "Coins", std::nullopt,
+         [&] {
+             scanStart();
+             wait(10ms);
+             press(Left);
+             wait(10ms);
+             press(Delete);
+             scanRestAndReturn(10ms);
+         },
+         Link, "Coins"},
+        {"cursor key then a slow scanner key", "Coins", std::nullopt,
+         [&] {
+             scanStart();
+             wait(10ms);
+             press(Left);
+             scanRestAndReturn(80ms);
+         },
+         Link, "Coins"},
+        // Keys collected just before a scan are part of it; a space or an accent never is.
+        {"space typed by hand just before", "Ann", std::nullopt,
+         [&] {
+             wait(2s);
+             type("ab", 200ms);
+             wait(200ms);
+             press(" ");
+             wait(200ms);
+             type(Link, 10ms);
+             wait(10ms);
+             press("\r");
+         },
+         "ab" + Link, "Ann "},
+        {"combining accent typed by hand just before", "Cafe", std::nullopt,
+         [&] {
+             wait(2s);
+             type("7", 0ms);
+             wait(200ms);
+             press(CombiningAcute);
+             wait(200ms);
+             type(Link, 10ms);
+             wait(10ms);
+             press("\r");
+         },
+         "7" + Link, "Cafe" + CombiningAcute},
+        {"click at the start, then a slow scanner key", "", std::nullopt,
+         [&] {
+             scanStart();
+             wait(10ms);
+             machine.releaseHeldNow();
+             editor.field->cursorAt = 0;
+             scanRestAndReturn(80ms);
+         },
+         Link, ""},
+    };
+    editor.focused = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scans.clear();
+        editor.contents = c.before;
+        editor.field->cursorAt = c.cursor;
+        c.keys();
+        EXPECT_EQ(scans, std::vector<std::string>{c.scanned});
+        EXPECT_EQ(editor.contents, c.after);
+        // Nothing held comes later.
+        wait(2s);
+        EXPECT_EQ(editor.contents, c.after);
+    }
 }
 
 TEST_F(ScanBurstMachineTest, HandTypingWithFastKeys_HeldKeysArriveInOrder)

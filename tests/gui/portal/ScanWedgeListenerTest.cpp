@@ -2,6 +2,7 @@
 #include "gui/portal/ScanWedgeListener.h"
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -27,6 +29,55 @@ namespace postwick::gui::portal {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Where a click puts an editor's cursor at `position` in the text it shows now, and the widget
+// that takes the click.
+std::pair<QWidget*, QPoint> clickPlace(QWidget* editor, int position)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        QTextCursor cursor(plain->document());
+        cursor.setPosition(position);
+        return {plain->viewport(), plain->cursorRect(cursor).center()};
+    }
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    // The middle of the stretch of the field that puts the cursor there.
+    const int y = line->height() / 2;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < line->width(); ++x) {
+        if (line->cursorPositionAt(QPoint(x, y)) == position) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    EXPECT_GE(first, 0) << "no place in the field puts the cursor at " << position;
+    return {line, QPoint((first + last) / 2, y)};
+}
+
+void setTextOf(QWidget* editor, const QString& text)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        plain->setPlainText(text);
+        return;
+    }
+    qobject_cast<QLineEdit*>(editor)->setText(text);
+}
+
+QString textOf(QWidget* editor)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        return plain->toPlainText();
+    }
+    return qobject_cast<QLineEdit*>(editor)->text();
+}
+
+int cursorOf(QWidget* editor)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        return plain->textCursor().position();
+    }
+    return qobject_cast<QLineEdit*>(editor)->cursorPosition();
+}
 
 class ScanWedgeListenerTest : public ::testing::Test {
 protected:
@@ -241,6 +292,66 @@ TEST_F(ScanWedgeListenerTest, ClickInTheMiddleOfAScan_TheScanStaysWholeAndNoFiel
         EXPECT_EQ(scans, std::vector<std::string>{link});
         EXPECT_EQ(field->text(), QStringLiteral("before "));
         EXPECT_EQ(other->text(), QStringLiteral("Ann Smith"));
+    }
+}
+
+// A click into the field being scanned into, anywhere, in the middle of a scan: the keys held
+// so far reach the field, the next key lands at the click, and the scan still takes back every
+// character it typed and nothing the clerk did.
+TEST_F(ScanWedgeListenerTest, ClickInTheScannedField_AnywhereInIt_TheFieldKeepsOnlyTheClerksText)
+{
+    window.resize(480, window.height());
+    auto* notes = new QPlainTextEdit;
+    window.layout()->addWidget(notes);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string link = "https://nv.example/i12345";
+    const std::string beforeClick = "https://nv.ex";
+    struct Case {
+        const char* name;
+        std::string clerks;
+        int clickAt;
+    };
+    const Case cases[] = {
+        {"empty field, click at the start of the scan", "", 0},
+        {"empty field, click in the middle of the scan", "", 6},
+        {"empty field, click at the end of the scan", "", 13},
+        {"after the clerk's text, click at its start", "Coins", 0},
+        {"after the clerk's text, click at the start of the scan", "Coins", 5},
+        {"after the clerk's text, click in the middle of the scan", "Coins", 11},
+        {"after the clerk's text, click at the end of the scan", "Coins", 18},
+    };
+    for (QWidget* editor : {static_cast<QWidget*>(field), static_cast<QWidget*>(notes)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(editor->metaObject()->className()) + ": " + c.name);
+            scans.clear();
+            // The clerk aims at the text the field will show when the click lands: the held
+            // keys reach it first.
+            setTextOf(editor, QString::fromStdString(c.clerks + beforeClick));
+            const auto [target, point] = clickPlace(editor, c.clickAt);
+            setTextOf(editor, QString());
+            editor->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+            // The clerk's own words, typed by hand well before the scan.
+            clock.advance(2s);
+            for (const char key : c.clerks) {
+                QTest::keyClick(window.windowHandle(), key);
+                clock.advance(200ms);
+            }
+            clock.advance(1500ms);
+            for (const char key : beforeClick) {
+                QTest::keyClick(window.windowHandle(), key);
+            }
+            // A click takes a moment: the next scanner key is no fast one.
+            clock.advance(100ms);
+            QTest::mouseClick(target, Qt::LeftButton, {}, point);
+            ASSERT_EQ(cursorOf(editor), c.clickAt);
+            for (const char key : link.substr(beforeClick.size())) {
+                QTest::keyClick(window.windowHandle(), key);
+            }
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+            EXPECT_EQ(scans, std::vector<std::string>{link});
+            EXPECT_EQ(textOf(editor), QString::fromStdString(c.clerks));
+        }
     }
 }
 

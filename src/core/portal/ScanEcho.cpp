@@ -1,0 +1,130 @@
+#include "core/portal/ScanEcho.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace postwick::portal {
+
+void ScanEcho::expect(const std::shared_ptr<TextEditor>& editor, const std::string& characters, std::size_t offset)
+{
+    if (editor) {
+        m_expected.push_back({&watch(editor), characters, offset});
+    }
+}
+
+void ScanEcho::stopExpecting()
+{
+    m_expected.clear();
+}
+
+void ScanEcho::forgetBefore(std::size_t offset)
+{
+    m_forgottenBefore = offset;
+    for (const auto& watched : m_watched) {
+        std::erase_if(watched->landings, [&](const Landing& landing) { return landing.offset < offset; });
+    }
+}
+
+void ScanEcho::takeBack()
+{
+    std::vector<std::unique_ptr<Watched>> watched = std::move(m_watched);
+    clear();
+    // Our own removals are no change to follow.
+    for (const auto& entry : watched) {
+        entry->subscription.reset();
+    }
+    for (const auto& entry : watched) {
+        // Only what still reads as the key goes, whatever happened to the editor meanwhile.
+        const std::string text = entry->editor->text();
+        std::vector<Landing>& landings = entry->landings;
+        std::erase_if(landings, [&](const Landing& landing) {
+            return landing.begin + landing.characters.size() > text.size() ||
+                   text.compare(landing.begin, landing.characters.size(), landing.characters) != 0;
+        });
+        std::sort(landings.begin(), landings.end(),
+                  [](const Landing& a, const Landing& b) { return a.begin < b.begin; });
+        // Keys side by side go in one removal, the last first so that the places before stay put.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (const Landing& landing : landings) {
+            const std::size_t end = landing.begin + landing.characters.size();
+            if (!ranges.empty() && ranges.back().second == landing.begin) {
+                ranges.back().second = end;
+            }
+            else {
+                ranges.emplace_back(landing.begin, end);
+            }
+        }
+        for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+            entry->editor->remove(range->first, range->second);
+        }
+    }
+}
+
+void ScanEcho::clear()
+{
+    m_expected.clear();
+    m_watched.clear();
+    m_forgottenBefore = 0;
+}
+
+ScanEcho::Watched& ScanEcho::watch(const std::shared_ptr<TextEditor>& editor)
+{
+    for (const auto& watched : m_watched) {
+        if (watched->editor == editor || watched->editor->sameAs(*editor)) {
+            return *watched;
+        }
+    }
+    auto watched = std::make_unique<Watched>();
+    watched->editor = editor;
+    Watched* entry = watched.get();
+    watched->subscription = editor->watch([this, entry](const TextEdit& edit) { onEdit(*entry, edit); });
+    m_watched.push_back(std::move(watched));
+    return *entry;
+}
+
+void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
+{
+    if (!edit.changes()) {
+        return;
+    }
+    const std::size_t removedEnd = edit.position + edit.removed;
+    std::vector<Landing> landings;
+    for (Landing& landing : watched.landings) {
+        const std::size_t end = landing.begin + landing.characters.size();
+        if (end <= edit.position) {
+            landings.push_back(std::move(landing));
+        }
+        else if (landing.begin >= removedEnd) {
+            landing.begin = landing.begin - edit.removed + edit.added.size();
+            landings.push_back(std::move(landing));
+        }
+        else {
+            // What the change removed of the key is gone; what it left either side stays the key's.
+            if (landing.begin < edit.position) {
+                landings.push_back(
+                    {landing.begin, landing.characters.substr(0, edit.position - landing.begin), landing.offset});
+            }
+            if (end > removedEnd) {
+                landings.push_back({edit.position + edit.added.size(),
+                                    landing.characters.substr(removedEnd - landing.begin), landing.offset});
+            }
+        }
+    }
+
+    // The first key on its way here that types what the change added is that key; keys for this
+    // editor before it never arrived.
+    const auto arrived = std::find_if(m_expected.begin(), m_expected.end(), [&](const Expected& expected) {
+        return expected.watched == &watched && expected.characters == edit.added;
+    });
+    if (arrived != m_expected.end()) {
+        if (arrived->offset >= m_forgottenBefore) {
+            landings.push_back({edit.position, edit.added, arrived->offset});
+        }
+        const auto next = std::remove_if(m_expected.begin(), std::next(arrived),
+                                         [&](const Expected& expected) { return expected.watched == &watched; });
+        m_expected.erase(next, std::next(arrived));
+    }
+    watched.landings = std::move(landings);
+}
+
+} // namespace postwick::portal

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/portal/TextEdit.h"
+#include "core/portal/TextEditor.h"
+
+namespace postwick::portal {
+
+// Where the keys of a burst landed: for each key that reached an editor, the place of its
+// characters in that editor's text, followed through every later change there (typing before
+// it, Backspace, Delete, a replaced selection), so that a scan takes back exactly its own
+// characters and nothing the clerk typed around them.
+class ScanEcho final {
+public:
+    ScanEcho() = default;
+    ScanEcho(const ScanEcho&) = delete;
+    ScanEcho& operator=(const ScanEcho&) = delete;
+
+    // The key typing `characters`, `offset` bytes into the burst, is on its way into `editor`:
+    // the next change there that adds exactly those characters is that key.
+    void expect(const std::shared_ptr<TextEditor>& editor, const std::string& characters, std::size_t offset);
+    // Keys expected and not arrived never will (the editor refused them).
+    void stopExpecting();
+    // Keys before `offset` bytes into the burst are no longer part of it.
+    void forgetBefore(std::size_t offset);
+    // Removes every key that landed from its editor, then forgets them all.
+    void takeBack();
+    // Forgets every key and stops watching.
+    void clear();
+
+private:
+    // The characters of one key, at `begin` bytes into its editor's text.
+    struct Landing {
+        std::size_t begin;
+        std::string characters;
+        std::size_t offset;
+    };
+    struct Watched {
+        std::shared_ptr<TextEditor> editor;
+        std::shared_ptr<void> subscription;
+        std::vector<Landing> landings;
+    };
+    struct Expected {
+        Watched* watched;
+        std::string characters;
+        std::size_t offset;
+    };
+
+    Watched& watch(const std::shared_ptr<TextEditor>& editor);
+    void onEdit(Watched& watched, const TextEdit& edit);
+
+    // Each editor's entry stays where it is while it is watched: its callback holds it.
+    std::vector<std::unique_ptr<Watched>> m_watched;
+    std::vector<Expected> m_expected;
+    std::size_t m_forgottenBefore = 0;
+};
+
+} // namespace postwick::portal

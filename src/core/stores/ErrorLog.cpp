@@ -59,22 +59,26 @@ struct ErrorLog::Disk {
     {
     }
 
-    // Writes the newest entries handed over unless a write has taken them already. One write
-    // at a time, so the file is replaced in the order of the hand-overs.
-    void writeLatest()
+    // Writes the newest entries handed over unless a write has taken them already; the
+    // hand-over written, or nothing. One write at a time, so the file is replaced in the order
+    // of the hand-overs.
+    std::optional<std::uint64_t> writeLatest()
     {
         const std::lock_guard lock(writing);
         std::optional<std::vector<APIErrorEntry>> entries;
+        std::uint64_t handOver = 0;
         {
             const std::lock_guard handing(latestMutex);
             if (!latest) {
-                return;
+                return std::nullopt;
             }
             entries = std::exchange(latest, std::nullopt);
+            handOver = latestHandOver;
         }
         // The log never reports its own failures: the list in memory stays right for this run.
         // Bytes that are not UTF-8 (an error text taken from a server) are written as U+FFFD.
         (void)file.write(nlohmann::json(*entries).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return handOver;
     }
 
     std::mutex writing;
@@ -82,6 +86,7 @@ struct ErrorLog::Disk {
     JsonStoreFile file;
     std::mutex latestMutex;
     std::optional<std::vector<APIErrorEntry>> latest;
+    std::uint64_t latestHandOver = 0;
 };
 
 ErrorLog::ErrorLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::Prompter& prompter,
@@ -136,7 +141,7 @@ ErrorLog::~ErrorLog()
     if (!unapplied.empty() || m_savePosted) {
         handOver();
     }
-    m_disk->writeLatest();
+    (void)m_disk->writeLatest();
 }
 
 const std::filesystem::path& ErrorLog::file() const noexcept
@@ -145,6 +150,11 @@ const std::filesystem::path& ErrorLog::file() const noexcept
 }
 
 void ErrorLog::record(std::string context, const std::exception& error, bool popup)
+{
+    record(std::move(context), error, popup, nullptr);
+}
+
+void ErrorLog::record(std::string context, const std::exception& error, bool popup, std::function<void()> onWritten)
 {
     Report report{
         .entry =
@@ -155,6 +165,7 @@ void ErrorLog::record(std::string context, const std::exception& error, bool pop
                 .detail = error.what(),
             },
         .alert = popup && !isValidationError(error),
+        .onWritten = std::move(onWritten),
     };
     {
         const std::lock_guard lock(m_reportsMutex);
@@ -199,6 +210,10 @@ void ErrorLog::apply(Report report)
     std::string message =
         report.entry.context + ": " + report.entry.detail + "\n\nFull history: Window \u25B8 Error Log";
     addNewest(std::move(report.entry));
+    if (report.onWritten) {
+        // The write asked for below, or the one already asked for this turn, holds the entry.
+        m_waitingForDisk.emplace_back(m_handedOver + 1, std::move(report.onWritten));
+    }
     save();
     m_observers.notify();
     if (report.alert) {
@@ -241,11 +256,34 @@ void ErrorLog::save()
 void ErrorLog::handOver()
 {
     m_savePosted = false;
+    const std::uint64_t handOver = ++m_handedOver;
     {
         const std::lock_guard lock(m_disk->latestMutex);
         m_disk->latest = m_entries;
+        m_disk->latestHandOver = handOver;
     }
-    m_writeQueue.post([disk = m_disk] { disk->writeLatest(); });
+    m_writeQueue.post([this, disk = m_disk, &mainQueue = m_mainQueue, alive = std::weak_ptr<int>(m_lifetime)] {
+        if (const std::optional<std::uint64_t> done = disk->writeLatest()) {
+            mainQueue.post([this, alive, done = *done] {
+                if (!alive.expired()) {
+                    written(done);
+                }
+            });
+        }
+    });
+}
+
+void ErrorLog::written(std::uint64_t handOver)
+{
+    // Taken out first: a callback may record again.
+    std::vector<std::function<void()>> due;
+    while (!m_waitingForDisk.empty() && m_waitingForDisk.front().first <= handOver) {
+        due.push_back(std::move(m_waitingForDisk.front().second));
+        m_waitingForDisk.pop_front();
+    }
+    for (const auto& onWritten : due) {
+        onWritten();
+    }
 }
 
 ChangeNotifier::ObserverId ErrorLog::addObserver(ChangeNotifier::Observer observer)

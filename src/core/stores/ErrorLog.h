@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -47,6 +49,10 @@ public:
     // Safe from any thread; returns at once. The entry is added, saved and (when asked, and
     // unless the carrier rejected the request's content) shown in an alert later, on the main queue.
     void record(std::string context, const std::exception& error, bool popup);
+    // As above; `onWritten` runs on the main queue once the write that holds the entry is done.
+    // The log never reports its own failures: it runs after a write that failed too, but never
+    // before the write was made. It does not run when the log is destroyed first.
+    void record(std::string context, const std::exception& error, bool popup, std::function<void()> onWritten);
 
     // As record(), without a pop-up, for a state that is reported again each time it is looked
     // at (a damaged file): only the first report of each context and description in this run
@@ -65,6 +71,7 @@ private:
     struct Report {
         APIErrorEntry entry;
         bool alert = false;
+        std::function<void()> onWritten;
     };
     // The file and the entries waiting for it, shared with the work on the write queue, which
     // may outlive the log.
@@ -80,6 +87,8 @@ private:
     void save();
     // The entries as they are now go to the write queue.
     void handOver();
+    // The write of that hand-over, and of every earlier one, was made.
+    void written(std::uint64_t handOver);
 
     platform::Executor& m_mainQueue;
     platform::Prompter& m_prompter;
@@ -93,8 +102,11 @@ private:
     std::deque<Report> m_reports;
     std::mutex m_recordedOnceMutex;
     std::set<std::pair<std::string, std::string>> m_recordedOnce;
-    // Main thread: a write is asked for at the end of this turn.
+    // Main thread: a write is asked for at the end of this turn; hand-overs so far; what waits
+    // for the write of a hand-over, in the order of the hand-overs.
     bool m_savePosted = false;
+    std::uint64_t m_handedOver = 0;
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> m_waitingForDisk;
     // Work posted to the main queue does nothing once the log is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     // Last, so that its thread has ended before anything else of the log goes.

@@ -291,6 +291,67 @@ TEST_F(ErrorLogTest, Record_WhileAWriteWaits_TheWriteTakesTheNewestList)
     EXPECT_EQ(idsOnDisk(), (std::vector<std::string>{log->entries()[0].id, log->entries()[1].id}));
 }
 
+TEST_F(ErrorLogTest, Record_OnWritten_RunsOnTheMainQueueOnlyOnceTheWriteIsDone)
+{
+    struct Case {
+        const char* name;
+        // The data folder's "Postwick" is a file: no write can succeed.
+        bool writeFails;
+    };
+    for (const Case& c : {Case{"written", false}, Case{"write fails", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder / "Postwick");
+        if (c.writeFails) {
+            std::ofstream(m_folder / "Postwick") << "not a folder";
+        }
+        auto log = open();
+        log->record("Get Rates", PostwickError(1, "earlier"), false);
+        int ran = 0;
+        std::vector<std::string> onDiskWhenRun;
+        log->record("Buy & Print", PostwickError(1, "said"), false, [&] {
+            ++ran;
+            onDiskWhenRun = idsOnDisk();
+        });
+        log->record("Get Rates", PostwickError(1, "later"), false);
+        m_mainQueue.runAll();
+        EXPECT_EQ(ran, 0);
+        m_writeQueue.runAll();
+        // Told on the main queue, not on the writer's thread.
+        EXPECT_EQ(ran, 0);
+        m_mainQueue.runAll();
+        EXPECT_EQ(ran, 1);
+        ASSERT_EQ(log->entries().size(), 3U);
+        if (c.writeFails) {
+            EXPECT_THAT(onDiskWhenRun, IsEmpty());
+        }
+        else {
+            EXPECT_EQ(onDiskWhenRun,
+                      (std::vector<std::string>{log->entries()[0].id, log->entries()[1].id, log->entries()[2].id}));
+        }
+        settle();
+        EXPECT_EQ(ran, 1);
+    }
+}
+
+TEST_F(ErrorLogTest, Record_OnWrittenAfterAWriteHasTakenTheList_WaitsForTheNextWrite)
+{
+    auto log = open();
+    log->record("Get Rates", PostwickError(1, "first"), false);
+    m_mainQueue.runAll();
+    bool ran = false;
+    log->record("Buy & Print", PostwickError(1, "said"), false, [&] {
+        ran = true;
+        EXPECT_EQ(idsOnDisk().size(), 2U);
+    });
+    // The first write has been made before the entry was applied.
+    m_writeQueue.runAll();
+    m_mainQueue.runAll();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(idsOnDisk().size(), 1U);
+    settle();
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(ErrorLogTest, Destroyed_BeforeItsEntriesAreWritten_TheFileHoldsThemInOrder)
 {
     // How far the last report got before the log went.
@@ -301,7 +362,8 @@ TEST_F(ErrorLogTest, Destroyed_BeforeItsEntriesAreWritten_TheFileHoldsThemInOrde
         auto log = open();
         log->record("Get Rates", PostwickError(1, "written"), false);
         settle();
-        log->record("Buy & Print", PostwickError(1, "last"), true);
+        bool told = false;
+        log->record("Buy & Print", PostwickError(1, "last"), true, [&] { told = true; });
         switch (reached) {
         case Reached::Recorded:
             break;
@@ -321,19 +383,24 @@ TEST_F(ErrorLogTest, Destroyed_BeforeItsEntriesAreWritten_TheFileHoldsThemInOrde
         ASSERT_EQ(reread->entries().size(), 2U);
         EXPECT_EQ(reread->entries()[0].detail, "last");
         EXPECT_EQ(reread->entries()[1].detail, "written");
+        settle();
+        EXPECT_FALSE(told);
     }
 }
 
 TEST_F(ErrorLogTest, OwnWriter_WritesOffTheCallersThread_AndBeforeTheLogIsGone)
 {
     auto log = std::make_unique<ErrorLog>(m_paths, m_mainQueue, m_prompter, m_clock, m_config);
-    log->record("Buy & Print", PostwickError(1, "said"), false);
+    std::vector<std::string> onDiskWhenRun;
+    log->record("Buy & Print", PostwickError(1, "said"), false, [&] { onDiskWhenRun = idsOnDisk(); });
     m_mainQueue.runAll();
+    // Whenever the log's own thread has written, the main queue is told.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (idsOnDisk().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (onDiskWhenRun.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
+        m_mainQueue.runAll();
     }
-    EXPECT_EQ(idsOnDisk(), std::vector<std::string>{log->entries()[0].id});
+    EXPECT_EQ(onDiskWhenRun, std::vector<std::string>{log->entries()[0].id});
     log->record("Buy & Print", PostwickError(1, "last"), false);
     m_mainQueue.runAll();
     log.reset();

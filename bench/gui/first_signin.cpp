@@ -12,11 +12,15 @@
 // Secret Service (run it inside a session with an unlocked keyring). The carrier holds its lists
 // until Sign In is pressed, so that the look-ups' own work on the main thread falls within the
 // sign-in.
+// Argument 2: as 1, and the first page has many things to say: four more purchases the carrier
+// lists as bought, and four bought with a live key the desk no longer holds, which nothing can
+// ask about any more.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -91,26 +95,46 @@ private:
 
 // The earlier run's purchases, and what the carrier-API stand-in says of them; its lists wait at
 // a gate until released.
-void leaveEarlierPurchases(postwick::gui::state::AppState& app, const postwick::test::ApplicationStandIns& standIns)
+void leaveEarlierPurchases(postwick::gui::state::AppState& app, const postwick::test::ApplicationStandIns& standIns,
+                           bool many)
 {
     const std::string token = "shippo_test_bench000000000000000000000000000000";
     app.keys().set(token, "Bench");
+    struct Left {
+        std::string rate;
+        bool listed = false;
+        bool live = false;
+    };
+    std::vector<Left> left{{"bench-unknown"}, {"bench-not-bought-yet"}, {"bench-bought", true}};
+    if (many) {
+        for (int i = 1; i <= 4; ++i) {
+            left.push_back({"bench-bought-" + std::to_string(i), true});
+            left.push_back({"bench-live-" + std::to_string(i), false, true});
+        }
+    }
     httplib::Client control("127.0.0.1", standIns.sandbox.port("carrier-api"));
-    const nlohmann::json bought = nlohmann::json::array(
-        {{{"rate", "bench-bought"}, {"label_url", standIns.sandbox.origin("carrier-api") + "/documents/label.zpl"}}});
+    nlohmann::json bought = nlohmann::json::array();
+    for (const Left& purchase : left) {
+        if (purchase.listed) {
+            bought.push_back({{"rate", purchase.rate},
+                              {"label_url", standIns.sandbox.origin("carrier-api") + "/documents/label.zpl"}});
+        }
+    }
     (void)control.Post("/__control/transactions", bought.dump(), "application/json");
     (void)control.Post("/__control/gate", R"({"method":"GET","path":"/transactions"})", "application/json");
     const postwick::stores::PendingLabelJournal& journal = app.pendingLabels().journal();
-    for (const char* rate : {"bench-unknown", "bench-not-bought-yet", "bench-bought"}) {
+    for (const Left& purchase : left) {
         postwick::stores::RequestedLabel entry;
-        entry.rateId = rate;
-        entry.recipientName = std::string("Buyer ") + rate;
-        entry.keyFingerprint = postwick::shipping::ShippoKeys::fingerprint(token);
-        entry.notBoughtYet = std::string(rate) == "bench-not-bought-yet";
+        entry.rateId = purchase.rate;
+        entry.recipientName = "Buyer " + purchase.rate;
+        // A live key's fingerprint: the desk holds no key of that mode.
+        entry.keyFingerprint = postwick::shipping::ShippoKeys::fingerprint(
+            purchase.live ? "shippo_live_bench000000000000000000000000000000" : token);
+        entry.notBoughtYet = purchase.rate == "bench-not-bought-yet";
         entry.row.createdAt = std::chrono::system_clock::now() - 5min;
         entry.row.recipient = entry.recipientName + ", 12 Oak St";
-        entry.row.reference = rate;
-        entry.row.testMode = true;
+        entry.row.reference = purchase.rate;
+        entry.row.testMode = !purchase.live;
         journal.writeRequest(journal.newRequest(entry));
     }
 }
@@ -118,6 +142,7 @@ void leaveEarlierPurchases(postwick::gui::state::AppState& app, const postwick::
 void FirstSignIn(benchmark::State& state)
 {
     const bool earlierPurchases = state.range(0) != 0;
+    const bool manyNotices = state.range(0) == 2;
     const postwick::test::TemporaryDirectory home;
     postwick::test::ApplicationStandIns standIns(home / "stand-ins");
     const postwick::test::ScopedEnvironment config("POSTWICK_CONFIG", standIns.configFile.c_str());
@@ -128,7 +153,7 @@ void FirstSignIn(benchmark::State& state)
         options.portalProbeConnectTo = {standIns.probeConnectTo()};
         postwick::app::CompositionRoot root(home.path(), options);
         if (earlierPurchases) {
-            leaveEarlierPurchases(root.state(), standIns);
+            leaveEarlierPurchases(root.state(), standIns, manyNotices);
         }
         root.start();
         auto find = [&](const char* name) { return root.window().findChild<QWidget*>(QString::fromLatin1(name)); };
@@ -173,6 +198,6 @@ void FirstSignIn(benchmark::State& state)
         state.counters["recorded"] = static_cast<double>(app.log().rows("", 10).size());
     }
 }
-BENCHMARK(FirstSignIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FirstSignIn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -11,19 +11,25 @@ void ManualExecutor::post(std::function<void()> work)
 std::size_t ManualExecutor::runAll()
 {
     std::size_t ran = 0;
-    for (;;) {
-        std::function<void()> next;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_queue.empty()) {
-                return ran;
-            }
-            next = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        next();
+    while (runOne()) {
         ++ran;
     }
+    return ran;
+}
+
+bool ManualExecutor::runOne()
+{
+    std::function<void()> next;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.empty()) {
+            return false;
+        }
+        next = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    next();
+    return true;
 }
 
 std::size_t ManualExecutor::pending() const

@@ -14,6 +14,8 @@ public:
     // Runs queued work, including work queued while running, until the queue is empty.
     // Returns how many items ran.
     std::size_t runAll();
+    // Runs the oldest queued work only; false when there was none.
+    bool runOne();
     [[nodiscard]] std::size_t pending() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/stores/ErrorLog.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -32,7 +33,26 @@ protected:
 
     std::unique_ptr<ErrorLog> open()
     {
-        return std::make_unique<ErrorLog>(m_paths, m_mainQueue, m_prompter, m_clock, m_config);
+        return std::make_unique<ErrorLog>(m_paths, m_mainQueue, m_writeQueue, m_prompter, m_clock, m_config);
+    }
+
+    // Runs the main queue and the write queue until neither has work.
+    void settle()
+    {
+        while (m_mainQueue.runAll() + m_writeQueue.runAll() > 0) {
+        }
+    }
+
+    // The ids in the file, newest first; none when there is no file.
+    std::vector<std::string> idsOnDisk() const
+    {
+        std::vector<std::string> ids;
+        if (std::filesystem::exists(file())) {
+            for (const auto& entry : nlohmann::json::parse(fileText())) {
+                ids.push_back(entry.at("id").get<std::string>());
+            }
+        }
+        return ids;
     }
 
     std::filesystem::path file() const { return m_folder.path() / "Postwick" / "error_log.json"; }
@@ -60,6 +80,7 @@ protected:
     test::TemporaryDirectory m_folder;
     platform::AppPaths m_paths{m_folder.path(), m_folder.path() / "tmp"};
     platform::ManualExecutor m_mainQueue;
+    platform::ManualExecutor m_writeQueue;
     test::RecordingPrompter m_prompter;
     platform::FakeClock m_clock{text::fromReferenceSeconds(700'000'000)};
     platform::DeploymentConfig m_config;
@@ -75,7 +96,7 @@ TEST_F(ErrorLogTest, Record_AppliesOnTheMainQueueNewestFirst_AndSavesPrivately)
     EXPECT_FALSE(std::filesystem::exists(file()));
     m_clock.advance(std::chrono::seconds(5));
     log->record("Get Rates", PostwickError(1, "first"), false);
-    m_mainQueue.runAll();
+    settle();
 
     ASSERT_EQ(log->entries().size(), 2U);
     EXPECT_EQ(notices, 2);
@@ -102,7 +123,7 @@ TEST_F(ErrorLogTest, Record_BeyondCapacity_DropsTheOldest)
     auto log = open();
     EXPECT_EQ(log->entries().size(), 1200U);
     log->record("Refund", PostwickError(1, "new"), false);
-    m_mainQueue.runAll();
+    settle();
     ASSERT_EQ(log->entries().size(), 1000U);
     EXPECT_EQ(log->entries().front().detail, "new");
     EXPECT_EQ(log->entries().back().id, "00000000-0000-4000-8000-000000000998");
@@ -193,7 +214,7 @@ TEST_F(ErrorLogTest, Open_FileThatDoesNotDecode_IsMovedAsideBeforeTheNextSave)
         auto log = open();
         EXPECT_THAT(log->entries(), IsEmpty());
         log->record("Import CSV", PostwickError(1, "fresh"), false);
-        m_mainQueue.runAll();
+        settle();
         EXPECT_EQ(nlohmann::json::parse(fileText()).size(), 1U);
         std::vector<std::string> asideContents;
         for (const auto& item : std::filesystem::directory_iterator(file().parent_path())) {
@@ -210,9 +231,10 @@ TEST_F(ErrorLogTest, Clear_EmptiesTheLogAndTheFile)
 {
     auto log = open();
     log->record("SCAN Form", PostwickError(1, "x"), false);
-    m_mainQueue.runAll();
+    settle();
     log->clear();
     EXPECT_THAT(log->entries(), IsEmpty());
+    settle();
     EXPECT_EQ(fileText(), "[]");
     log->record("SCAN Form", PostwickError(1, "after"), false);
     m_mainQueue.runAll();
@@ -223,7 +245,7 @@ TEST_F(ErrorLogTest, Record_DetailThatIsNotUtf8_IsStillSaved)
 {
     auto log = open();
     log->record("Get Rates", PostwickError(1, "bad \xC3\x28 byte"), false);
-    m_mainQueue.runAll();
+    settle();
     auto reread = open();
     ASSERT_EQ(reread->entries().size(), 1U);
     EXPECT_EQ(reread->entries()[0].detail, "bad \xEF\xBF\xBD( byte");
@@ -236,6 +258,153 @@ TEST_F(ErrorLogTest, Destroyed_BeforeQueuedReportRuns_QueuedWorkDoesNothing)
     log.reset();
     m_mainQueue.runAll();
     EXPECT_THAT(m_prompter.alerts(), IsEmpty());
+}
+
+TEST_F(ErrorLogTest, Record_SeveralInOneTurn_OneWriteOffTheMainQueueNewestFirst)
+{
+    auto log = open();
+    for (const char* detail : {"one", "two", "three"}) {
+        log->record("Buy & Print", PostwickError(1, detail), false);
+    }
+    m_mainQueue.runAll();
+    ASSERT_EQ(log->entries().size(), 3U);
+    // The main queue applied them and wrote nothing itself: one write waits on the write queue.
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(m_writeQueue.pending(), 1U);
+    m_writeQueue.runAll();
+    EXPECT_EQ(idsOnDisk(),
+              (std::vector<std::string>{log->entries()[0].id, log->entries()[1].id, log->entries()[2].id}));
+    EXPECT_EQ(log->entries()[0].detail, "three");
+}
+
+TEST_F(ErrorLogTest, Record_WhileAWriteWaits_TheWriteTakesTheNewestList)
+{
+    auto log = open();
+    log->record("Get Rates", PostwickError(1, "first"), false);
+    m_mainQueue.runAll();
+    log->record("Get Rates", PostwickError(1, "second"), false);
+    m_mainQueue.runAll();
+    // The first write takes both.
+    ASSERT_EQ(m_writeQueue.pending(), 2U);
+    ASSERT_TRUE(m_writeQueue.runOne());
+    ASSERT_EQ(log->entries().size(), 2U);
+    EXPECT_EQ(idsOnDisk(), (std::vector<std::string>{log->entries()[0].id, log->entries()[1].id}));
+}
+
+TEST_F(ErrorLogTest, Record_OnWritten_RunsOnTheMainQueueOnlyOnceTheWriteIsDone)
+{
+    struct Case {
+        const char* name;
+        // The data folder's "Postwick" is a file: no write can succeed.
+        bool writeFails;
+    };
+    for (const Case& c : {Case{"written", false}, Case{"write fails", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder / "Postwick");
+        if (c.writeFails) {
+            std::ofstream(m_folder / "Postwick") << "not a folder";
+        }
+        auto log = open();
+        log->record("Get Rates", PostwickError(1, "earlier"), false);
+        int ran = 0;
+        std::vector<std::string> onDiskWhenRun;
+        log->record("Buy & Print", PostwickError(1, "said"), false, [&] {
+            ++ran;
+            onDiskWhenRun = idsOnDisk();
+        });
+        log->record("Get Rates", PostwickError(1, "later"), false);
+        m_mainQueue.runAll();
+        EXPECT_EQ(ran, 0);
+        m_writeQueue.runAll();
+        // Told on the main queue, not on the writer's thread.
+        EXPECT_EQ(ran, 0);
+        m_mainQueue.runAll();
+        EXPECT_EQ(ran, 1);
+        ASSERT_EQ(log->entries().size(), 3U);
+        if (c.writeFails) {
+            EXPECT_THAT(onDiskWhenRun, IsEmpty());
+        }
+        else {
+            EXPECT_EQ(onDiskWhenRun,
+                      (std::vector<std::string>{log->entries()[0].id, log->entries()[1].id, log->entries()[2].id}));
+        }
+        settle();
+        EXPECT_EQ(ran, 1);
+    }
+}
+
+TEST_F(ErrorLogTest, Record_OnWrittenAfterAWriteHasTakenTheList_WaitsForTheNextWrite)
+{
+    auto log = open();
+    log->record("Get Rates", PostwickError(1, "first"), false);
+    m_mainQueue.runAll();
+    bool ran = false;
+    log->record("Buy & Print", PostwickError(1, "said"), false, [&] {
+        ran = true;
+        EXPECT_EQ(idsOnDisk().size(), 2U);
+    });
+    // The first write has been made before the entry was applied.
+    m_writeQueue.runAll();
+    m_mainQueue.runAll();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(idsOnDisk().size(), 1U);
+    settle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ErrorLogTest, Destroyed_BeforeItsEntriesAreWritten_TheFileHoldsThemInOrder)
+{
+    // How far the last report got before the log went.
+    enum class Reached { Recorded, Applied, HandedOver };
+    for (const Reached reached : {Reached::Recorded, Reached::Applied, Reached::HandedOver}) {
+        SCOPED_TRACE(static_cast<int>(reached));
+        std::filesystem::remove_all(m_folder / "Postwick");
+        auto log = open();
+        log->record("Get Rates", PostwickError(1, "written"), false);
+        settle();
+        bool told = false;
+        log->record("Buy & Print", PostwickError(1, "last"), true, [&] { told = true; });
+        switch (reached) {
+        case Reached::Recorded:
+            break;
+        case Reached::Applied:
+            // The report is applied; the write it asked for has not been handed over.
+            ASSERT_TRUE(m_mainQueue.runOne());
+            ASSERT_EQ(log->entries().size(), 2U);
+            ASSERT_EQ(m_writeQueue.pending(), 0U);
+            break;
+        case Reached::HandedOver:
+            m_mainQueue.runAll();
+            ASSERT_EQ(m_writeQueue.pending(), 1U);
+            break;
+        }
+        log.reset();
+        auto reread = open();
+        ASSERT_EQ(reread->entries().size(), 2U);
+        EXPECT_EQ(reread->entries()[0].detail, "last");
+        EXPECT_EQ(reread->entries()[1].detail, "written");
+        settle();
+        EXPECT_FALSE(told);
+    }
+}
+
+TEST_F(ErrorLogTest, OwnWriter_WritesOffTheCallersThread_AndBeforeTheLogIsGone)
+{
+    auto log = std::make_unique<ErrorLog>(m_paths, m_mainQueue, m_prompter, m_clock, m_config);
+    std::vector<std::string> onDiskWhenRun;
+    log->record("Buy & Print", PostwickError(1, "said"), false, [&] { onDiskWhenRun = idsOnDisk(); });
+    m_mainQueue.runAll();
+    // Whenever the log's own thread has written, the main queue is told.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (onDiskWhenRun.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        m_mainQueue.runAll();
+    }
+    EXPECT_EQ(onDiskWhenRun, std::vector<std::string>{log->entries()[0].id});
+    log->record("Buy & Print", PostwickError(1, "last"), false);
+    m_mainQueue.runAll();
+    log.reset();
+    EXPECT_EQ(idsOnDisk().size(), 2U);
 }
 
 } // namespace

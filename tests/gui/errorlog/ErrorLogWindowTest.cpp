@@ -215,7 +215,9 @@ TEST_F(ErrorLogWindowTest, Clear_EmptiesTheFileAndTheNextErrorStartsAfresh)
     record("Get Rates", "old");
     QTest::mouseClick(button("clearPushButton"), Qt::LeftButton);
     EXPECT_EQ(count(), QStringLiteral("0 entries"));
-    EXPECT_EQ(platform::AppPaths::readFile(m_services.errorLog.file()), std::optional<std::string>("[]"));
+    // The file is emptied off the main thread, soon after.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return platform::AppPaths::readFile(m_services.errorLog.file()) == std::optional<std::string>("[]"); }));
     record("Get Rates", "new");
     EXPECT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(table()->item(0, 2)->text(), QStringLiteral("new"));

@@ -22,8 +22,11 @@ namespace postwick::gui::state {
 
 AppServiceSet::AppServiceSet(const AppSeams& seams)
 {
-    m_errorLog =
-        std::make_unique<stores::ErrorLog>(seams.paths, seams.executor, seams.prompter, seams.clock, seams.config);
+    m_errorLog = seams.errorLogWrites != nullptr
+                     ? std::make_unique<stores::ErrorLog>(seams.paths, seams.executor, *seams.errorLogWrites,
+                                                          seams.prompter, seams.clock, seams.config)
+                     : std::make_unique<stores::ErrorLog>(seams.paths, seams.executor, seams.prompter, seams.clock,
+                                                          seams.config);
     m_keychain = std::make_unique<shipping::Keychain>(seams.secrets);
     m_keys = std::make_unique<shipping::ShippoKeys>(*m_keychain, seams.settings);
     m_auth = std::make_unique<portal::QuillonAuth>(seams.config, seams.portalFolder, seams.portalTransport,

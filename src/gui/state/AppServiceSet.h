@@ -58,6 +58,8 @@ struct AppSeams {
     // The retries of mailing-log rows kept aside while the log was busy run on this scheduler.
     platform::OneShotScheduler& logRetryScheduler;
     printing::SpoolerTimeLimits spoolerLimits{};
+    // Where the error log's file writes run; without one, on a thread of the log's own.
+    platform::Executor* errorLogWrites = nullptr;
 };
 
 // The application's services, built once in the order each needs the ones before it, and torn

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <QCoro/QCoroSignal>
 
 #include <QPointer>
 #include <QThreadPool>
@@ -191,11 +194,24 @@ void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::str
                              const std::string& pageText, bool checkable)
 {
     // Said once, whichever run says it: the desk's notice lasts until the clerk closes it.
-    if (!(checkable ? entry.toldWaiting : entry.toldUnchecked)) {
-        notice(entry, {pageText, false});
-        m_state.errorLog().record("Buy & Print", Error(logText), false);
+    if (checkable ? entry.toldWaiting : entry.toldUnchecked) {
+        m_state.labelPurchases().told(entry, checkable);
+        return;
     }
-    m_state.labelPurchases().told(entry, checkable);
+    if (!m_saying.insert({entry.file, checkable}).second) {
+        return;
+    }
+    notice(entry, {pageText, false});
+    // The entry says it was told only once the error log holds the line: a program that dies in
+    // between says it again at its next start rather than never.
+    const QPointer<LabelRecovery> self(this);
+    m_state.errorLog().record("Buy & Print", Error(logText), false, [self, entry, checkable] {
+        if (self) {
+            self->m_saying.erase({entry.file, checkable});
+            self->m_state.labelPurchases().told(entry, checkable);
+            Q_EMIT self->wordMarked();
+        }
+    });
 }
 
 QCoro::Task<> LabelRecovery::lookUp()
@@ -266,6 +282,14 @@ QCoro::Task<> LabelRecovery::lookUp()
             // What this run knows of it and could not write (a full disk).
             entry.printed = purchases.printed(entry);
             co_await lookUpEntry(std::move(entry));
+            if (!self) {
+                co_return;
+            }
+        }
+        // A look-up is over once what it said is marked said in its entries.
+        while (!m_saying.empty()) {
+            // Limited, so that a look-up whose recovery goes away meanwhile still ends.
+            (void)co_await qCoro(this, &LabelRecovery::wordMarked, std::chrono::seconds(1));
             if (!self) {
                 co_return;
             }

@@ -80,6 +80,8 @@ public:
     void setLookUpInterval(std::chrono::milliseconds interval);
 
 Q_SIGNALS:
+    // An entry was marked as told, its word being in the error log.
+    void wordMarked();
     // A look-up has gone through every entry it could.
     void lookedUp();
 
@@ -99,6 +101,9 @@ private:
     bool m_toldUnlisted = false;
     bool m_running = false;
     bool m_goRound = false;
+    // Entries whose word waits for the error log to hold it before the entry is marked told
+    // (`true`: for now; `false`: can no longer be checked).
+    std::set<std::pair<std::filesystem::path, bool>> m_saying;
     QTimer m_again;
 };
 

@@ -2351,6 +2351,43 @@ TEST_F(LabelRecoveryRoadTest, LookUp_SaidUnsettledThenUncheckable_EachSaidOnceIn
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
 }
 
+// What cannot be settled of an earlier run's purchase is said to the desk at once, and the entry
+// says it was told only once the error log holds the line: a program that dies in between says it
+// again at its next start rather than never.
+TEST_F(LabelRecoveryRoadTest, LookUp_ErrorLogLineNotWrittenYet_TheEntryIsNotMarkedTold)
+{
+    platform::ManualExecutor writes;
+    errorLogWrites = &writes;
+    leftByAnEarlierRun("rate-w", state::testing::TestToken);
+    carrierControl("POST", "/__control/faults", {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    model.reset();
+    startAgain();
+    model = std::make_unique<NewLabelModel>(*state);
+    const auto marked = [this] {
+        std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+        const auto entries = state->pendingLabels().journal().requests(damaged);
+        return entries.size() == 1 && entries.front().toldWaiting;
+    };
+    const auto logged = [this] {
+        std::ifstream file(errorLog->file());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.find("(rate rate-w)") != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil([&] { return deskNotices().size() == 1 && writes.pending() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logged());
+    EXPECT_FALSE(marked());
+
+    writes.runAll();
+    EXPECT_TRUE(logged());
+    EXPECT_TRUE(waitUntil(marked));
+    // Said once: a next start says nothing more.
+    errorLogWrites = nullptr;
+    startAgainAndLookUp();
+    EXPECT_EQ(recipientEntries().size(), 1u);
+}
+
 // The rate of an earlier run's entry is spent like this run's: met by a look-up, it is never
 // bought again, whatever the page offers.
 TEST_F(LabelRecoveryRoadTest, BuyAndPrint_RateOfAnEarlierRunsEntry_NeverBoughtAgain)

@@ -134,7 +134,8 @@ AppSeams AppStateFixture::seams()
                     desktop.scheduler,
                     paths.dataRoot() / "Postwick" / "contacts_cache.json",
                     logRetries,
-                    m_spoolerLimits};
+                    m_spoolerLimits,
+                    errorLogWrites};
 }
 
 void AppStateFixture::configure()

@@ -165,6 +165,8 @@ protected:
     // The mailing log's retries move only when a test advances them.
     platform::ManualOneShotScheduler logRetries;
     printing::SpoolerTimeLimits m_spoolerLimits;
+    // Where the error log's file writes run from the next start on; without one, its own thread.
+    platform::Executor* errorLogWrites = nullptr;
     PdfPrinting m_pdfPrinting;
     // The print dialog's documents go through a spooler of their own, as in the program.
     printing::LabelPrinter m_documentSpooler{runner, settings, desktop.fileOpener, paths, m_spoolerLimits};

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,24 +22,65 @@ DeskNoticeList::DeskNoticeList(stores::DeskNotices& notices, QWidget* parent)
     setObjectName(QStringLiteral("deskNoticesWidget"));
     m_rows->setContentsMargins(20, 10, 20, 6);
     m_rows->setSpacing(4);
-    // Queued: a Close button's own click removes the row it sits in.
-    const QPointer<DeskNoticeList> self(this);
-    m_observer = m_notices.addObserver([self] {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self) {
-                    self->rebuild();
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    rebuild();
+    m_observer = m_notices.addObserver([this] { queueRebuild(); });
+    // The rows come a turn after the page: a first page with many words to say is not built in
+    // one long turn.
+    hide();
+    queueRebuild();
 }
 
 DeskNoticeList::~DeskNoticeList()
 {
     m_notices.removeObserver(m_observer);
+}
+
+void DeskNoticeList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitLines();
+}
+
+void DeskNoticeList::fitLines()
+{
+    // A line wraps only when it does not fit on one: laying out wrapped text is most of what a
+    // first page with many words to say would spend its time on.
+    const QMargins margins = m_rows->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - symbolPoints - m_closeWidth - 2 * rowSpacing;
+    for (QLabel* text : m_texts) {
+        const bool wraps = text->fontMetrics().horizontalAdvance(text->text()) > room;
+        if (text->wordWrap() != wraps) {
+            text->setWordWrap(wraps);
+            text->setSizePolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+    }
+}
+
+void DeskNoticeList::queueRebuild()
+{
+    // Once for all the words said in one turn (a look-up says several); and a Close button's own
+    // click removes the row it sits in.
+    if (std::exchange(m_rebuildQueued, true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+const QPixmap& DeskNoticeList::symbol(bool ok)
+{
+    // Drawn once: the rows are made again on every change.
+    QPixmap& drawn = ok ? m_okSymbol : m_attentionSymbol;
+    if (drawn.isNull()) {
+        drawn = brand::SystemSymbols::pixmap(ok ? QStringLiteral("checkmark.circle.fill")
+                                                : QStringLiteral("exclamationmark.triangle.fill"),
+                                             symbolPoints, ok ? Theme::green() : Theme::red(), devicePixelRatioF());
+    }
+    return drawn;
 }
 
 void DeskNoticeList::rebuild()
@@ -58,19 +99,21 @@ void DeskNoticeList::rebuild()
         delete item;
     }
     std::vector<QPushButton*> buttons;
+    m_texts.clear();
     for (const stores::DeskNotice& notice : m_notices.notices()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("deskNoticeRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        line->setSpacing(rowSpacing);
         const QColor colour = notice.ok ? Theme::green() : Theme::red();
-        line->addWidget(symbolLabel(notice.ok ? QStringLiteral("checkmark.circle.fill")
-                                              : QStringLiteral("exclamationmark.triangle.fill"),
-                                    14, colour),
-                        0, Qt::AlignTop);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(this->symbol(notice.ok));
+        symbol->setFixedSize(symbolPoints, symbolPoints);
+        line->addWidget(symbol, 0, Qt::AlignTop);
         QLabel* text = plainLabel(qt(notice.text), Theme::callout(), "deskNoticeLabel");
-        text->setWordWrap(true);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_texts.push_back(text);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setColour(*text, colour);
         line->addWidget(text, 1);
@@ -85,6 +128,10 @@ void DeskNoticeList::rebuild()
         buttons.push_back(close);
     }
     setVisible(!buttons.empty());
+    if (!buttons.empty()) {
+        m_closeWidth = buttons.front()->sizeHint().width();
+    }
+    fitLines();
     if (focusedRow >= 0 && !buttons.empty()) {
         buttons.at(std::min<std::size_t>(static_cast<std::size_t>(focusedRow), buttons.size() - 1))
             ->setFocus(Qt::TabFocusReason);

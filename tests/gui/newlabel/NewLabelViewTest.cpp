@@ -33,11 +33,14 @@
 
 #include "NewLabelViewFixture.h"
 #include "core/scale/FakeHidDeviceSource.h"
+#include "core/stores/DeskNotices.h"
 #include "gui/brand/CarrierButton.h"
 #include "gui/common/Theme.h"
+#include "gui/newlabel/DeskNoticeList.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/PickerMenu.h"
 #include "gui/newlabel/RateListModel.h"
+#include "support/TemporaryDirectory.h"
 
 namespace postwick::gui::newlabel {
 
@@ -815,4 +818,40 @@ TEST_F(NewLabelViewTest, Geometry_At1600x1000_WidthsHoldAndLongTextsWrap)
     EXPECT_LE(form->widget()->width(), form->viewport()->width()) << "the status line widens nothing";
 }
 
+} // namespace postwick::gui::newlabel
+
+namespace postwick::gui::newlabel {
+namespace {
+
+// A line that fits stays on one line; one that does not wraps, so that no word of it is cut off,
+// and unwraps when the window grows again.
+TEST(DeskNoticeListTest, NarrowWindow_OnlyTheLineThatDoesNotFitWraps)
+{
+    test::TemporaryDirectory folder;
+    stores::DeskNotices notices(folder.path() / "desk_notices.json");
+    const std::string longText = "The label for Ann Lee can no longer be checked: no carrier-API key of its mode "
+                                 "(live) is left. Look for it in the carrier's label history before buying it again.";
+    (void)notices.say({"rate-a", "The label for Bo Park was not bought.", false});
+    (void)notices.say({"rate-b", longText, false});
+    DeskNoticeList list(notices);
+    list.resize(500, 200);
+    list.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.findChildren<QLabel*>(QStringLiteral("deskNoticeLabel")).size() == 2; }));
+    QCoreApplication::processEvents();
+    const auto lines = list.findChildren<QLabel*>(QStringLiteral("deskNoticeLabel"));
+    const auto line = [&](const std::string& text) {
+        return *std::find_if(lines.begin(), lines.end(),
+                             [&](const QLabel* label) { return label->text().toStdString() == text; });
+    };
+    EXPECT_FALSE(line("The label for Bo Park was not bought.")->wordWrap());
+    EXPECT_TRUE(line(longText)->wordWrap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line(longText)->height() > 2 * line(longText)->fontMetrics().height(); }));
+
+    list.resize(3000, 200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(line(longText)->wordWrap());
+}
+
+} // namespace
 } // namespace postwick::gui::newlabel

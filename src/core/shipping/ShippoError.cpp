@@ -67,12 +67,6 @@ ShippoError ShippoError::api(std::string message, std::string objectId)
     return error;
 }
 
-ShippoError ShippoError::validation(std::string message)
-{
-    const std::string description = message;
-    return ShippoError(Kind::Validation, 0, std::move(message), description);
-}
-
 ShippoError ShippoError::validation(std::string message, int status)
 {
     const std::string description = message;

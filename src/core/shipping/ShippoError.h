@@ -21,9 +21,8 @@ public:
     [[nodiscard]] static ShippoError api(std::string message);
     // An Api failure about one object of the API (a SCAN form still being made), carrying its id.
     [[nodiscard]] static ShippoError api(std::string message, std::string objectId);
-    [[nodiscard]] static ShippoError validation(std::string message);
-    // The API refused the request with that 4xx status.
-    [[nodiscard]] static ShippoError validation(std::string message, int status);
+    // The API refused the request's content; `status` is the 4xx answer's, 0 when none came.
+    [[nodiscard]] static ShippoError validation(std::string message, int status = 0);
     [[nodiscard]] static ShippoError noToken();
     // A 429 answer that waiting did not get past: Http with status 429 and the body.
     [[nodiscard]] static ShippoError rateLimited(std::chrono::seconds retryAfter, std::string body);

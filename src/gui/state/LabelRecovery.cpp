@@ -485,9 +485,9 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
             m_state.deskNotices().close(entry.rateId);
         }
     }
-    // Each word in turn takes the place of the one before it: the last is the purchase's.
-    for (const label::Purchase::Outcome& outcome : said) {
-        notice(entry, outcome);
+    // One line per purchase: the last word is the one that stands, and the only one written.
+    if (!said.empty()) {
+        notice(entry, said.back());
     }
 }
 

@@ -2286,15 +2286,20 @@ TEST_F(LabelRecoveryRoadTest, LabelFoundWhileNobodyIsSignedIn_ThenClosed_TheNext
             "POST", "/__control/transactions",
             nlohmann::json::array({{{"rate", rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
         if (afterSignOut) {
-            // Not listed yet at the start; the look-up after the Sign Out finds it.
+            // The list does not answer the start's look-up nor the sign-in's; the timed look-up
+            // after the day's last Sign Out finds the label.
             carrierControl("POST", "/__control/faults",
-                           {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}, {"times", 1}});
+                           {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}, {"times", 2}});
             startAgainAndLookUp();
-            ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+            {
+                QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+                ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
+                ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+            }
+            ASSERT_EQ(rows().size(), rowsBefore);
             state->signOut();
-            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
-            (void)state->labelRecovery().lookUp();
-            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+            state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
+            ASSERT_TRUE(waitUntil([&] { return rows().size() == rowsBefore + 1; }));
         }
         else {
             startAgainAndLookUp();

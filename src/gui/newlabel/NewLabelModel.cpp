@@ -1,5 +1,6 @@
 #include "gui/newlabel/NewLabelModel.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -57,6 +58,7 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
     connect(&m_state, &state::AppState::draftToChanged, this, &NewLabelModel::onDraftToChanged);
     connect(&m_state, &state::AppState::draftFillCountChanged, this, &NewLabelModel::onDraftFilled);
     connect(&m_state.labelPurchases(), &state::LabelPurchases::labelFound, this, &NewLabelModel::onLabelFound);
+    m_deskObserver = m_state.deskNotices().addObserver([this] { onDeskNotices(); });
     for (auto signal :
          {&scale::USBScale::connectedChanged, &scale::USBScale::ouncesChanged, &scale::USBScale::deviceNameChanged}) {
         connect(&m_scale, signal, this, &NewLabelModel::scaleChanged);
@@ -107,6 +109,7 @@ NewLabelModel::NewLabelModel(state::AppState& state, QObject* parent)
 
 NewLabelModel::~NewLabelModel()
 {
+    m_state.deskNotices().removeObserver(m_deskObserver);
     m_state.settings().removeObserver(m_settingsObserver);
     m_state.boxes().removeObserver(m_boxObserver);
     m_state.senders().removeObserver(m_senderObserver);
@@ -288,7 +291,34 @@ void NewLabelModel::setBusy(bool busy)
 
 void NewLabelModel::setBanner(const std::optional<Banner>& banner)
 {
+    m_bannerAwaits.reset();
     publish(m_banner, banner, &NewLabelModel::bannerChanged);
+}
+
+void NewLabelModel::awaitDeskWord(const std::string& purchase)
+{
+    if (purchase.empty()) {
+        return;
+    }
+    const auto& notices = m_state.deskNotices().notices();
+    const auto said = std::find_if(notices.begin(), notices.end(),
+                                   [&](const stores::DeskNotice& notice) { return notice.key == purchase; });
+    m_bannerAwaits = AwaitedWord{purchase, said != notices.end() ? said->text : std::string()};
+}
+
+void NewLabelModel::onDeskNotices()
+{
+    if (!m_bannerAwaits) {
+        return;
+    }
+    const auto& notices = m_state.deskNotices().notices();
+    const bool newer = std::any_of(notices.begin(), notices.end(), [this](const stores::DeskNotice& notice) {
+        return notice.key == m_bannerAwaits->purchase && notice.text != m_bannerAwaits->said;
+    });
+    // What became of the purchase the banner said to wait for is on the desk's notices now.
+    if (newer) {
+        setBanner(std::nullopt);
+    }
 }
 
 void NewLabelModel::setInvoiceOutcome(const std::optional<Banner>& outcome)

@@ -318,6 +318,10 @@ private:
     void setRates(const std::vector<shipping::ShippoRate>& rates);
     void setBusy(bool busy);
     void setBanner(const std::optional<Banner>& banner);
+    // The banner refuses a press while the purchase (its rate) is settled: the desk's next word
+    // about it takes the banner's place.
+    void awaitDeskWord(const std::string& purchase);
+    void onDeskNotices();
     void setInvoiceOutcome(const std::optional<Banner>& outcome);
     void setText(std::string& field, const std::string& value, void (NewLabelModel::*signal)());
     // Signals each derived value that differs from the one last announced.
@@ -441,6 +445,12 @@ private:
     bool m_busy = false;
     std::optional<Banner> m_banner;
     std::optional<Banner> m_invoiceOutcome;
+    struct AwaitedWord {
+        std::string purchase;
+        // What the desk's notices said of it when the banner went up.
+        std::string said;
+    };
+    std::optional<AwaitedWord> m_bannerAwaits;
 
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;
@@ -473,6 +483,7 @@ private:
     stores::ChangeNotifier::ObserverId m_senderObserver = 0;
     stores::ChangeNotifier::ObserverId m_boxObserver = 0;
     platform::Settings::ObserverId m_settingsObserver = 0;
+    stores::ChangeNotifier::ObserverId m_deskObserver = 0;
 };
 
 } // namespace postwick::gui::newlabel

@@ -276,8 +276,9 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
     }
     // Its rate was pressed before, a purchase of this parcel still runs, or its outcome is still
     // unknown: a second would pay for a second label.
-    if (const std::optional<std::string> refused = m_state.labelPurchases().refusal(*order)) {
-        setBanner(Banner{*refused, false});
+    if (const auto refused = m_state.labelPurchases().refusal(*order)) {
+        setBanner(Banner{refused->text, false});
+        awaitDeskWord(refused->purchase);
         co_return;
     }
     state::LabelPurchases::Ticket ticket = m_state.labelPurchases().press(

@@ -100,10 +100,10 @@ stores::RequestedLabel& LabelPurchases::entry(const Ticket& ticket)
     return record->entry;
 }
 
-std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot& order) const
+std::optional<LabelPurchases::Refusal> LabelPurchases::refusal(const label::PurchaseSnapshot& order) const
 {
     if (spent(order.rate.objectId)) {
-        return std::string(label::HandedOverPurchase::rateUsedText);
+        return Refusal{std::string(label::HandedOverPurchase::rateUsedText), {}};
     }
     const Parcel parcel = parcelOf(order);
     for (const Record& record : m_records) {
@@ -112,11 +112,11 @@ std::optional<std::string> LabelPurchases::refusal(const label::PurchaseSnapshot
         }
         switch (record.stage) {
         case Stage::InFlight:
-            return label::HandedOverPurchase::stillBeingBought(record.name.toStdString());
+            return Refusal{label::HandedOverPurchase::stillBeingBought(record.name.toStdString()), record.entry.rateId};
         case Stage::Unknown:
             // Time alone settles nothing: a list that did not answer once may name the label yet.
             if (!record.letGo) {
-                return label::HandedOverPurchase::stillAsking(record.name.toStdString());
+                return Refusal{label::HandedOverPurchase::stillAsking(record.name.toStdString()), record.entry.rateId};
             }
             break;
         case Stage::NotBoughtYet:

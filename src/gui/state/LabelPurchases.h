@@ -104,7 +104,12 @@ public:
     // by one press only), or a purchase of the same parcel (its non-empty reference, else its
     // recipient and address) is in flight, or its outcome is unknown while the carrier can still
     // be asked about it. Nothing when it may.
-    [[nodiscard]] std::optional<std::string> refusal(const label::PurchaseSnapshot& order) const;
+    struct Refusal {
+        std::string text;
+        // The purchase (its rate) whose outcome the parcel waits for; empty for a rate used before.
+        std::string purchase;
+    };
+    [[nodiscard]] std::optional<Refusal> refusal(const label::PurchaseSnapshot& order) const;
     // Whether a press of this run, or an entry of an earlier one, used the rate: it is never
     // offered or bought again.
     [[nodiscard]] bool spent(const std::string& rateId) const;

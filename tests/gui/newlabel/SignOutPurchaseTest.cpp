@@ -266,8 +266,12 @@ TEST_F(SignOutPurchaseTest, SignOutWhileBuying_TheNextPageOpensEmpty_TheSameInvo
         const auto rows = log->rows("", 100);
         ASSERT_EQ(rows.size(), rowsBefore + 1);
         EXPECT_EQ(latest().reference, "1234");
-        // Bought: the same invoice is taken from the page again.
+        // Bought: the same invoice is taken from the page again, and the desk's word about the
+        // purchase takes the place of the refusal that waited for it.
         EXPECT_EQ(shownText(next, "referenceLineEdit"), "");
+        ASSERT_TRUE(waitUntil([&] { return shownNotices(next).size() == 1; }));
+        EXPECT_EQ(shownBanner(next), std::nullopt);
+        state->deskNotices().close(state->deskNotices().notices().front().key);
     }
 }
 

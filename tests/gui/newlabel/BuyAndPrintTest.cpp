@@ -2377,6 +2377,9 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
         // At the later start the key "Live desk" is listed and cannot be read.
         bool liveKeyUnreadable;
         std::string letGo;
+        // At the later start, that long after the purchase, the list holds it in that state.
+        std::chrono::minutes later = std::chrono::minutes(5);
+        std::string laterStatus;
     };
     const std::vector<Case> cases{
         {"let go after a 401, its list then answers without it", state::testing::TestToken, false, list401, false,
@@ -2384,6 +2387,8 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
         {"let go after a 401, its key then cannot be read", LiveToken, true, list401, true, refused401},
         {"no key of its mode left, then one that cannot be read", LiveToken, false, nullptr, true,
          label::RequestedPurchase::noKeyOfMode(false)},
+        {"let go after a 401, then still being bought past the settle hour", state::testing::TestToken, false, list401,
+         false, refused401, label::RequestedPurchase::settleTime + std::chrono::minutes(5), "QUEUED"},
     };
     const auto unreadSaid = [this] {
         QCoreApplication::processEvents();
@@ -2408,13 +2413,17 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
         ASSERT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
         ASSERT_EQ(recipientEntries().size(), saidBefore + 1);
 
-        // Five minutes later: the list answers, without it.
+        // Minutes later: the list answers, without its label.
         carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        if (!c.laterStatus.empty()) {
+            carrierControl("POST", "/__control/transactions",
+                           nlohmann::json::array({{{"rate", rateId}, {"status", c.laterStatus}}}));
+        }
         if (c.liveKeyUnreadable) {
             services->keys().set(LiveToken, "Live desk");
             secrets.hideRead(liveAccount);
         }
-        clock.advance(std::chrono::minutes(5));
+        clock.advance(c.later);
         const std::size_t entriesBefore = errorEntries();
         const auto unreadBefore = unreadSaid();
         startAgainAndLookUp();

@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "core/label/Purchase.h"
+#include "core/label/PurchaseSubject.h"
 #include "core/platform/Clock.h"
 #include "core/platform/TransportError.h"
 #include "core/shipping/ShippoError.h"
@@ -57,6 +58,18 @@ std::string clause(std::string_view words)
         words.remove_suffix(1);
     }
     return std::string(words);
+}
+
+// How the desk's words name the entry's purchase.
+std::string named(const stores::RequestedLabel& entry)
+{
+    return PurchaseSubject::of(entry).plain;
+}
+
+// The ids the error log names the entry's purchase by, its invoice first: "(invoice 12345, rate r)".
+std::string ids(const stores::RequestedLabel& entry, const std::string& id)
+{
+    return " (" + (entry.row.reference.empty() ? std::string() : "invoice " + entry.row.reference + ", ") + id + ")";
 }
 
 int progress(const std::string& status)
@@ -184,14 +197,14 @@ stores::ShipmentRecord RequestedPurchase::record(const stores::RequestedLabel& e
     return record;
 }
 
-std::string RequestedPurchase::foundNotice(std::string_view recipientName, bool earlierRun, bool printed)
+std::string RequestedPurchase::foundNotice(std::string_view subject, bool earlierRun, bool printed)
 {
     const std::string tail = printed ? " was found and recorded, already printed."
                                      : " was found and recorded — print it from My Mailing Log.";
     if (!earlierRun) {
-        return "The label for " + std::string(recipientName) + " was bought after all: it" + tail;
+        return "The label for " + std::string(subject) + " was bought after all: it" + tail;
     }
-    return "A label for " + std::string(recipientName) + " bought before Postwick closed" + tail;
+    return "A label for " + std::string(subject) + " bought before Postwick closed" + tail;
 }
 
 bool RequestedPurchase::mayBeBoughtTwice(const stores::RequestedLabel& entry)
@@ -202,12 +215,28 @@ bool RequestedPurchase::mayBeBoughtTwice(const stores::RequestedLabel& entry)
 Purchase::Outcome RequestedPurchase::foundOutcome(const stores::RequestedLabel& entry, bool earlierRun, bool printed)
 {
     if (mayBeBoughtTwice(entry)) {
-        return {"The label for " + entry.recipientName + " was bought after all; it is recorded in My Mailing Log" +
+        return {"The label for " + named(entry) + " was bought after all; it is recorded in My Mailing Log" +
                     (printed ? " and was printed" : ", not printed — print it from there") +
                     ". If you bought it again, refund one from My Mailing Log.",
                 false};
     }
-    return {foundNotice(entry.recipientName, earlierRun, printed), printed};
+    return {foundNotice(named(entry), earlierRun, printed), printed};
+}
+
+stores::DeskNotice RequestedPurchase::foundWord(const stores::RequestedLabel& entry, const std::string& transactionId,
+                                                bool earlierRun, bool printed)
+{
+    const Purchase::Outcome outcome = foundOutcome(entry, earlierRun, printed);
+    stores::DeskNotice word = PurchaseSubject::of(entry).notice(entry.rateId, outcome.text, outcome.ok);
+    if (mayBeBoughtTwice(entry)) {
+        // Printed, it still asks for a refund of one: only that ends it.
+        word.row = transactionId;
+        word.printedText = printed ? outcome.text : foundOutcome(entry, earlierRun, true).text;
+    }
+    else if (!printed) {
+        word.row = transactionId;
+    }
+    return word;
 }
 
 std::string RequestedPurchase::checkingText(std::string_view recipientName)
@@ -219,13 +248,13 @@ std::string RequestedPurchase::checkingText(std::string_view recipientName)
 std::string RequestedPurchase::foundAtOnceText(const stores::RequestedLabel& entry,
                                                const shipping::ShippoTransaction& transaction)
 {
-    return "The label for " + entry.recipientName + " whose answer was lost was found at the carrier (transaction " +
-           transaction.objectId + ") and is recorded and printed as usual.";
+    return "The label for " + entry.recipientName + ids(entry, "transaction " + transaction.objectId) +
+           " whose answer was lost was found at the carrier and is recorded and printed as usual.";
 }
 
 std::string RequestedPurchase::stoppedAtQuitText(const stores::RequestedLabel& entry, bool listedNothing)
 {
-    return "The label for " + entry.recipientName + " (rate " + entry.rateId + ") whose answer was lost " +
+    return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) + " whose answer was lost " +
            (listedNothing ? "was not listed at the carrier yet" : "was not known at the carrier yet") +
            " when Postwick closed; Postwick looks it up again at the next start and records it if it was bought.";
 }
@@ -234,7 +263,7 @@ std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
                                           const shipping::ShippoTransaction& transaction, bool earlierRun,
                                           const std::optional<std::string>& labelFailure)
 {
-    std::string text = "The label for " + entry.recipientName + " (transaction " + transaction.objectId + ")" +
+    std::string text = "The label for " + entry.recipientName + ids(entry, "transaction " + transaction.objectId) +
                        (earlierRun ? " bought before Postwick closed" : " whose answer was lost") +
                        " was found at the carrier and recorded in My Mailing Log" +
                        (entry.printed ? ", already printed" : ", not printed");
@@ -272,29 +301,29 @@ std::string RequestedPurchase::printCutNotice(const stores::RequestedLabel& entr
 
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)
 {
-    return "The label for " + entry.recipientName + " (rate " + entry.rateId + ") " +
+    return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) + " " +
            (earlierRun ? "that was being bought when Postwick closed" : "whose answer was lost") +
            " was not bought: the carrier has no purchase of that rate.";
 }
 
 std::string RequestedPurchase::stuckText(const stores::RequestedLabel& entry)
 {
-    return "The label for " + entry.recipientName + " (rate " + entry.rateId +
-           ") is still being bought at the carrier long after it was asked for. Postwick asks again at each "
+    return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) +
+           " is still being bought at the carrier long after it was asked for. Postwick asks again at each "
            "start; look for it in the carrier's label history.";
 }
 
 std::string RequestedPurchase::notPrintableText(const stores::RequestedLabel& entry,
                                                 const shipping::ShippoTransaction& transaction)
 {
-    return "The label for " + entry.recipientName + " (transaction " + transaction.objectId + ") was bought but is " +
-           transaction.status + " at the carrier; it was not recorded.";
+    return "The label for " + entry.recipientName + ids(entry, "transaction " + transaction.objectId) +
+           " was bought but is " + transaction.status + " at the carrier; it was not recorded.";
 }
 
 std::string RequestedPurchase::uncheckedText(const stores::RequestedLabel& entry, std::string_view why)
 {
-    return "The label for " + entry.recipientName + " (rate " + entry.rateId +
-           ") could not be checked: " + clause(why) +
+    return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) +
+           " could not be checked: " + clause(why) +
            ". Look for it in the carrier's label history before buying it again; Postwick records it here if it "
            "finds it later.";
 }
@@ -316,8 +345,8 @@ std::string RequestedPurchase::notAsked(std::string_view words)
 
 std::string RequestedPurchase::unsettledText(const stores::RequestedLabel& entry, std::string_view why)
 {
-    return "The label for " + entry.recipientName + " (rate " + entry.rateId +
-           ") that was being bought when Postwick closed may already be bought, and the carrier has not said yet: " +
+    return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) +
+           " that was being bought when Postwick closed may already be bought, and the carrier has not said yet: " +
            clause(why) +
            ". Postwick keeps asking every few minutes and says here what became of it; it is not bought again "
            "meanwhile.";
@@ -325,34 +354,33 @@ std::string RequestedPurchase::unsettledText(const stores::RequestedLabel& entry
 
 std::string RequestedPurchase::unsettledNotice(const stores::RequestedLabel& entry, std::string_view why)
 {
-    return "The label for " + entry.recipientName +
-           " may already be bought; the carrier has not said yet: " + clause(why) +
+    return "The label for " + named(entry) + " may already be bought; the carrier has not said yet: " + clause(why) +
            ". Don't buy it again — Postwick keeps asking.";
 }
 
 std::string RequestedPurchase::uncheckedNotice(const stores::RequestedLabel& entry, std::string_view why)
 {
-    return "The label for " + entry.recipientName + " can no longer be checked: " + clause(why) +
+    return "The label for " + named(entry) + " can no longer be checked: " + clause(why) +
            ". Look for it in the carrier's label history before buying it again.";
 }
 
 std::string RequestedPurchase::stuckNotice(const stores::RequestedLabel& entry)
 {
-    return "The label for " + entry.recipientName +
+    return "The label for " + named(entry) +
            " is still being bought at the carrier long after it was asked for. Look for it in the carrier's label "
            "history before buying it again.";
 }
 
 std::string RequestedPurchase::nothingBoughtNotice(const stores::RequestedLabel& entry)
 {
-    return "The label for " + entry.recipientName +
+    return "The label for " + named(entry) +
            " was not bought: the carrier has no purchase of it. Buy it again if it is still to go.";
 }
 
 std::string RequestedPurchase::notPrintableNotice(const stores::RequestedLabel& entry,
                                                   const shipping::ShippoTransaction& transaction)
 {
-    return "The label for " + entry.recipientName + " was bought but is " + text::asciiLower(transaction.status) +
+    return "The label for " + named(entry) + " was bought but is " + text::asciiLower(transaction.status) +
            " at the carrier, so there is no label to print. Buy it again if it is still to go.";
 }
 

@@ -11,6 +11,7 @@
 #include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
 #include "core/shipping/ShippoTransaction.h"
+#include "core/stores/DeskNotices.h"
 #include "core/stores/RequestedLabel.h"
 #include "core/stores/ShipmentRecord.h"
 
@@ -87,10 +88,16 @@ struct RequestedPurchase final {
     // What the New Label page says about a label found and recorded: bought by an earlier run,
     // or by this one after its answer was lost; already printed, or to print; or said not bought
     // before it was found (then the clerk may have bought it again). Green only when printed.
-    [[nodiscard]] static std::string foundNotice(std::string_view recipientName, bool earlierRun = true,
+    // `subject`: the purchase as the desk's words name it (PurchaseSubject).
+    [[nodiscard]] static std::string foundNotice(std::string_view subject, bool earlierRun = true,
                                                  bool printed = false);
     [[nodiscard]] static Purchase::Outcome foundOutcome(const stores::RequestedLabel& entry, bool earlierRun,
                                                         bool printed);
+    // The desk's line of it, kept under the entry's rate: one that asks to print the row, or to
+    // refund one of two, names the row's transaction, whose print or refund from My Mailing Log
+    // is what it asked.
+    [[nodiscard]] static stores::DeskNotice foundWord(const stores::RequestedLabel& entry,
+                                                      const std::string& transactionId, bool earlierRun, bool printed);
     // The lasting error-log text of a label found and recorded.
     [[nodiscard]] static std::string foundEntry(const stores::RequestedLabel& entry,
                                                 const shipping::ShippoTransaction& transaction, bool earlierRun,
@@ -118,8 +125,8 @@ struct RequestedPurchase final {
     // An earlier run's purchase a look-up could not settle, and why: said once, the parcel held.
     [[nodiscard]] static std::string unsettledText(const stores::RequestedLabel& entry, std::string_view why);
 
-    // What the desk's notices say of the same, by the recipient's name and short enough to read
-    // at a glance; the rate's id stays in the error log.
+    // What the desk's notices say of the same, by the recipient and the invoice (PurchaseSubject)
+    // and short enough to read at a glance; the rate's id stays in the error log.
     [[nodiscard]] static std::string unsettledNotice(const stores::RequestedLabel& entry, std::string_view why);
     [[nodiscard]] static std::string uncheckedNotice(const stores::RequestedLabel& entry,
                                                      std::string_view why = keyGone);

@@ -14,13 +14,29 @@ std::vector<DeskNotice> decode(const std::string& content)
     const nlohmann::json top = nlohmann::json::parse(content);
     std::vector<DeskNotice> notices;
     for (const nlohmann::json& item : top.at("notices")) {
-        notices.push_back(DeskNotice{
+        DeskNotice notice{
             .key = item.at("key").get<std::string>(),
             .text = item.at("text").get<std::string>(),
             .ok = item.at("ok").get<bool>(),
-        });
+        };
+        // Absent from the words of older versions.
+        notice.subject = item.value("subject", std::string());
+        notice.timedSubject = item.value("timedSubject", std::string());
+        notice.row = item.value("row", std::string());
+        if (const auto printed = item.find("printedText"); printed != item.end() && !printed->is_null()) {
+            notice.printedText = printed->get<std::string>();
+        }
+        notices.push_back(std::move(notice));
     }
     return notices;
+}
+
+// The first mention of `from` in `text` reads `to`; a text that shows it already stays as it is.
+void rename(std::string& text, const std::string& from, const std::string& to)
+{
+    if (const auto at = text.find(from); at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
 }
 
 } // namespace
@@ -29,21 +45,59 @@ DeskNotices::DeskNotices(std::filesystem::path file)
     : m_file(std::move(file))
 {
     const auto content = m_file.read();
-    if (!content) {
+    if (content) {
+        try {
+            m_notices = decode(*content);
+        }
+        catch (const std::exception&) {
+            // Not a board this program wrote: kept aside rather than overwritten by the next word.
+            m_notices.clear();
+            m_file.setAside();
+        }
+    }
+    // A file that could not be read or decoded is said, with where it went.
+    if (m_file.waitsToMoveAside()) {
+        m_unread = Unread{m_file.path(), false};
+    }
+    else if (m_file.movedTo()) {
+        m_unread = Unread{*m_file.movedTo(), true};
+    }
+}
+
+std::string DeskNotices::unreadText(const Unread& unread)
+{
+    const std::string where = unread.movedAside ? "their file was moved aside to "
+                                                : "their file could not be moved aside either, and stays at ";
+    return "The desk's words about label purchases could not be read; " + where + unread.file.string() +
+           ". Look in My Mailing Log for labels still to print or refund.";
+}
+
+void DeskNotices::setApart(DeskNotice& notice)
+{
+    if (notice.subject.empty() || notice.subject == notice.timedSubject) {
         return;
     }
-    try {
-        m_notices = decode(*content);
+    bool alike = false;
+    for (DeskNotice& kept : m_notices) {
+        if (kept.key != notice.key && kept.subject == notice.subject) {
+            alike = true;
+            rename(kept.text, kept.subject, kept.timedSubject);
+            if (kept.printedText) {
+                rename(*kept.printedText, kept.subject, kept.timedSubject);
+            }
+        }
     }
-    catch (const std::exception&) {
-        // Not a board this program wrote: kept aside rather than overwritten by the next word.
-        m_notices.clear();
-        m_file.setAside();
+    if (alike) {
+        rename(notice.text, notice.subject, notice.timedSubject);
+        if (notice.printedText) {
+            rename(*notice.printedText, notice.subject, notice.timedSubject);
+        }
     }
 }
 
 bool DeskNotices::say(DeskNotice notice)
 {
+    setApart(notice);
     const auto same = std::find_if(m_notices.begin(), m_notices.end(),
                                    [&notice](const DeskNotice& kept) { return kept.key == notice.key; });
     if (same != m_notices.end()) {
@@ -65,16 +119,68 @@ bool DeskNotices::close(const std::string& key)
     if (std::erase_if(m_notices, [&key](const DeskNotice& kept) { return kept.key == key; }) == 0) {
         return false;
     }
+    changed();
+    return true;
+}
+
+bool DeskNotices::rowPrinted(const std::string& transaction)
+{
+    if (transaction.empty()) {
+        return false;
+    }
+    bool done = false;
+    std::vector<DeskNotice> left;
+    for (DeskNotice& notice : m_notices) {
+        // A word that asks for a refund only stays as it is.
+        if (notice.row != transaction || notice.printedText == notice.text) {
+            left.push_back(std::move(notice));
+            continue;
+        }
+        done = true;
+        if (notice.printedText) {
+            notice.text = *notice.printedText;
+            left.push_back(std::move(notice));
+        }
+    }
+    m_notices = std::move(left);
+    if (done) {
+        changed();
+    }
+    return done;
+}
+
+bool DeskNotices::rowRefunded(const std::string& transaction)
+{
+    if (transaction.empty() ||
+        std::erase_if(m_notices, [&transaction](const DeskNotice& kept) { return kept.row == transaction; }) == 0) {
+        return false;
+    }
+    changed();
+    return true;
+}
+
+void DeskNotices::changed()
+{
     (void)persist();
     m_observers.notify();
-    return true;
 }
 
 bool DeskNotices::persist()
 {
     nlohmann::json list = nlohmann::json::array();
     for (const DeskNotice& notice : m_notices) {
-        list.push_back({{"key", notice.key}, {"text", notice.text}, {"ok", notice.ok}});
+        nlohmann::json item{{"key", notice.key}, {"text", notice.text}, {"ok", notice.ok}};
+        if (!notice.subject.empty()) {
+            item["subject"] = notice.subject;
+            item["timedSubject"] = notice.timedSubject;
+        }
+        if (!notice.row.empty()) {
+            item["row"] = notice.row;
+        }
+        if (notice.printedText) {
+            item["printedText"] = *notice.printedText;
+        }
+        list.push_back(std::move(item));
     }
     // Bytes that are not UTF-8 (a carrier's words) are written as U+FFFD rather than lost.
     return m_file.write(

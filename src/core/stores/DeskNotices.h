@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ struct DeskNotice {
     std::string text;
     // Plain news (green); otherwise it asks the clerk to act.
     bool ok = false;
+    // How the word names its purchase ("Ann Lee (invoice 12345)"), and the same with the time of
+    // the purchase: where two lines name their purchases alike, both show the timed form, so that
+    // no two read the same. Empty in a word that names no purchase.
+    std::string subject;
+    std::string timedSubject;
+    // The mailing-log row (its transaction) the word asks the clerk to print or refund: printing
+    // that row from My Mailing Log, or refunding it, is what the word asked. Empty: neither.
+    std::string row;
+    // What the word says once its row is printed, when it still asks for something (a refund of
+    // one of two labels; the same as `text` when that is all it asks); none: the print ends it.
+    std::optional<std::string> printedText;
 
     friend bool operator==(const DeskNotice&, const DeskNotice&) = default;
 };
@@ -26,6 +38,13 @@ struct DeskNotice {
 // line per purchase, in the order first said. Main thread only.
 class DeskNotices final {
 public:
+    // A file that could not be read: where it is now.
+    struct Unread {
+        std::filesystem::path file;
+        // Moved aside; else it could not be, and stays where it was (nothing overwrites it).
+        bool movedAside = false;
+    };
+
     // Loads the file; one that does not decode is moved aside and the board starts empty.
     explicit DeskNotices(std::filesystem::path file);
     DeskNotices(const DeskNotices&) = delete;
@@ -37,6 +56,15 @@ public:
     bool say(DeskNotice notice);
     // The clerk closed it, or what it asked is done; nothing when no word is kept for the key.
     bool close(const std::string& key);
+    // The row of that transaction was printed, or refunded, from My Mailing Log: the words that
+    // asked for it are done (one that still asks for a refund stays, in its printed form).
+    bool rowPrinted(const std::string& transaction);
+    bool rowRefunded(const std::string& transaction);
+
+    // The file found at the start that could not be read; nothing when it was read or absent.
+    [[nodiscard]] const std::optional<Unread>& unread() const noexcept { return m_unread; }
+    // What the error log says of it.
+    [[nodiscard]] static std::string unreadText(const Unread& unread);
 
     [[nodiscard]] const std::filesystem::path& file() const noexcept { return m_file.path(); }
     ChangeNotifier::ObserverId addObserver(ChangeNotifier::Observer observer);
@@ -44,9 +72,14 @@ public:
 
 private:
     bool persist();
+    void changed();
+    // The word shows the timed form of its subject where another line's subject is the same; so
+    // do those lines.
+    void setApart(DeskNotice& notice);
 
     JsonStoreFile m_file;
     std::vector<DeskNotice> m_notices;
+    std::optional<Unread> m_unread;
     ChangeNotifier m_observers;
 };
 

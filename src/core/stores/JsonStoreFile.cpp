@@ -26,7 +26,7 @@ std::optional<std::string> JsonStoreFile::read()
 void JsonStoreFile::setAside()
 {
     try {
-        (void)platform::AppPaths::moveAside(m_path);
+        m_movedTo = platform::AppPaths::moveAside(m_path);
         m_mustMoveAside = false;
     }
     catch (const Error&) {

@@ -20,6 +20,10 @@ public:
     [[nodiscard]] std::optional<std::string> read();
     // The text read did not decode: keep it out of the way of the next write.
     void setAside();
+    // Where the last unusable file went; nothing before one was moved aside.
+    [[nodiscard]] const std::optional<std::filesystem::path>& movedTo() const noexcept { return m_movedTo; }
+    // An unusable file could not be moved aside yet: it stays where it is, and nothing is written.
+    [[nodiscard]] bool waitsToMoveAside() const noexcept { return m_mustMoveAside; }
     // Writes the text; false when it was not written (a failed write, or an unusable
     // file that still could not be moved aside).
     bool write(std::string_view text);
@@ -27,6 +31,7 @@ public:
 private:
     std::filesystem::path m_path;
     bool m_mustMoveAside = false;
+    std::optional<std::filesystem::path> m_movedTo;
 };
 
 } // namespace postwick::stores

@@ -47,6 +47,9 @@ struct ShipmentRecord {
     std::optional<std::string> customsPDF; // never in lists
     bool hasCustomsPDF = false;            // set by list queries only
 
+    // How lists show a row's date (in the current locale), and the desk's words the time of its purchase.
+    static constexpr std::string_view listedDatePattern = "MM/dd/yy, h:mm a";
+
     static constexpr std::string_view statusPrinted = "PRINTED";
     static constexpr std::string_view statusRefundPending = "REFUND_PENDING";
     static constexpr std::string_view statusRefunded = "REFUNDED";

@@ -32,7 +32,6 @@ namespace postwick::gui::mailinglog {
 
 namespace {
 
-constexpr const char* kDatePattern = "MM/dd/yy, h:mm a";
 // Work shorter than this shows no progress; longer work updates it at the second interval.
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressIntervalMs = 100;
@@ -111,7 +110,7 @@ MailingLogModel::~MailingLogModel()
 
 QString MailingLogModel::formatDate(std::chrono::system_clock::time_point date)
 {
-    return qs(text::formatDate(date, kDatePattern, text::DateLocale::Current));
+    return qs(text::formatDate(date, stores::ShipmentRecord::listedDatePattern, text::DateLocale::Current));
 }
 
 void MailingLogModel::refreshRecords()
@@ -320,8 +319,10 @@ void MailingLogModel::trackOnline()
     (void)m_state.desktop().urlOpener.open(qs(record->trackingURL));
 }
 
-QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(state::AppState& state, QPointer<MailingLogModel> self,
-                                                              std::string bytes, std::string_view printed)
+QCoro::Task<std::optional<MailingLogModel::Printed>> MailingLogModel::printPdf(state::AppState& state,
+                                                                               QPointer<MailingLogModel> self,
+                                                                               std::string bytes,
+                                                                               std::string_view printed)
 {
     // A screen that is gone opens no dialog.
     if (!self) {
@@ -333,13 +334,16 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printPdf(state::AppState& s
     const PrintOutcome outcome = co_await state.desktop().pdfPrinter.print(pdf, title, parent);
     if (outcome.kind() == PrintOutcome::Kind::Failed) {
         state.errorLog().record("Reprint", SystemError(outcome.failure()), false);
-        co_return qs(outcome.failure());
+        co_return Printed{qs(outcome.failure()), false};
     }
-    co_return qs(outcome == PrintOutcome::Completed ? printed : logs::printDialogCancelled);
+    const bool completed = outcome == PrintOutcome::Completed;
+    co_return Printed{qs(completed ? printed : logs::printDialogCancelled), completed};
 }
 
-QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState& state, QPointer<MailingLogModel> self,
-                                                                 std::string bytes, std::string jobName)
+QCoro::Task<std::optional<MailingLogModel::Printed>> MailingLogModel::printStored(state::AppState& state,
+                                                                                  QPointer<MailingLogModel> self,
+                                                                                  std::string bytes,
+                                                                                  std::string jobName)
 {
     if (bytes.starts_with("%PDF")) {
         const auto status = co_await printPdf(state, self, std::move(bytes), logs::labelSentToPrinter);
@@ -349,7 +353,7 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
     const std::string document = state.settings().stringValue(documentQueueKey).value_or("");
     if (bytes.starts_with("\x89PNG")) {
         // Opened in the viewer: no spooler to wait for, and the desktop is the main thread's.
-        co_return qs(state.labelPrinter().printLabel(bytes, zebra, document));
+        co_return Printed{qs(state.labelPrinter().printLabel(bytes, zebra, document)), true};
     }
     // The spooler may be slow to answer: the window stays live meanwhile.
     const printing::LabelPrinter* printer = &state.labelPrinter();
@@ -357,7 +361,14 @@ QCoro::Task<std::optional<QString>> MailingLogModel::printStored(state::AppState
         return printer->printLabel(bytes, zebra, document, jobName);
     };
     const std::string status = co_await inBackground(send);
-    co_return qs(status);
+    co_return Printed{qs(status), true};
+}
+
+void MailingLogModel::labelPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& sent)
+{
+    if (sent.printed) {
+        (void)state.deskNotices().rowPrinted(record.transactionID);
+    }
 }
 
 QCoro::Task<> MailingLogModel::reprint()
@@ -385,9 +396,10 @@ QCoro::Task<> MailingLogModel::reprint()
         // Printing stored bytes reports on the screen only.
         try {
             std::string bytes = std::move(*stored);
-            const auto status = co_await printStored(state, self, std::move(bytes), record.tracking);
-            if (self && status) {
-                self->setActionStatus(*status);
+            const auto sent = co_await printStored(state, self, std::move(bytes), record.tracking);
+            if (sent) {
+                labelPrinted(state, record, *sent);
+                showIfAlive(self, sent->status);
             }
         }
         catch (const std::exception& error) {
@@ -419,9 +431,10 @@ QCoro::Task<> MailingLogModel::reprint()
         }
         auto download = [client, cancel, url] { return client->downloadLabel(url, cancel.get()); };
         std::string data = co_await inBackground(download);
-        const auto status = co_await printStored(state, self, std::move(data), record.tracking);
-        if (self && status) {
-            self->setActionStatus(*status);
+        const auto sent = co_await printStored(state, self, std::move(data), record.tracking);
+        if (sent) {
+            labelPrinted(state, record, *sent);
+            showIfAlive(self, sent->status);
         }
     }
     catch (const std::exception& error) {
@@ -456,9 +469,9 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
     }
     if (stored) {
         std::string bytes = std::move(*stored);
-        const auto status = co_await printPdf(state, self, std::move(bytes), logs::customsSentToPrinter);
-        if (self && status) {
-            self->setActionStatus(*status);
+        const auto sent = co_await printPdf(state, self, std::move(bytes), logs::customsSentToPrinter);
+        if (sent) {
+            showIfAlive(self, sent->status);
         }
         co_return;
     }
@@ -494,9 +507,9 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
         state.errorLog().record(context, error, true);
         co_return;
     }
-    const auto status = co_await printPdf(state, self, std::move(data), logs::customsSentToPrinter);
-    if (status) {
-        showIfAlive(self, *status);
+    const auto sent = co_await printPdf(state, self, std::move(data), logs::customsSentToPrinter);
+    if (sent) {
+        showIfAlive(self, sent->status);
     }
 }
 
@@ -556,6 +569,11 @@ QCoro::Task<> MailingLogModel::refund()
         const auto outcome = logs::refundOutcome(answer.status);
         if (writeStatus(state, self, record.id, outcome.status, context)) {
             showIfAlive(self, qs(outcome.statusLine));
+        }
+        // Refunded, or the refund is with the carrier: nothing of this label is left to print
+        // or to refund.
+        if (outcome.status != stores::ShipmentRecord::statusRefundError) {
+            (void)state.deskNotices().rowRefunded(record.transactionID);
         }
     }
     catch (const std::exception& error) {

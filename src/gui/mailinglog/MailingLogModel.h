@@ -105,12 +105,19 @@ Q_SIGNALS:
     void recordsChanged();
 
 private:
-    // The status line of printing: a PDF through the print dialog (none when the screen is
-    // gone), other bytes to the label printer with the queues as set now (its errors thrown).
-    static QCoro::Task<std::optional<QString>> printPdf(state::AppState& state, QPointer<MailingLogModel> self,
+    // A print's status line, and whether the document went to the printer (or the viewer).
+    struct Printed {
+        QString status;
+        bool printed = false;
+    };
+    // Printing: a PDF through the print dialog (none when the screen is gone), other bytes to
+    // the label printer with the queues as set now (its errors thrown).
+    static QCoro::Task<std::optional<Printed>> printPdf(state::AppState& state, QPointer<MailingLogModel> self,
                                                         std::string bytes, std::string_view printed);
-    static QCoro::Task<std::optional<QString>> printStored(state::AppState& state, QPointer<MailingLogModel> self,
+    static QCoro::Task<std::optional<Printed>> printStored(state::AppState& state, QPointer<MailingLogModel> self,
                                                            std::string bytes, std::string jobName);
+    // The row's label was printed: the desk's words that asked for it are done.
+    static void labelPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& printed);
     // The status line of a screen that may be gone by now.
     static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
     // An action's status write; false, and reported, when the log refused it.

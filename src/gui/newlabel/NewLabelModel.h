@@ -16,6 +16,7 @@
 #include "core/label/PullDownMenu.h"
 #include "core/label/Purchase.h"
 #include "core/label/PurchaseSnapshot.h"
+#include "core/label/PurchaseSubject.h"
 #include "core/label/RatingForm.h"
 #include "core/label/SectionTexts.h"
 #include "core/platform/Settings.h"
@@ -372,8 +373,11 @@ private:
     // What became of a purchase nobody is at this page to see goes to the desk's notices (after
     // a quit, only what still needs doing). The reference of a label bought is not offered on
     // the next page again.
+    // `subject`: how the notice names the purchase; `row`: the recorded row (its transaction)
+    // whose print the notice asks for.
     void tellNextPage(const label::PurchaseSnapshot& order, const std::string& boughtReference,
-                      const label::Purchase::Outcome& notice);
+                      const label::Purchase::Outcome& notice, const label::PurchaseSubject& subject,
+                      const std::string& row = {});
     // A purchase that ended without a label is told by name: on this page (or the one that
     // follows it), and in the error log.
     void tellEnd(const label::PurchaseSnapshot& order, state::LabelPurchases::Outcome end,

@@ -153,8 +153,9 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
                                                                                 std::exception_ptr failure,
                                                                                 state::LabelPurchases::Ticket& ticket)
 {
-    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(
-        label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock()), ticket);
+    const stores::ShipmentRecord row =
+        label::Purchase::record(order, transaction, std::nullopt, std::nullopt, m_state.clock());
+    const std::optional<label::Purchase::NotSaved> insertFailure = co_await insertRecord(row, ticket);
     const bool recorded = !insertFailure || insertFailure->kept;
     // That rate is bought: pressing Buy again would pay for a second label.
     withdrawRate(order.rate.objectId);
@@ -174,8 +175,10 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordUnprintedLabel(
             m_state.clearBoughtDraft(order.recipient, order.reference);
         }
         if (unattended()) {
+            const auto subject = label::PurchaseSubject::of(order.recipient.name, order.reference, row.createdAt);
             tellNextPage(order, order.reference,
-                         label::HandedOverPurchase::unprintedNotice(order.recipient.name, notPrinted, moment()));
+                         label::HandedOverPurchase::unprintedNotice(subject.plain, notPrinted, moment()), subject,
+                         recorded ? transaction.objectId : std::string());
         }
     }
     // Neither stored nor kept: the entry stays for the look-up, which records the label.
@@ -220,14 +223,16 @@ label::HandedOverPurchase::Moment NewLabelModel::moment() const
 }
 
 void NewLabelModel::tellNextPage(const label::PurchaseSnapshot& order, const std::string& boughtReference,
-                                 const label::Purchase::Outcome& notice)
+                                 const label::Purchase::Outcome& notice, const label::PurchaseSubject& subject,
+                                 const std::string& row)
 {
     // The program ends after this purchase: a label recorded and printed as it should be needs
     // no word at the next start; what the clerk still has to do outlasts it.
     if (m_state.labelPurchases().quitting() && notice.ok) {
         return;
     }
-    m_state.reportHandedOverLabel(state::HandedOverLabel{order.rate.objectId, boughtReference, notice.text, notice.ok});
+    m_state.reportHandedOverLabel(state::HandedOverLabel{order.rate.objectId, boughtReference, notice.text, notice.ok,
+                                                         subject.plain, subject.timed, row});
 }
 
 void NewLabelModel::withdrawRate(const std::string& rateId)
@@ -312,7 +317,9 @@ void NewLabelModel::tellEnd(const label::PurchaseSnapshot& order, state::LabelPu
     if (unattended()) {
         // Nothing was bought (or it is not known yet, and the owner refuses the parcel): the
         // next page keeps the parcel's reference.
-        tellNextPage(order, {}, told);
+        const std::string name = state::LabelPurchases::nameOf(order).toStdString();
+        const auto subject = label::PurchaseSubject::of(name, order.reference, m_state.clock().now());
+        tellNextPage(order, {}, label::PurchaseWords::told(end, subject.plain, detail), subject);
     }
 }
 
@@ -490,9 +497,12 @@ QCoro::Task<state::LabelPurchases::Outcome> NewLabelModel::recordAndPrint(label:
     resetAfterPurchase(order);
     if (unattended()) {
         // Nobody sees this page's banner any more: the page open now (or next) is told instead.
-        tellNextPage(
-            order, order.reference,
-            label::HandedOverPurchase::notice(order.recipient.name, !insertFailure, sentToPrinter, banner, moment()));
+        // A label left unprinted is what it asks for, unless a commercial invoice waits too.
+        const auto subject = label::PurchaseSubject::of(order.recipient.name, order.reference, row.createdAt);
+        const bool asksReprint = recorded && !sentToPrinter && !customsPDF;
+        tellNextPage(order, order.reference,
+                     label::HandedOverPurchase::notice(subject.plain, !insertFailure, sentToPrinter, banner, moment()),
+                     subject, asksReprint ? transaction.objectId : std::string());
     }
     if (!recorded) {
         co_return Outcome::BoughtNotRecorded;

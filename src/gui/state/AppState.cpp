@@ -102,6 +102,10 @@ AppState::AppState(const AppServices& services, QObject* parent)
     };
     m_scanListener->start();
     m_deskNotices = std::make_unique<stores::DeskNotices>(deskNoticesFile(m_services.paths));
+    // Words the desk was never shown are lost with a file that cannot be read: that is said.
+    if (const auto& unread = m_deskNotices->unread()) {
+        m_services.errorLog.record("Buy & Print", SystemError(stores::DeskNotices::unreadText(*unread)), true);
+    }
     // Words an older version kept for the next sign-in join the notices, each on its own line.
     const std::vector<std::string> kept =
         m_services.settings.stringListValue(nextSignInNoticesKey).value_or(std::vector<std::string>{});
@@ -323,7 +327,11 @@ void AppState::clearHandedOverDraft(const shipping::ShippoAddress& recipient, co
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)
 {
     assertMainThread();
-    m_deskNotices->say({label.purchase, label.notice, label.ok});
+    stores::DeskNotice word{.key = label.purchase, .text = label.notice, .ok = label.ok};
+    word.subject = label.subject;
+    word.timedSubject = label.timedSubject;
+    word.row = label.row;
+    m_deskNotices->say(std::move(word));
     m_handedOverLabel = label;
     Q_EMIT handedOverLabelChanged();
     Q_EMIT changed();

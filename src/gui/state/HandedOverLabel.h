@@ -13,6 +13,11 @@ struct HandedOverLabel {
     std::string notice;
     // The notice is a plain success (else it asks for attention).
     bool ok = false;
+    // How the notice names the purchase, plainly and with its time (stores::DeskNotice).
+    std::string subject;
+    std::string timedSubject;
+    // The recorded row (its transaction) whose print from My Mailing Log the notice asks for.
+    std::string row;
 
     friend bool operator==(const HandedOverLabel&, const HandedOverLabel&) = default;
 };

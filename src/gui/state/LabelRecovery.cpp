@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include "core/Error.h"
+#include "core/label/PurchaseSubject.h"
 #include "core/label/PurchaseWords.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/platform/CancellationToken.h"
@@ -187,7 +188,7 @@ void LabelRecovery::setLookUpInterval(std::chrono::milliseconds interval)
 
 void LabelRecovery::notice(const stores::RequestedLabel& entry, const label::Purchase::Outcome& outcome)
 {
-    m_state.deskNotices().say({entry.rateId, outcome.text, outcome.ok});
+    m_state.deskNotices().say(label::PurchaseSubject::of(entry).notice(entry.rateId, outcome.text, outcome.ok));
 }
 
 void LabelRecovery::tellOnce(const stores::RequestedLabel& entry, const std::string& logText,
@@ -412,7 +413,8 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     bool complete = true;
     bool foundAny = false;
     // Said on the page once the outcome is set: a label found first takes its parcel off it.
-    std::vector<label::Purchase::Outcome> said;
+    std::vector<stores::DeskNotice> said;
+    const label::PurchaseSubject subject = label::PurchaseSubject::of(entry);
     for (FoundLabel& found : answer->labels) {
         const bool withLabel = found.label.has_value();
         stores::ShipmentRecord record =
@@ -469,22 +471,22 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         m_state.errorLog().record(
             "Buy & Print", Error(RequestedPurchase::foundEntry(entry, found.transaction, earlierRun, labelFailure)),
             false);
-        said.push_back(RequestedPurchase::foundOutcome(entry, earlierRun, entry.printed));
+        said.push_back(RequestedPurchase::foundWord(entry, found.transaction.objectId, earlierRun, entry.printed));
     }
     const RequestedPurchase::Findings& findings = answer->findings;
     if (findings.refused) {
         const label::Purchase::Outcome told =
-            label::PurchaseWords::told(LabelPurchases::Outcome::Refused, entry.recipientName, *findings.refused);
+            label::PurchaseWords::told(LabelPurchases::Outcome::Refused, subject.plain, *findings.refused);
         m_state.errorLog().record("Buy & Print", Error(told.text), false);
-        said.push_back(told);
+        said.push_back(subject.notice(entry.rateId, told.text, told.ok));
     }
     for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
-        said.push_back({RequestedPurchase::notPrintableNotice(entry, transaction), false});
+        said.push_back(subject.notice(entry.rateId, RequestedPurchase::notPrintableNotice(entry, transaction), false));
     }
     if (findings.nothingBought && !entry.notBoughtYet) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::nothingBoughtText(entry, earlierRun)), false);
-        said.push_back({RequestedPurchase::nothingBoughtNotice(entry), false});
+        said.push_back(subject.notice(entry.rateId, RequestedPurchase::nothingBoughtNotice(entry), false));
     }
     // A purchase let go stays let go: what cannot be settled of it is not said again.
     if (findings.stuck && !entry.toldUnchecked) {
@@ -506,7 +508,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     }
     // One line per purchase: the last word is the one that stands, and the only one written.
     if (!said.empty()) {
-        notice(entry, said.back());
+        m_state.deskNotices().say(said.back());
     }
 }
 

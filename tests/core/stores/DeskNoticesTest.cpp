@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,120 @@ TEST_F(DeskNoticesTest, Open_FileThatDoesNotDecode_StartsEmptyAndKeepsItAside)
             asideCount += item.path().filename().string().starts_with("desk_notices.json.corrupt-") ? 1 : 0;
         }
         EXPECT_EQ(asideCount, 1);
+        // Where it went, for the error log.
+        ASSERT_TRUE(board->unread().has_value());
+        EXPECT_TRUE(board->unread()->movedAside);
+        EXPECT_TRUE(fs::exists(board->unread()->file));
+        EXPECT_EQ(board->unread()->file.parent_path(), m_folder.path());
         EXPECT_EQ(open()->notices().size(), 1u);
+        EXPECT_FALSE(open()->unread().has_value());
+    }
+}
+
+// Two lines that name their purchases alike both show the time of their purchase, also when the
+// second is said after a start; a line alone keeps the short form, and a file an older version
+// wrote reads as before.
+TEST_F(DeskNoticesTest, Say_LinesThatReadAlike_BothShowTheirTime)
+{
+    const auto word = [](const std::string& key, const std::string& subject, const std::string& timed) {
+        DeskNotice notice{key, "A label for " + subject + " — print it.", false};
+        notice.subject = subject;
+        notice.timedSubject = timed;
+        notice.row = "tx-" + key;
+        notice.printedText = "A label for " + subject + " was printed; refund one.";
+        return notice;
+    };
+    {
+        const auto board = open();
+        (void)board->say(word("rate-a", "Ann (invoice 1)", "Ann (invoice 1; 12/16/26, 9:05 AM)"));
+        (void)board->say(word("rate-b", "Ann (invoice 2)", "Ann (invoice 2; 12/16/26, 9:06 AM)"));
+        EXPECT_EQ(board->notices()[0].text, "A label for Ann (invoice 1) — print it.");
+    }
+    const auto board = open();
+    (void)board->say(word("rate-c", "Ann (invoice 1)", "Ann (invoice 1; 12/16/26, 9:30 AM)"));
+    // Said again (a later look-up), it stays apart.
+    (void)board->say(word("rate-c", "Ann (invoice 1)", "Ann (invoice 1; 12/16/26, 9:30 AM)"));
+    std::vector<std::string> texts;
+    const auto reread = open();
+    for (const DeskNotice& notice : reread->notices()) {
+        texts.push_back(notice.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A label for Ann (invoice 1; 12/16/26, 9:05 AM) — print it.",
+                                               "A label for Ann (invoice 2) — print it.",
+                                               "A label for Ann (invoice 1; 12/16/26, 9:30 AM) — print it."}));
+    EXPECT_EQ(reread->notices()[0].printedText,
+              "A label for Ann (invoice 1; 12/16/26, 9:05 AM) was printed; refund one.");
+
+    std::ofstream(file(), std::ios::trunc)
+        << R"({"notices":[{"key":"rate-a","text":"Ann Lee: not bought","ok":false}]})";
+    EXPECT_EQ(open()->notices(), (std::vector<DeskNotice>{{"rate-a", "Ann Lee: not bought", false}}));
+}
+
+// A word that names a row ends when that row is printed or refunded; one that still asks for a
+// refund once printed takes its printed form, which only a refund ends; other rows' words stay.
+TEST_F(DeskNoticesTest, RowPrintedOrRefunded_EndsTheWordsThatAskedForIt)
+{
+    DeskNotice print{"rate-p", "P: print it", false};
+    print.row = "tx-p";
+    DeskNotice twice{"rate-t", "T: print it; refund one", false};
+    twice.row = "tx-t";
+    twice.printedText = "T: printed; refund one";
+    DeskNotice refundOnly{"rate-r", "R: refund one", false};
+    refundOnly.row = "tx-r";
+    refundOnly.printedText = refundOnly.text;
+    const DeskNotice news{"rate-n", "N: found, already printed", true};
+    struct Case {
+        const char* what;
+        std::function<bool(DeskNotices&)> act;
+        bool changed;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {"print asked",
+         [](DeskNotices& b) { return b.rowPrinted("tx-p"); },
+         true,
+         {"T: print it; refund one", "R: refund one", "N: found, already printed"}},
+        {"print, then a refund asked",
+         [](DeskNotices& b) { return b.rowPrinted("tx-t"); },
+         true,
+         {"P: print it", "T: printed; refund one", "R: refund one", "N: found, already printed"}},
+        {"printed twice",
+         [](DeskNotices& b) { return b.rowPrinted("tx-t") && !b.rowPrinted("tx-t"); },
+         true,
+         {"P: print it", "T: printed; refund one", "R: refund one", "N: found, already printed"}},
+        {"refund only, printed",
+         [](DeskNotices& b) { return b.rowPrinted("tx-r"); },
+         false,
+         {"P: print it", "T: print it; refund one", "R: refund one", "N: found, already printed"}},
+        {"refunded",
+         [](DeskNotices& b) { return b.rowRefunded("tx-r") && b.rowRefunded("tx-p"); },
+         true,
+         {"T: print it; refund one", "N: found, already printed"}},
+        {"another row",
+         [](DeskNotices& b) { return b.rowPrinted("tx-x") || b.rowRefunded("tx-x"); },
+         false,
+         {"P: print it", "T: print it; refund one", "R: refund one", "N: found, already printed"}},
+        {"no row",
+         [](DeskNotices& b) { return b.rowPrinted("") || b.rowRefunded(""); },
+         false,
+         {"P: print it", "T: print it; refund one", "R: refund one", "N: found, already printed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file());
+        {
+            const auto board = open();
+            for (const DeskNotice& notice : {print, twice, refundOnly, news}) {
+                (void)board->say(notice);
+            }
+            EXPECT_EQ(c.act(*board), c.changed);
+        }
+        std::vector<std::string> left;
+        const auto reread = open();
+        for (const DeskNotice& notice : reread->notices()) {
+            left.push_back(notice.text);
+        }
+        EXPECT_EQ(left, c.left);
     }
 }
 

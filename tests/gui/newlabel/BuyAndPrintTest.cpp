@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -48,7 +49,9 @@
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
 #include "core/text/Case.h"
+#include "gui/common/ElidedLabel.h"
 #include "gui/mailinglog/MailingLogModel.h"
+#include "gui/mailinglog/MailingLogView.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/state/AppState.h"
 #include "gui/state/LabelRecovery.h"
@@ -1197,7 +1200,7 @@ TEST_F(BuyAndPrintFullDiskTest, BuyAndPrint_DiskFillsWhileTheCarrierBuys_Printed
     EXPECT_EQ(purchases().size(), 1u);
     // It was printed: the clerk is not sent to print it again.
     ASSERT_EQ(state->deskNotices().notices().size(), 1u);
-    EXPECT_EQ(deskNotices().front(), label::RequestedPurchase::foundNotice("Ann Lee", true, true));
+    EXPECT_EQ(deskNotices().front(), label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-1)", true, true));
     EXPECT_TRUE(state->deskNotices().notices().front().ok);
 
     startAgainAndLookUp();
@@ -1568,7 +1571,8 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("^XA"));
     // What the desk was told of it gives way to the label found.
-    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
+    EXPECT_EQ(deskNotices(),
+              std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-1)")});
     EXPECT_EQ(requestEntries(), 0u);
     // Asked by the rate, under the test key it was bought with.
     const auto lookUps = rateLookUps();
@@ -1718,7 +1722,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
     EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, "));
     EXPECT_EQ(state->draftTo().name, "Bo Park");
     ASSERT_TRUE(waitUntil([&] { return !deskNotices().empty(); }));
-    EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee", false)});
+    EXPECT_EQ(deskNotices(),
+              std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-2)", false)});
     EXPECT_THAT(deskNotices().front(), ::testing::Not(HasSubstr("closed")));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 }
@@ -1816,6 +1821,7 @@ protected:
         stores::RequestedLabel entry;
         entry.rateId = rateId;
         entry.recipientName = "Ann Lee";
+        entry.row.reference = "INV-9";
         return entry;
     }
 
@@ -1885,7 +1891,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"bought before Postwick closed was found at the carrier and recorded", "could not be downloaded"},
-         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-9)"), false}},
         {"found in lower case, with its label",
          {{"status", "success"}, {"label_url", documents + "label.zpl"}},
          state::testing::TestToken,
@@ -1894,7 +1900,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          true,
          false,
          {"print it from My Mailing Log"},
-         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-9)"), false}},
         {"refused: settled at once",
          {{"status", "ERROR"},
           {"messages", {{{"source", "USPS"}, {"text", "Hard: Missing or invalid shipper number"}}}}},
@@ -1903,9 +1909,9 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          0,
          false,
          false,
-         {"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number."},
-         label::Purchase::Outcome{"The label for Ann Lee was not bought: Hard: Missing or invalid shipper number.",
-                                  false}},
+         {"The label for Ann Lee (invoice INV-9) was not bought: Hard: Missing or invalid shipper number."},
+         label::Purchase::Outcome{
+             "The label for Ann Lee (invoice INV-9) was not bought: Hard: Missing or invalid shipper number.", false}},
         {"listed twice, as refused first, then as bought: found",
          nlohmann::json::array({{{"object_id", "t-twice"},
                                  {"object_created", "2026-06-15T12:00:00Z"},
@@ -1920,7 +1926,7 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          true,
          false,
          {"print it from My Mailing Log"},
-         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee"), false}},
+         label::Purchase::Outcome{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-9)"), false}},
         {"refunded since: no printable row",
          {{"status", "REFUNDED"}},
          state::testing::TestToken,
@@ -1929,10 +1935,10 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
          false,
          false,
          {"REFUNDED at the carrier"},
-         label::Purchase::Outcome{
-             "The label for Ann Lee was bought but is refunded at the carrier, so there is no label to print. Buy it "
-             "again if it is still to go.",
-             false}},
+         label::Purchase::Outcome{"The label for Ann Lee (invoice INV-9) was bought but is refunded at the carrier, so "
+                                  "there is no label to print. Buy it "
+                                  "again if it is still to go.",
+                                  false}},
         {"queued for good",
          {{"status", "QUEUED"}},
          state::testing::TestToken,
@@ -2006,7 +2012,9 @@ TEST_F(LabelRecoveryRoadTest, Start_WhatTheCarrierSays_RecordedOrSettledAndSaid)
         // One line for the purchase, kept under its rate; the form's banner is the form's own.
         const std::vector<stores::DeskNotice> told = state->deskNotices().notices();
         ASSERT_EQ(told.size(), 1u) << c.what;
-        EXPECT_EQ(told.front(), (stores::DeskNotice{rateId, c.notice.text, c.notice.ok})) << c.what;
+        EXPECT_EQ(std::tie(told.front().key, told.front().text, told.front().ok),
+                  std::tie(rateId, c.notice.text, c.notice.ok))
+            << c.what;
         EXPECT_EQ(model->banner(), std::nullopt) << c.what;
         // A next start adds nothing, and says nothing again.
         startAgainAndLookUp();
@@ -2097,7 +2105,8 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         startAgainAndLookUp();
         // Said by name to the desk and in the error log, once.
         ASSERT_EQ(state->deskNotices().notices().size(), 1u);
-        EXPECT_EQ(state->deskNotices().notices().front(), (stores::DeskNotice{rateId, c.said, false}));
+        const stores::DeskNotice& said = state->deskNotices().notices().front();
+        EXPECT_EQ(std::make_tuple(said.key, said.text, said.ok), std::make_tuple(rateId, c.said, false));
         ASSERT_EQ(recipientEntries().size(), saidBefore + 1);
         EXPECT_EQ(recipientEntries().front(), c.logged);
         {
@@ -2177,7 +2186,8 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         EXPECT_EQ(requestEntries(), 0u);
         EXPECT_THAT(recipientEntries().front(), HasSubstr("bought before Postwick closed was found"));
         // The newer word takes the older one's place.
-        EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
+        EXPECT_EQ(deskNotices(),
+                  std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-9)")});
         EXPECT_EQ(carrierCount("POST /transactions/"), 0);
         state->deskNotices().close(rateId);
     }
@@ -2239,8 +2249,8 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundOneWhileOnTheForm_BothLinesLas
     NewLabelView& page = *window.page();
     NewLabelModel& form = page.model();
     form.setZebraQueue(zebraQueue);
-    const std::string foundA = label::RequestedPurchase::foundNotice("Ann Lee");
-    const std::string foundB = label::RequestedPurchase::foundNotice("Bo Park");
+    const std::string foundA = label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-A)");
+    const std::string foundB = label::RequestedPurchase::foundNotice("Bo Park (invoice INV-B)");
     // Its line, and one that the second is not settled yet, in the order the look-up met them.
     ASSERT_TRUE(waitUntil([&] { return rows().size() == 1 && shownNotices(page).size() == 2; }));
     EXPECT_THAT(shownNotices(page), ::testing::Contains(foundA));
@@ -2275,6 +2285,144 @@ TEST_F(LabelRecoveryRoadTest, Start_TwoLabelsFoundOneWhileOnTheForm_BothLinesLas
     EXPECT_EQ(rows().size(), 3u);
     EXPECT_THAT(shownNotices(page), found);
     keepPicture(page, QStringLiteral("two-labels-found"));
+}
+
+// Labels an earlier run left for one recipient, found by the start's look-up: under two invoices,
+// and a second under the first invoice bought five minutes later. Each line names its invoice;
+// the two of one invoice also name the time of their purchase, as My Mailing Log lists their
+// rows, so no two lines read alike.
+class FoundForOneRecipientTest : public LabelRecoveryRoadTest {
+protected:
+    struct Left {
+        std::string rateId;
+        std::string reference;
+    };
+    const std::vector<Left> left{{"rate-1", "INV-1"}, {"rate-2", "INV-2"}, {"rate-1b", "INV-1"}, {"rate-3", "INV-3"}};
+
+    // Each entry left and its label listed; the clock moves on between the purchases of INV-1.
+    void leaveAndList()
+    {
+        nlohmann::json listed = nlohmann::json::array();
+        for (const Left& entry : left) {
+            if (entry.rateId == "rate-1b") {
+                clock.advance(std::chrono::minutes(5));
+            }
+            leftByAnEarlierRun(entry.rateId, state::testing::TestToken, entry.reference, "Grace Hopper");
+            listed.push_back({{"rate", entry.rateId}, {"label_url", config.apiRoot + "documents/label.zpl"}});
+        }
+        carrierControl("POST", "/__control/transactions", listed);
+    }
+
+    [[nodiscard]] std::optional<stores::ShipmentRecord> rowOf(const std::string& reference, std::size_t nth = 0)
+    {
+        std::vector<stores::ShipmentRecord> found;
+        for (const stores::ShipmentRecord& row : rows()) {
+            if (row.reference == reference) {
+                found.push_back(row);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
+        return nth < found.size() ? std::optional(found[nth]) : std::nullopt;
+    }
+
+    // The line about a row, as the desk keeps it.
+    [[nodiscard]] std::optional<std::string> lineOf(const stores::ShipmentRecord& row) const
+    {
+        for (const stores::DeskNotice& notice : state->deskNotices().notices()) {
+            if (notice.row == row.transactionID) {
+                return notice.text;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(FoundForOneRecipientTest, Start_LabelsForOneRecipient_EachLineNamesItsInvoiceAndTwinsTheirTime)
+{
+    leaveAndList();
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == left.size() && shownNotices(*window.page()).size() == 4; }))
+        << ::testing::PrintToString(shownNotices(*window.page()));
+    const std::vector<std::string> shown = shownNotices(*window.page());
+    const auto time = [](const stores::ShipmentRecord& row) {
+        return mailinglog::MailingLogModel::formatDate(row.createdAt).toStdString();
+    };
+    const auto first = rowOf("INV-1", 0);
+    const auto second = rowOf("INV-1", 1);
+    ASSERT_TRUE(first && second && rowOf("INV-2") && rowOf("INV-3"));
+    ASSERT_NE(time(*first), time(*second));
+    EXPECT_THAT(shown, ::testing::UnorderedElementsAre(
+                           label::RequestedPurchase::foundNotice("Grace Hopper (invoice INV-1; " + time(*first) + ")"),
+                           label::RequestedPurchase::foundNotice("Grace Hopper (invoice INV-1; " + time(*second) + ")"),
+                           label::RequestedPurchase::foundNotice("Grace Hopper (invoice INV-2)"),
+                           label::RequestedPurchase::foundNotice("Grace Hopper (invoice INV-3)")));
+    keepPicture(*window.page(), QStringLiteral("found-for-one-recipient"));
+}
+
+// The found labels' lines ask for a print: printing a row from My Mailing Log, or refunding it,
+// closes its line; a row the clerk did not act on, or whose refund the carrier answered with an
+// error, keeps its line. All through the window's own tab and buttons.
+TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOthersStay)
+{
+    leaveAndList();
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    page.model().setZebraQueue(zebraQueue);
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == left.size() && shownNotices(page).size() == 4; }));
+    const stores::ShipmentRecord printed = *rowOf("INV-2");
+    const stores::ShipmentRecord refunded = *rowOf("INV-1", 1);
+    const stores::ShipmentRecord refusedRefund = *rowOf("INV-3");
+    const stores::ShipmentRecord untouched = *rowOf("INV-1", 0);
+    const std::string untouchedLine = lineOf(untouched).value_or("(none)");
+    const std::string refusedLine = lineOf(refusedRefund).value_or("(none)");
+
+    auto* tab = page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    mailinglog::MailingLogView* logPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        logPage = page.window()->findChild<mailinglog::MailingLogView*>();
+        return logPage != nullptr && logPage->isVisible();
+    }));
+    auto* table = logPage->findChild<QTableView*>(QStringLiteral("recordsTableView"));
+    auto* status = logPage->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
+    ASSERT_TRUE(table != nullptr && status != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(left.size()); }));
+    // The clerk clicks the row, then the button; the status line tells when it is done.
+    const auto act = [&](const stores::ShipmentRecord& row, const char* button, const QString& done) {
+        const auto& listed = logPage->model().records();
+        const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
+        ASSERT_NE(at, listed.end());
+        const QModelIndex index = table->model()->index(static_cast<int>(at - listed.begin()), 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+        ASSERT_EQ(logPage->model().selection(), std::optional<qint64>(row.id));
+        auto* pressed = logPage->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << button;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return status->fullText().startsWith(done); })) << status->fullText().toStdString();
+    };
+
+    act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
+    EXPECT_EQ(lineOf(printed), std::nullopt);
+    carrierControl("POST", "/__control/scenario", {{"refund", "QUEUED"}});
+    act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
+    EXPECT_EQ(lineOf(refunded), std::nullopt);
+    carrierControl("POST", "/__control/scenario", {{"refund", "ERROR"}});
+    act(refusedRefund, "refundPushButton", QStringLiteral("Refund error"));
+
+    // Back on New Label: only the rows not done keep their lines.
+    QTest::mouseClick(page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.isVisible(); }));
+    EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAre(untouchedLine, refusedLine));
+    EXPECT_THAT(untouchedLine, HasSubstr("print it"));
+    EXPECT_EQ(carrierCount("POST /refunds/"), 2);
 }
 
 // A label an earlier run left is found while nobody is signed in (at the start, or by a look-up
@@ -2317,7 +2465,7 @@ TEST_F(LabelRecoveryRoadTest, LabelFoundWhileNobodyIsSignedIn_ThenClosed_TheNext
         ASSERT_NE(window.page(), nullptr);
         ASSERT_TRUE(waitUntil([&] { return !shownNotices(*window.page()).empty(); }));
         EXPECT_EQ(shownNotices(*window.page()),
-                  std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee")});
+                  std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-9)")});
         EXPECT_EQ(rows().size(), rowsBefore + 1);
         state->deskNotices().close(rateId);
         state->signOut();

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -830,6 +833,39 @@ TEST_F(AppStateTest, Start_WordsAnOlderVersionKept_BecomeDeskNotices)
     EXPECT_EQ(settings.stringListValue(AppState::nextSignInNoticesKey), std::nullopt);
     startAgain();
     EXPECT_EQ(deskNotices().size(), 2u);
+}
+
+// A desk_notices.json cut short (a disk that filled, a copy that broke off) is not read as an
+// empty board in silence: the start says in the error log that the desk's words could not be
+// read and where their file went, and the file is there, whole, for support.
+TEST_F(AppStateTest, Start_DeskNoticesCutShort_TheErrorLogSaysSoAndWhereTheFileWent)
+{
+    const std::string whole =
+        R"({"notices":[{"key":"rate-a","text":"A label for Ann Lee (invoice 12345) bought )"
+        R"(before Postwick closed was found and recorded — print it from My Mailing Log.","ok":false}]})";
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    {
+        std::ofstream(paths.dataFile("desk_notices.json"), std::ios::binary | std::ios::trunc) << cut;
+    }
+    const std::size_t before = errorEntries();
+    startAgain();
+    ASSERT_TRUE(waitUntil([&] { return errorEntries() == before + 1; }));
+    const stores::APIErrorEntry& said = errorLog->entries().front();
+    EXPECT_EQ(said.context, "Buy & Print");
+    EXPECT_THAT(said.detail, ::testing::StartsWith("The desk's words about label purchases could not be read; their "
+                                                   "file was moved aside to "));
+    EXPECT_TRUE(deskNotices().empty());
+    // The path it names holds the file as it was found.
+    const std::string named = said.detail.substr(said.detail.find(" to ") + 4);
+    const std::filesystem::path aside = named.substr(0, named.find(". Look in My Mailing Log"));
+    EXPECT_EQ(aside.parent_path(), paths.dataFile("desk_notices.json").parent_path());
+    EXPECT_THAT(aside.filename().string(), ::testing::StartsWith("desk_notices.json.corrupt-"));
+    std::ifstream in(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cut);
+    // Said once: the next start finds no damaged file.
+    startAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errorEntries(), before + 1);
 }
 
 } // namespace

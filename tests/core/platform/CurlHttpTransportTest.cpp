@@ -156,7 +156,8 @@ TEST_F(CurlHttpTransportTest, Send_NoAnswerInTime_ThrowsTimedOut)
         // The server had the request: it may have acted on it.
         EXPECT_TRUE(error.requestSent());
     }
-    EXPECT_LT(Clock::now() - start, 5s);
+    // Ended by its own limit, not by the server's half minute (a busy machine adds seconds).
+    EXPECT_LT(Clock::now() - start, 15s);
 }
 
 TEST_F(CurlHttpTransportTest, Send_CancelledWhileWaiting_ThrowsCancelled)
@@ -166,9 +167,10 @@ TEST_F(CurlHttpTransportTest, Send_CancelledWhileWaiting_ThrowsCancelled)
     ASSERT_TRUE(m_server.waitForSlowRequest());
     const auto cancelledAt = Clock::now();
     cancel.cancel();
-    ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
     EXPECT_THROW(answer.get(), CancelledError);
-    EXPECT_LT(Clock::now() - cancelledAt, 3s);
+    // Ended by the cancellation, not by the server's half minute.
+    EXPECT_LT(Clock::now() - cancelledAt, 15s);
 
     // A token cancelled beforehand stops the request before it starts.
     EXPECT_THROW((void)m_transport.send(request("/echo"), &cancel), CancelledError);

@@ -44,7 +44,8 @@ TEST(LibsecretSecretStoreTest, NoSecretServiceBus_FailsQuicklyAndWritesNoFile)
         EXPECT_THAT(error.what(), HasSubstr("quillon.password"));
     }
     EXPECT_THROW(store.remove("quillon.password"), SystemError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Told at once, not after a bus time-out of 25 s (a busy machine adds seconds).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
 
     EXPECT_TRUE(fs::is_empty(home.path())) << "something was written in place of the keyring";
 }

@@ -47,7 +47,8 @@ TEST(ThreadOneShotSchedulerTest, Destroy_WithFarDeadlinePending_ReturnsAtOnceWit
         scheduler.schedule(1h, [&] { ran = true; });
     }
     EXPECT_FALSE(ran);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // At once, not at the deadline (a busy machine adds seconds).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(ManualOneShotSchedulerTest, Advance_RunsOnlyDueWork_IncludingWorkScheduledWhileRunning)

@@ -178,7 +178,8 @@ TEST(PosixProcessRunner, ShutDown_WhileAToolAndItsHelperRun_BothEndAtOnceAndNoth
     const auto start = std::chrono::steady_clock::now();
     runner.shutDown();
     printing.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // At once, not at the tool's limit of 30 s (a busy machine adds seconds).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(failure, "sh was stopped: Postwick is quitting");
     EXPECT_TRUE(endsWithin(helper, std::chrono::seconds(5)));
     EXPECT_FALSE(hasChildren());

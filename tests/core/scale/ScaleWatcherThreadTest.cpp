@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -99,10 +100,12 @@ private:
     std::vector<std::thread::id> m_closedOn;
 };
 
-// The first pause passes on the fake clock at once; later ones block for real until the
-// watcher is stopped, which must cut them short.
+// The first pause passes on the fake clock at once; later ones block for real, for a minute,
+// until the watcher is stopped, which must cut them short.
 class FirstPauseFree final : public platform::Sleeper {
 public:
+    static constexpr std::chrono::milliseconds laterPause{60'000};
+
     explicit FirstPauseFree(platform::FakeClock& clock)
         : m_fake(&clock)
     {
@@ -114,7 +117,7 @@ public:
             m_fake.sleep(duration, cancel);
             return;
         }
-        m_real.sleep(duration, cancel);
+        m_real.sleep(std::max(duration, laterPause), cancel);
     }
 
 private:
@@ -147,12 +150,12 @@ protected:
     std::chrono::steady_clock::duration stopTook{};
 };
 
-TEST_F(ScaleWatcherThreadTest, HidapiSource_TwoRoundsWithoutDevices_StopsWithinHalfASecond)
+TEST_F(ScaleWatcherThreadTest, HidapiSource_TwoRoundsWithoutDevices_StopCutsThePauseShort)
 {
     HidapiDeviceSource hidapi;
     ObservedSource source(hidapi, clock);
     runTwoRounds(source);
-    EXPECT_LT(stopTook, 500ms);
+    EXPECT_LT(stopTook, FirstPauseFree::laterPause / 2);
     // No scale on a build machine.
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(log.lines().empty());
@@ -165,7 +168,7 @@ TEST_F(ScaleWatcherThreadTest, FakeScale_AttachedReadAndClosedOnTheWorker)
     fake.queueReport("/dev/hidraw4", {3, 4, 11, 0, 30, 0});
     ObservedSource source(fake, clock);
     runTwoRounds(source);
-    EXPECT_LT(stopTook, 500ms);
+    EXPECT_LT(stopTook, FirstPauseFree::laterPause / 2);
     ASSERT_EQ(events.size(), 2U);
     EXPECT_EQ(events[0].kind, ScaleEvent::Kind::Attached);
     EXPECT_EQ(events[1].report, (std::vector<std::uint8_t>{3, 4, 11, 0, 30, 0}));

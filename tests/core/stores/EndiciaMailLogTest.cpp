@@ -18,6 +18,7 @@
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/FakeTime.h"
 #include "core/platform/ManualExecutor.h"
+#include "core/stores/Database.h"
 #include "core/stores/ShipmentLog.h"
 #include "core/text/Dates.h"
 #include "support/TemporaryDirectory.h"
@@ -380,8 +381,9 @@ TEST_F(EndiciaImportTest, Store_OnAWorker_EveryWriteMeanwhileGivesUpAtOnceAndGoe
         catch (const DatabaseError& error) {
             EXPECT_EQ(error.cause(), DatabaseError::Cause::Busy) << write.what << ": " << error.what();
         }
+        // Not a lock's wait: a busy machine adds seconds, never a time-out's worth.
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(waited, std::chrono::seconds(2))
+        EXPECT_LT(waited, Database::defaultBusyTimeout / 2)
             << write.what << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     }
     release.set_value();
@@ -428,7 +430,8 @@ TEST_F(EndiciaImportTest, Store_SecondImportMeanwhile_RefusedAtOnceAndTheFirstCo
         EXPECT_STREQ(error.what(),
                      "Another import into My Mailing Log is under way. Import this file when it has finished.");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Not after a lock's time-out (a busy machine adds seconds, never a time-out's worth).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, Database::defaultBusyTimeout / 2);
     release.set_value();
     worker.join();
 

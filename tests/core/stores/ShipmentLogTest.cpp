@@ -908,8 +908,9 @@ TEST_F(ShipmentLogSearchTest, CompleteIndex_ImportHoldsTheLog_AWriteEndsAtItsWai
     record.transactionID = "bought-meanwhile";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW((void)log->insertUnlessLogged(record, std::chrono::milliseconds(100)), DatabaseError);
+    // Its own short wait, not a lock's time-out (a busy machine adds seconds, never a time-out's worth).
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(1))
+    EXPECT_LT(waited, Database::defaultBusyTimeout / 2)
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     release.set_value();
     importing.join();

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/Error.h"
+#include "support/gui/EventWaits.h"
 
 namespace postwick::gui {
 namespace {
@@ -23,7 +24,7 @@ TEST(PosixSignalNotifier, SignalsSentToTheProcess_EachArrivesAsAnEventWithItsNum
     }
     // Nothing arrives inside the handler: only once the event loop turns.
     EXPECT_TRUE(received.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }));
+    ASSERT_TRUE(test::waitForEvent([&] { return received.size() == 3; }));
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
 }
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
 
 namespace postwick::gui {
 namespace {
@@ -64,7 +65,8 @@ TEST_F(QtFileOpenerTest, Open_FromAWorker_TheMainThreadOpensItAndAnswers)
     std::ofstream(path) << "PNG";
     QtFileOpener opener;
     std::future<bool> opened = std::async(std::launch::async, [&] { return opener.open(path.string()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        test::waitForEvent([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(opened.get());
     ASSERT_EQ(m_catcher.urls.size(), 1);
     EXPECT_EQ(m_catcher.urls.front().toLocalFile().toStdString(), path.string());
@@ -81,7 +83,7 @@ TEST_F(QtFileOpenerTest, Open_FromAWorkerAfterShutDown_AnsweredAtOnceWithoutTheM
     const bool answered = opened.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!answered) {
         // Lets the worker go, so that the test ends and reports.
-        (void)QTest::qWaitFor([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        (void)test::waitForEvent([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     }
     ASSERT_TRUE(answered);
     EXPECT_FALSE(opened.get());

@@ -15,7 +15,6 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTimer>
 
 #include "core/platform/AppPaths.h"
 #include "core/platform/MemorySettings.h"
@@ -26,6 +25,7 @@
 #include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/LoopProbe.h"
 #include "support/gui/RealDialogs.h"
 
 namespace postwick::gui {
@@ -88,26 +88,10 @@ protected:
     QtPdfPrintService service{spooler, dialog.step()};
 };
 
-// The longest the GUI thread went without running its timer while the work ran.
-template <typename Work>
-std::chrono::milliseconds longestStall(Work work)
-{
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    since.start();
-    probe.start(10);
-    work();
-    longest = std::max(longest, since.elapsed());
-    return std::chrono::milliseconds(longest);
-}
-
 // A print service that takes connections and never answers: the print fails at the status
 // tools' limit, before Qt's printer or dialog could ask it anything, and the window runs on.
 TEST(QtPdfPrintServiceSilentSchedulerTest, Print_SchedulerNeverAnswers_FailsAtItsLimitWithoutStalling)
 {
-    using namespace std::chrono_literals;
     test::SilentListener scheduler;
     test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
     test::TemporaryDirectory dir;
@@ -115,19 +99,20 @@ TEST(QtPdfPrintServiceSilentSchedulerTest, Print_SchedulerNeverAnswers_FailsAtIt
     platform::MemorySettings settings;
     test::RecordingFileOpener opener;
     platform::AppPaths paths{dir / "data", dir / "tmp"};
-    printing::LabelPrinter spooler{runner, settings, opener, paths, printing::SpoolerTimeLimits{500ms, 500ms}};
+    // Each tool's limit is long enough that a GUI thread waiting for it would show.
+    printing::LabelPrinter spooler{runner, settings, opener, paths,
+                                   printing::SpoolerTimeLimits{test::LoopProbe::faultWait, test::LoopProbe::faultWait}};
     ScriptedDialog dialog;
     QtPdfPrintService service{spooler, dialog.step()};
 
-    PrintOutcome outcome;
     QElapsedTimer took;
     took.start();
-    const auto stall =
-        longestStall([&] { outcome = QCoro::waitFor(service.print(label4x6(), QStringLiteral("Label"), nullptr)); });
+    const test::LoopProbe probe;
+    const PrintOutcome outcome = QCoro::waitFor(service.print(label4x6(), QStringLiteral("Label"), nullptr));
     EXPECT_EQ(outcome, PrintOutcome::failed("The print service does not answer — nothing was printed. Restart it, "
                                             "then print again."));
-    EXPECT_GE(took.elapsed(), 500);
-    EXPECT_LT(stall, 200ms);
+    EXPECT_GE(took.elapsed(), test::LoopProbe::faultWait.count());
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
     EXPECT_TRUE(dialog.shownWith.empty());
 }
 

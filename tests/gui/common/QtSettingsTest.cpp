@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
 
 namespace postwick::gui {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(QtSettingsTest, SetValue_EventLoopRuns_WritesFileWhileInstanceLives)
 {
     QtSettings settings;
     settings.setValue("printer.zebraQueue", std::string("Zebra"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file()); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return std::filesystem::exists(file()); }));
 
     EXPECT_EQ(restarted()->stringValue("printer.zebraQueue"), "Zebra");
 }
@@ -199,7 +200,7 @@ TEST_F(QtSettingsTest, Observers_ChangeOnWorkerThread_AreCalledOnMainThread)
 
     std::thread worker([&] { settings.setValue("scale.enabled", true); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return !heard.empty(); }));
 
     EXPECT_EQ(heard.front().first, "scale.enabled");
     EXPECT_EQ(heard.front().second, QCoreApplication::instance()->thread());

@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include "core/platform/AppPaths.h"
+#include "support/gui/EventWaits.h"
 #include "support/gui/ShellServices.h"
 
 namespace postwick::gui::errorlog {
@@ -35,7 +36,7 @@ protected:
     {
         const auto before = m_services.errorLog.entries().size();
         m_services.errorLog.record(context, std::runtime_error(detail), false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.errorLog.entries().size() == before + 1; }));
+        ASSERT_TRUE(test::waitForEvent([&] { return m_services.errorLog.entries().size() == before + 1; }));
         m_services.clock.advance(std::chrono::seconds(61));
     }
 
@@ -216,7 +217,7 @@ TEST_F(ErrorLogWindowTest, Clear_EmptiesTheFileAndTheNextErrorStartsAfresh)
     QTest::mouseClick(button("clearPushButton"), Qt::LeftButton);
     EXPECT_EQ(count(), QStringLiteral("0 entries"));
     // The file is emptied off the main thread, soon after.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitForEvent(
         [&] { return platform::AppPaths::readFile(m_services.errorLog.file()) == std::optional<std::string>("[]"); }));
     record("Get Rates", "new");
     EXPECT_EQ(table()->rowCount(), 1);

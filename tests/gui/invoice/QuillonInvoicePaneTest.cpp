@@ -13,6 +13,7 @@
 #include "core/stores/PostalContact.h"
 #include "gui/common/Theme.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/PatientTimings.h"
 
 namespace postwick::gui::invoice {
 namespace {
@@ -75,7 +76,7 @@ protected:
         field->setText(code);
         QTest::keyClick(field, Qt::Key_Return);
         if (wait) {
-            ASSERT_TRUE(ended.wait(20'000)) << code.toStdString();
+            ASSERT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count()))) << code.toStdString();
         }
     }
 
@@ -226,7 +227,7 @@ TEST_F(QuillonInvoicePaneTest, ManualLookUp_HandsTheTextAsTypedAndEmptiesTheFiel
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(state->scanStatus(), QStringLiteral("Loading invoice 1234 from quillon…"));
     EXPECT_EQ(field->text(), QString());
-    ASSERT_TRUE(ended.wait(20'000));
+    ASSERT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count())));
     EXPECT_EQ(text("buyerLabel"), QStringLiteral("Grace Hopper"));
 }
 
@@ -254,7 +255,7 @@ TEST_F(QuillonInvoicePaneTest, Road_LoadingOnlyWhileLoadingNoInvoiceBesideAnothe
     EXPECT_EQ(shownInvoice(), "Invoice 12345");
     EXPECT_FALSE(lookUp->isEnabled());
     ASSERT_TRUE(prompter.answerHeld(0));
-    ASSERT_TRUE(alerted.count() > 0 || alerted.wait(20'000));
+    ASSERT_TRUE(alerted.count() > 0 || alerted.wait(static_cast<int>(test::lookUpWaitLimit().count())));
     prompter.holdOpen(false);
     EXPECT_FALSE(loadingShown());
 
@@ -267,7 +268,7 @@ TEST_F(QuillonInvoicePaneTest, Road_LoadingOnlyWhileLoadingNoInvoiceBesideAnothe
     lookUpTyped(QStringLiteral("99999"), false);
     EXPECT_TRUE(loadingShown());
     EXPECT_EQ(shownInvoice(), "<none>");
-    ASSERT_TRUE(failed.wait(20'000));
+    ASSERT_TRUE(failed.wait(static_cast<int>(test::lookUpWaitLimit().count())));
     EXPECT_EQ(text("statusLabel").toStdString(),
               "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
     EXPECT_EQ(shownInvoice(), "<none>");

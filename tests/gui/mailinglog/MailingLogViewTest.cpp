@@ -403,11 +403,11 @@ TEST_F(MailingLogViewTest, Search_DamagedLog_EmptyListWithTheReasonShownAndLogge
 }
 
 // The screen over a print server that takes each connection and never answers; the spooler's
-// tools are stopped after a fraction of a second.
+// tools are stopped at their limits, each long enough that a GUI thread waiting for them would show.
 class MailingLogSilentSpoolerTest : public AppStateFixture {
 protected:
     MailingLogSilentSpoolerTest()
-        : AppStateFixture({std::chrono::milliseconds(200), std::chrono::milliseconds(300)})
+        : AppStateFixture({test::LoopProbe::faultWait, test::LoopProbe::faultWait})
     {
         settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
         ShipmentRecord record = label(clock.now(), true, "tx-1");
@@ -435,8 +435,9 @@ TEST_F(MailingLogSilentSpoolerTest, Reprint_StoredLabel_WindowStaysLiveAndTellsT
     ASSERT_TRUE(
         waitUntil([&] { return !status->fullText().isEmpty() && status->fullText() != QStringLiteral("Printing…"); }));
     EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
     EXPECT_EQ(status->fullText(),
-              "lpr did not finish within 0.3 s and the print service did not say whether it took the job: it may have "
+              "lpr did not finish within 6 s and the print service did not say whether it took the job: it may have "
               "printed on Zebra_ZD420 — look at the printer before you reprint.");
 }
 
@@ -483,13 +484,11 @@ protected:
     QPointer<QWidget> window;
 };
 
-// The print service takes connections and never answers; the status tools stop at a second.
+// The print service takes connections and never answers; the status tools stop at their limit,
+// long enough that a GUI thread held by the check would show.
 class MailingLogPdfSilentSchedulerTest : public MailingLogPdfReprintTest {
 protected:
-    static constexpr std::chrono::milliseconds statusLimit{1000};
-    // The window stands still no longer than this while the print service is silent; a GUI
-    // thread held by the check misses at least the limit's ticks. These tests run alone.
-    static constexpr std::chrono::milliseconds stallBound{200};
+    static constexpr std::chrono::milliseconds statusLimit = test::LoopProbe::faultWait;
 
     MailingLogPdfSilentSchedulerTest()
         : MailingLogPdfReprintTest({statusLimit, std::chrono::seconds(30)})
@@ -517,7 +516,7 @@ TEST_F(MailingLogPdfSilentSchedulerTest, ReprintPdf_SchedulerNeverAnswers_Window
     const std::chrono::milliseconds gap = probe.longestGap();
     const int turns = probe.turns();
     EXPECT_GE(turns, test::LoopProbe::liveTurns);
-    EXPECT_LT(gap, stallBound);
+    EXPECT_LT(gap, test::LoopProbe::stallBound);
     EXPECT_GE(elapsed, statusLimit.count());
     EXPECT_EQ(status().toStdString(), failure);
     // No print dialog asked the silent service for its queues. (Each call of topLevelWidgets()

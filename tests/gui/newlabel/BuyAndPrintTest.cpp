@@ -34,7 +34,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include "SignedInFixture.h"
 #include "core/label/HandedOverPurchase.h"
@@ -342,11 +341,11 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_UspsAtHome_PrintsRecordsSummarisesAndResets)
 }
 
 // A print scheduler that takes the connection and never answers; the spooler tools stop at
-// short limits.
+// their limits, each long enough that a GUI thread waiting for them would show.
 class BuyAndPrintSilentSpoolerTest : public BuyAndPrintTest {
 protected:
     BuyAndPrintSilentSpoolerTest()
-        : BuyAndPrintTest(printing::SpoolerTimeLimits{std::chrono::milliseconds(200), std::chrono::milliseconds(600)})
+        : BuyAndPrintTest(printing::SpoolerTimeLimits{test::LoopProbe::faultWait, test::LoopProbe::faultWait})
     {
     }
 
@@ -357,11 +356,7 @@ protected:
 TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFirstAndTheWindowKeepsRunning)
 {
     domesticRated();
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    const test::LoopProbe probe;
     QCoro::Task<> buying = model->buyAndPrint();
 
     // The row, with its label, is there while the printer still waits for the spooler.
@@ -371,14 +366,14 @@ TEST_F(BuyAndPrintSilentSpoolerTest, BuyAndPrint_SpoolerNeverAnswers_RowStoredFi
     EXPECT_EQ(row.status, "PRINTED");
     EXPECT_FALSE(row.transactionID.empty());
     EXPECT_TRUE(log->zpl(row.id));
-    const int ticksBeforePrinting = ticks;
     run(std::move(buying));
 
-    // lpstat and lpr each waited out their limit while the timer kept firing.
-    EXPECT_GE(ticks - ticksBeforePrinting, 20);
+    // lpstat and lpr each waited out their limit while the window kept turning.
+    EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
     // Whether the scheduler took the job nobody can tell: no advice to reprint.
     expectBanner(
-        "Success! (print not confirmed: lpr did not finish within 0.6 s and the print service did not say whether it "
+        "Success! (print not confirmed: lpr did not finish within 6 s and the print service did not say whether it "
         "took the job: it may have printed on Zebra_ZD420 — look at the printer before you reprint.)",
         false);
     EXPECT_EQ(lastErrorContext(), "Print Label");
@@ -390,16 +385,13 @@ TEST_F(BuyAndPrintSilentSpoolerTest, PrintIntlInvoice_SpoolerNeverAnswers_TheWin
 {
     state->setDraftTo(abroad());
     model->setDocumentQueue(documentQueue);
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    const test::LoopProbe probe;
     run(model->printIntlInvoice());
-    // lpr waited out its limit while the timer kept firing.
-    EXPECT_GE(ticks, 20);
+    // lpr waited out its limit while the window kept turning.
+    EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
     EXPECT_EQ(model->invoiceOutcome(),
-              (Banner{"Invoice print failed: lpr did not finish within 0.6 s and the print service did not say whether "
+              (Banner{"Invoice print failed: lpr did not finish within 6 s and the print service did not say whether "
                       "it took the job: it may have printed on Office_Laser — look at the printer before you reprint.",
                       false}));
     EXPECT_EQ(lastErrorContext(), "Commercial Invoice");
@@ -415,13 +407,11 @@ protected:
     }
 };
 
-// The print service takes connections and never answers; the status tools stop at a second.
+// The print service takes connections and never answers; the status tools stop at their limit,
+// long enough that a GUI thread held by the check would show.
 class BuyAndPrintPdfSilentSchedulerTest : public BuyAndPrintThroughTheDialogTest {
 protected:
-    static constexpr std::chrono::milliseconds statusLimit{1000};
-    // The window stands still no longer than this while the print service is silent; a GUI
-    // thread held by the check misses at least the limit's ticks. These tests run alone.
-    static constexpr std::chrono::milliseconds stallBound{200};
+    static constexpr std::chrono::milliseconds statusLimit = test::LoopProbe::faultWait;
 
     BuyAndPrintPdfSilentSchedulerTest()
         : BuyAndPrintThroughTheDialogTest({statusLimit, std::chrono::seconds(30)})
@@ -443,7 +433,7 @@ TEST_F(BuyAndPrintPdfSilentSchedulerTest, BuyAndPrint_FedexSchedulerNeverAnswers
     const std::chrono::milliseconds gap = probe.longestGap();
     const int turns = probe.turns();
     EXPECT_GE(turns, test::LoopProbe::liveTurns);
-    EXPECT_LT(gap, stallBound);
+    EXPECT_LT(gap, test::LoopProbe::stallBound);
     // The label and the invoice each waited out the check's limit.
     EXPECT_GE(elapsed, 2 * statusLimit.count());
     const std::string failure =
@@ -921,7 +911,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_TheWindowKeepsTic
     const qint64 longestGap = probe.longestGap().count();
     other.exec("ROLLBACK;");
 
-    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    EXPECT_LT(longestGap, test::LoopProbe::stallBound.count())
+        << "the GUI thread stood still for " << longestGap << " ms";
     ASSERT_TRUE(model->banner());
     EXPECT_THAT(model->banner()->text, HasSubstr("(not saved in My Mailing Log: database is locked — kept, and added "
                                                  "to My Mailing Log as soon as the log is free)"));
@@ -961,7 +952,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_LogHeldByAnotherConnection_KeepsTickingRowKe
     window.press("buyPushButton");
     ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.banner(); }));
     const qint64 longestGap = probe.longestGap().count();
-    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    EXPECT_LT(longestGap, test::LoopProbe::stallBound.count())
+        << "the GUI thread stood still for " << longestGap << " ms";
 
     EXPECT_THAT(page.banner()->text, StartsWith("Success! (not saved in My Mailing Log: database is locked — kept, "
                                                 "and added to My Mailing Log as soon as the log is free)"));
@@ -1083,7 +1075,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_RowNotTakenAndTheDiskSlowToSync_KeepsTicking
     test::FileLayer::releaseSyncs();
     run(std::move(buying));
 
-    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    EXPECT_LT(longestGap, test::LoopProbe::stallBound.count())
+        << "the GUI thread stood still for " << longestGap << " ms";
     ASSERT_TRUE(model->banner());
     EXPECT_THAT(model->banner()->text,
                 HasSubstr("(not saved in My Mailing Log: not now — kept, and added to My Mailing Log as soon as the "
@@ -1137,7 +1130,8 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_ImportHoldsTheLogWhenTheFedexInvoiceArrives_
     ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
     const qint64 longestGap = probe.longestGap().count();
     run(std::move(buying));
-    EXPECT_LT(longestGap, 200) << "the GUI thread stood still for " << longestGap << " ms";
+    EXPECT_LT(longestGap, test::LoopProbe::stallBound.count())
+        << "the GUI thread stood still for " << longestGap << " ms";
 
     EXPECT_EQ(log->customsPDF(row.id), std::nullopt);
     const stores::PendingLabelJournal& journal = state->pendingLabels().journal();

@@ -72,9 +72,7 @@ TEST_F(QuitWhileBuyingChild, BuysAndQuits)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     // A child shares the machine with its parent's web engine and stand-ins: generous limits.
-    state::AppState::Timings timings;
-    timings.pollInterval = 50ms;
-    state->setTimings(timings);
+    state->setTimings(patientTimings());
     ASSERT_TRUE(signInAndWait(state::testing::User, state::testing::Password, false));
     ASSERT_EQ(state->flow(), state::AppFlow::Main) << state->loginError().value_or(QString()).toStdString();
     NewLabelView* page = nullptr;

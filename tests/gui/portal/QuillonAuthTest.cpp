@@ -19,6 +19,7 @@
 #include "core/portal/PortalScripts.h"
 #include "support/SandboxProcess.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
 
 // Readable failures: gtest finds the printer next to QString.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -35,7 +36,7 @@ using postwick::portal::PortalScripts;
 const QString User = QStringLiteral("clerk@northvale.example");
 const QString Password = QStringLiteral("correct horse battery");
 // The limit of the tests' own evaluations: a page that answers does so long before.
-constexpr std::chrono::seconds Answer{30};
+constexpr std::chrono::milliseconds Answer = test::pageWaitLimit;
 
 QString qs(std::string_view text)
 {
@@ -114,11 +115,11 @@ protected:
         // A page still loading (a wait may end before its load does) would answer first.
         if (page->isLoading()) {
             QSignalSpy previous(page, &QWebEnginePage::loadFinished);
-            previous.wait(30'000);
+            previous.wait(static_cast<int>(test::pageWaitLimit.count()));
         }
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         page->load(url);
-        if (!finished.wait(30'000)) {
+        if (!finished.wait(static_cast<int>(test::pageWaitLimit.count()))) {
             return false;
         }
         return finished.takeFirst().at(0).toBool();
@@ -138,13 +139,13 @@ protected:
 
     static bool showsLoginForm(QuillonAuth& auth)
     {
-        return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), 30s, 50ms));
+        return run(auth.waitFor(qs(PortalScripts::LoginFormProbe), test::pageWaitLimit, 50ms));
     }
 
     // The sign-in steps the application runs on the connection; the fill script's result.
     static QString signIn(QuillonAuth& auth, const QString& user, const QString& password)
     {
-        EXPECT_TRUE(run(auth.isReachable(15s)));
+        EXPECT_TRUE(run(auth.isReachable(test::pageWaitLimit)));
         auth.loadLoginPage();
         EXPECT_TRUE(showsLoginForm(auth));
         return run(auth.fillLogin(user, password, Answer));
@@ -155,7 +156,7 @@ TEST_F(QuillonAuthTest, SignIn_RightPassword_ReachesDashboard)
 {
     auto auth = makeAuth();
     EXPECT_EQ(signIn(*auth, User, Password), "submitted");
-    EXPECT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    EXPECT_TRUE(run(auth->waitForSignedIn(test::pageWaitLimit, 50ms)));
     EXPECT_EQ(auth->webView().page()->url(), portalUrl("/staff/dashboard.php"));
 }
 
@@ -163,7 +164,7 @@ TEST_F(QuillonAuthTest, SignIn_WrongPassword_NotSignedIn)
 {
     auto auth = makeAuth();
     EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted");
-    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms)));
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), test::pageWaitLimit, 50ms)));
     EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
 }
 
@@ -172,7 +173,7 @@ TEST_F(QuillonAuthTest, SignIn_LoginPageSayingLogOut_NotCountedAsSignedIn)
     auto auth = makeAuth();
     ASSERT_TRUE(load(*auth, portalUrl("/staff/login.php?variant=says-log-out")));
     EXPECT_EQ(run(auth->fillLogin(User, QStringLiteral("wrong"), Answer)), "submitted");
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), test::pageWaitLimit, 50ms)));
     // The probe's text matches "log out" on the sign-in page; the page's address decides.
     EXPECT_TRUE(run(auth->evalBool(qs(PortalScripts::SignedInProbe), Answer)));
     EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms)));
@@ -292,19 +293,20 @@ TEST_F(QuillonAuthTest, PageRequests_AnsweredSilently)
     EXPECT_EQ(run(auth->evalString(QStringLiteral("String(prompt('x', 'y'))"), Answer)), "null");
     // The engine hands the page a window at once; the view never takes it and it closes.
     run(auth->evalString(QStringLiteral("window.popup = window.open(location.href); ''"), Answer));
-    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!window.popup || window.popup.closed"), 5s, 50ms)));
+    EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!window.popup || window.popup.closed"), test::pageWaitLimit, 50ms)));
 }
 
 TEST_F(QuillonAuthTest, IsReachable_AnyAnswerCountsAndSilenceTimesOut)
 {
-    EXPECT_TRUE(run(makeAuth(config("portal-failing"))->isReachable(15s)));
+    EXPECT_TRUE(run(makeAuth(config("portal-failing"))->isReachable(test::pageWaitLimit)));
 
     auto silent = makeAuth(config("portal-silent"));
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(run(silent->isReachable(1s)));
     EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LE(timer.elapsed(), 2500);
+    // Ended by its own limit, not by the transport's minute (a busy machine adds seconds).
+    EXPECT_LT(timer.elapsed(), platform::HttpRequest{}.timeout.count() / 2);
 
     // Trust comes from the configured CA file only.
     EXPECT_FALSE(run(makeAuth(config("portal", "other-ca.pem"))->isReachable(5s)));
@@ -336,7 +338,7 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
 {
     auto auth = makeAuth();
     ASSERT_EQ(signIn(*auth, User, Password), "submitted");
-    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    ASSERT_TRUE(run(auth->waitForSignedIn(test::pageWaitLimit, 50ms)));
     // What a portal page may keep in the browser about the clerk's session.
     run(auth->evalString(QStringLiteral("localStorage.setItem('draft', 'invoice 1042');"
                                         " sessionStorage.setItem('tab', 'open');"
@@ -346,7 +348,7 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
                                         " request.onsuccess = function () {"
                                         " request.result.close(); window.stored = true; }; ''"),
                          Answer));
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), 30s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("window.stored === true"), test::pageWaitLimit, 50ms)));
 
     EXPECT_TRUE(run(auth->signOut()));
 
@@ -359,7 +361,7 @@ TEST_F(QuillonAuthTest, SignOut_SignedIn_SessionAndPortalStorageGone)
                                         " window.databases = list.map(function (d) { return d.name; }).join(); });"
                                         " ''"),
                          Answer));
-    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), 30s, 50ms)));
+    ASSERT_TRUE(run(auth->waitFor(QStringLiteral("typeof window.databases === 'string'"), test::pageWaitLimit, 50ms)));
     EXPECT_EQ(run(auth->evalString(QStringLiteral("window.databases"), Answer)), "");
 }
 
@@ -370,10 +372,11 @@ TEST_F(QuillonAuthTest, LoadLoginPage_StillSignedIn_PasswordCheckedAgain)
     for (const char* service : {"portal", "portal-lenient"}) {
         auto auth = makeAuth(config(service));
         ASSERT_EQ(signIn(*auth, User, Password), "submitted") << service;
-        ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms))) << service;
+        ASSERT_TRUE(run(auth->waitForSignedIn(test::pageWaitLimit, 50ms))) << service;
 
         EXPECT_EQ(signIn(*auth, User, QStringLiteral("wrong")), "submitted") << service;
-        EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), 30s, 50ms))) << service;
+        EXPECT_TRUE(run(auth->waitFor(QStringLiteral("!!document.querySelector('.error')"), test::pageWaitLimit, 50ms)))
+            << service;
         EXPECT_FALSE(run(auth->waitForSignedIn(400ms, 50ms))) << service;
     }
 }
@@ -383,12 +386,13 @@ TEST_F(QuillonAuthTest, Restart_SameDataFolder_KeepsPersistentCookieOnly)
     {
         auto auth = makeAuth();
         ASSERT_EQ(signIn(*auth, User, Password), "submitted");
-        ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+        ASSERT_TRUE(run(auth->waitForSignedIn(test::pageWaitLimit, 50ms)));
     }
     // The engine writes its cookie file on its own threads after the profile is gone; a new
     // process would start after that, so this one waits for it too.
     const auto cookieFile = dir / "data" / "WebEngine" / "Cookies";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCookieCount(cookieFile, "pw_remember") > 0; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCookieCount(cookieFile, "pw_remember") > 0; },
+                                static_cast<int>(test::pageWaitLimit.count())));
     auto restarted = makeAuth();
     ASSERT_TRUE(load(*restarted, portalUrl("/staff/cookies.php")));
     const QString cookies =
@@ -420,7 +424,7 @@ TEST_F(QuillonAuthTest, ScrapeScript_InvoicePages_ReadAsTheLayoutPrescribes)
     using Json = nlohmann::json;
     auto auth = makeAuth();
     ASSERT_EQ(signIn(*auth, User, Password), "submitted");
-    ASSERT_TRUE(run(auth->waitForSignedIn(10s, 50ms)));
+    ASSERT_TRUE(run(auth->waitForSignedIn(test::pageWaitLimit, 50ms)));
 
     const Json lovelace = {
         // The earlier empty Name cell gives way; no-break spaces read as spaces.

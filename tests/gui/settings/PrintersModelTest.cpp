@@ -25,6 +25,7 @@
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedProcessRunner.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
 
 namespace postwick::gui::settings {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(PrintersModelTest, PrintTest_OutcomeTextsAndColours)
         spooler.lprStatus = c.lprStatus;
         spooler.lprError = c.lprError;
         find<QPushButton>(section, "printTestPushButton")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.printingTest(); }));
+        ASSERT_TRUE(test::waitForEvent([&] { return !model.printingTest(); }));
         EXPECT_EQ(status->text(), c.text);
         EXPECT_EQ(status->textFormat(), Qt::PlainText);
         EXPECT_EQ(status->palette().color(QPalette::WindowText), c.colour);

@@ -23,6 +23,7 @@
 #include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gui/EventWaits.h"
 #include "support/gui/LoopProbe.h"
 
 namespace postwick::gui::settings {
@@ -94,7 +95,9 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
 {
     const test::SilentListener scheduler;
     const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
-    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    // Each tool's limit is long enough that a GUI thread waiting for it would show.
+    const printing::LabelPrinter slowPrinter{
+        runner, settings, opener, paths, {test::LoopProbe::faultWait, test::LoopProbe::faultWait}};
     PrintersModel slowModel{slowPrinter, settings};
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     PrintersSection section(slowModel);
@@ -102,9 +105,10 @@ TEST_F(PrintersSpoolerTest, PrintTest_SchedulerNeverAnswers_WindowStaysLiveAndTe
     const test::LoopProbe probe;
     button->click();
     EXPECT_FALSE(button->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !slowModel.printingTest(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return !slowModel.printingTest(); }));
     EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
-    const QString unconfirmed = QStringLiteral("lpr did not finish within 0.3 s and the print service did not say "
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
+    const QString unconfirmed = QStringLiteral("lpr did not finish within 6 s and the print service did not say "
                                                "whether it took the job: it may have printed on Zebra_ZD420 — look "
                                                "at the printer before you reprint.");
     EXPECT_EQ(slowModel.printTestStatus(), unconfirmed);
@@ -116,13 +120,16 @@ TEST_F(PrintersSpoolerTest, Refresh_SchedulerNeverAnswers_WindowStaysLiveAndTheS
 {
     const test::SilentListener scheduler;
     const test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
-    const printing::LabelPrinter slowPrinter{runner, settings, opener, paths, {200ms, 300ms}};
+    // Each tool's limit is long enough that a GUI thread waiting for it would show.
+    const printing::LabelPrinter slowPrinter{
+        runner, settings, opener, paths, {test::LoopProbe::faultWait, test::LoopProbe::faultWait}};
     PrintersModel slowModel{slowPrinter, settings};
     settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
     const test::LoopProbe probe;
     QCoro::waitFor(slowModel.refreshPrinters());
     // Both listings waited out lpstat's limit while the timer kept firing.
     EXPECT_GE(probe.turns(), test::LoopProbe::liveTurns);
+    EXPECT_LT(probe.longestGap(), test::LoopProbe::stallBound);
     EXPECT_TRUE(slowModel.queues().isEmpty());
     EXPECT_EQ(slowModel.zebraQueue(), QStringLiteral("Zebra_ZD420"));
 }

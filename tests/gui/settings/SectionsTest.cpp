@@ -23,6 +23,7 @@
 #include "gui/settings/DiagnosticsModel.h"
 #include "gui/settings/DiagnosticsSection.h"
 #include "gui/settings/ScaleSection.h"
+#include "support/gui/EventWaits.h"
 #include "support/gui/ScriptedFileDialogs.h"
 
 namespace postwick::gui::settings {
@@ -164,7 +165,7 @@ TEST_F(DiagnosticsSectionTest, Runs_IdleRunningDoneAndAgain)
         // A second press while running starts nothing.
         (void)model.run();
         diagnostics.finish(result);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.running(); }));
+        ASSERT_TRUE(test::waitForEvent([&] { return !model.running(); }));
         EXPECT_TRUE(button()->isEnabled());
         EXPECT_FALSE(spinning());
         EXPECT_EQ(report()->text(), result);

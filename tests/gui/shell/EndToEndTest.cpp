@@ -236,11 +236,11 @@ TEST_F(EndToEndTest, StartSignInKeysSignOutAndRestart)
     auth.webView().load(dashboard);
     bool formShown = false;
     auto wait = [&]() -> QCoro::Task<> {
-        formShown =
-            co_await auth.waitFor(QStringLiteral("!!document.querySelector('input[type=password]')"), 20s, 300ms);
+        formShown = co_await auth.waitFor(QStringLiteral("!!document.querySelector('input[type=password]')"),
+                                          test::pageWaitLimit, 300ms);
     };
     auto task = wait();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, static_cast<int>(2 * test::pageWaitLimit.count())));
     EXPECT_TRUE(formShown);
     EXPECT_EQ(auth.currentUrl(), auth.loginUrl().toString());
 

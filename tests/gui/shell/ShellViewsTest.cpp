@@ -27,6 +27,7 @@
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
 #include "gui/shell/StatusStrip.h"
+#include "support/gui/EventWaits.h"
 #include "support/gui/ShellServices.h"
 
 namespace postwick::gui::shell {
@@ -238,7 +239,7 @@ TEST_F(ContentViewTest, SignOut_ForgetsTheSavedSignIn)
     m_services.settings.setValue("quillon.remember", true);
     m_view->show();
     QTest::mouseClick(button("signOutHeaderButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_services.keychain.get("quillon.password"); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return !m_services.keychain.get("quillon.password"); }));
     EXPECT_EQ(m_services.keychain.get("quillon.username"), std::nullopt);
     EXPECT_EQ(m_services.settings.boolValue("quillon.remember"), false);
     EXPECT_TRUE(m_state.autoLoginTried());

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "support/gui/EventWaits.h"
 #include "support/gui/ShellServices.h"
 
 namespace postwick::gui::signin {
@@ -65,7 +66,7 @@ TEST_F(LoginViewTest, SignInNeedsBothFields_ReturnDoesNothingUntilThen)
     QTest::keyClicks(child<QLineEdit>(*view, "emailLineEdit"), QStringLiteral(" "));
     EXPECT_TRUE(button->isEnabled());
     QTest::keyClick(password, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.state->loginError().has_value(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return m_services.state->loginError().has_value(); }));
     auto* error = child<QLabel>(*view, "errorLabel");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), m_services.state->loginError().value());
@@ -91,10 +92,10 @@ TEST_F(LoginViewTest, SavedCredentials_FilledAndOneAutomaticSignInWhenBuilt)
 {
     saveCredentials();
     const auto view = makeView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.state->autoLoginTried(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return m_services.state->autoLoginTried(); }));
     EXPECT_EQ(child<QLineEdit>(*view, "emailLineEdit")->text(), QStringLiteral("clerk@northvale.example"));
     EXPECT_EQ(child<QLineEdit>(*view, "passwordLineEdit")->text(), QStringLiteral("saved secret"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.state->loginError().has_value(); }));
+    ASSERT_TRUE(test::waitForEvent([&] { return m_services.state->loginError().has_value(); }));
 
     // Showing the screen again (a restore) neither refills nor signs in again.
     child<QLineEdit>(*view, "passwordLineEdit")->clear();

@@ -23,6 +23,7 @@
 #include "core/text/Dates.h"
 #include "gui/shell/StatusStrip.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/PatientTimings.h"
 
 // Readable failures: gtest finds the printer next to QString.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -502,7 +503,7 @@ TEST_F(ScanFormTest, SignOutThenSignIn_TheStatusStripStartsEmpty)
     ASSERT_EQ(state->scanFormStatus(), "SCAN form ready: 1 label — hand one printed copy to the carrier.");
     QSignalSpy ended(state, &state::AppState::scanTaskEnded);
     state->handleInvoiceScan(QStringLiteral("1234"));
-    ASSERT_TRUE(ended.wait(20'000));
+    ASSERT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count())));
     ASSERT_EQ(state->scanStatus(), "Invoice 1234: Grace Hopper — label filled.");
     state->setLastShipmentSummary(
         QString::fromStdString(label::Purchase::summary(std::string("9400111899223344556677"), "9.85")));

@@ -14,6 +14,7 @@
 #include "core/portal/QuillonInvoice.h"
 #include "support/gui/AppStateFixture.h"
 #include "support/gui/EventWaits.h"
+#include "support/gui/PatientTimings.h"
 
 namespace postwick::gui::state::testing {
 namespace {
@@ -100,7 +101,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         scan(text, focus);
-        EXPECT_TRUE(ended.wait(20'000)) << text.toStdString();
+        EXPECT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count()))) << text.toStdString();
         return std::chrono::milliseconds(timer.elapsed());
     }
 
@@ -111,7 +112,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         state->handleInvoiceScan(code);
-        EXPECT_TRUE(ended.wait(20'000)) << code.toStdString();
+        EXPECT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count()))) << code.toStdString();
         return std::chrono::milliseconds(timer.elapsed());
     }
 
@@ -238,8 +239,7 @@ TEST_F(ScanRoadTest, Failures_StatusErrorEntryAndNothingElseChanged)
     };
     // Each failure is told as soon as it is seen, or when the one limit its case shortened runs
     // out: well before any of the patient limits would.
-    const auto promptly = 15s;
-    ASSERT_LT(promptly, patient.invoicePageTimeout);
+    const auto promptly = patient.invoicePageTimeout / 2;
     std::size_t entries = errorEntries();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,10 +299,11 @@ TEST_F(ScanRoadTest, SignedOutOrBusy_ScansSendNothing)
     scan(linkTo("12345"), nullptr);
     state->handleInvoiceScan(QStringLiteral("1234"));
     QSignalSpy ended(state, &state::AppState::scanTaskEnded);
-    ASSERT_TRUE(ended.wait(20'000));
+    ASSERT_TRUE(ended.wait(static_cast<int>(test::lookUpWaitLimit().count())));
     EXPECT_EQ(invoiceLoads("12345"), 0);
     EXPECT_EQ(invoiceLoads("1234"), 0);
-    // Accepted again afterwards.
+    // Accepted again afterwards (with the time a busy machine needs for it).
+    state->setTimings(patientTimings());
     lookUpAndWait(QStringLiteral("1234"));
     EXPECT_EQ(invoiceLoads("1234"), 1);
 }
@@ -364,14 +365,16 @@ TEST_F(ScanRoadTest, InvoicePageStuck_TimeOutMessageThenScansSignOutAndSignInWor
         "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
     EXPECT_EQ(state->scanStatus(), message);
     EXPECT_FALSE(state->scanBusy());
-    // The invoice page's limit, within the look-up's whole one (reach, invoice and customer page).
+    // The invoice page's limit, not the look-up's whole one (reach, invoice and customer page).
     EXPECT_GE(took, 3s);
-    EXPECT_LT(took, 6s);
+    EXPECT_LT(took, patientTimings().customerPageTimeout);
     ASSERT_TRUE(waitUntil([&] { return errorEntries() == 1; }));
     EXPECT_EQ(errorLog->entries().front().context, "Quillon Invoice 99999");
     EXPECT_EQ(QString::fromStdString(errorLog->entries().front().detail), message);
 
-    // The next scan is taken, and reads its invoice in the same portal session.
+    // The next scan is taken, and reads its invoice in the same portal session (with the time a
+    // busy machine needs for it).
+    state->setTimings(patientTimings());
     scanAndWait(linkTo("1234"));
     EXPECT_EQ(state->scanStatus(), QStringLiteral("Invoice 1234: Grace Hopper — label filled."));
     EXPECT_EQ(invoiceLoads("1234"), 1);

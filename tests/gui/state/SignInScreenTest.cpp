@@ -162,12 +162,7 @@ protected:
         , m_applicationStyle(QApplication::style()->name())
     {
         // The portal waits poll often: each poll of the page counts, not the fake clock's time.
-        state::AppState::Timings timings;
-        timings.reachTimeout = 5s;
-        timings.loginPageTimeout = 20s;
-        timings.signedInTimeout = 20s;
-        timings.pollInterval = 50ms;
-        state->setTimings(timings);
+        state->setTimings(patientTimings());
     }
     ~SignInCardTest() override
     {
@@ -224,7 +219,7 @@ private:
 TEST_F(SignInCardTest, Card_LightAtLaunchAndAfterSignOut)
 {
     showRoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return signInScreenShown(); }));
     // The dark appearance comes on once the main window is up, as at every launch.
     shell::AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()), settings);
     delegate.didFinishLaunching(window);

@@ -16,6 +16,7 @@
 #include "gui/common/NullUpdater.h"
 #include "gui/shell/RootView.h"
 #include "support/gui/AppStateFixture.h"
+#include "support/gui/PatientTimings.h"
 
 // Readable failures: gtest finds the printer next to QString.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -28,23 +29,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds PollInterval{50};
-
 class SignInSilenceTest : public AppStateFixture {
 protected:
     SignInSilenceTest() { state->setTimings(roomy()); }
 
     // Generous for the good pages of a sanitizer build on a busy machine; a silent page uses
     // every second of its limit, so the tests shorten that one.
-    [[nodiscard]] static state::AppState::Timings roomy()
-    {
-        state::AppState::Timings timings;
-        timings.reachTimeout = 30s;
-        timings.loginPageTimeout = 30s;
-        timings.signedInTimeout = 30s;
-        timings.pollInterval = PollInterval;
-        return timings;
-    }
+    [[nodiscard]] static state::AppState::Timings roomy() { return patientTimings(); }
 
     // Signs in and says how long it took.
     std::chrono::milliseconds timedSignIn(const QString& password, bool remember)
@@ -149,7 +140,7 @@ TEST_F(SignInSilenceTest, Screens_PortalSilentAtSignInAndLookUp_MessagesShown)
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
     const QString signInMessage =
         QStringLiteral("Quillon didn't answer — the sign-in got no reply within 3 seconds. Try again in a moment.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(signInMessage); }, 90'000))
+    ASSERT_TRUE(waitForSignIn([&] { return shown(signInMessage); }))
         << state->loginError().value_or(QString()).toStdString();
     screenshot("portal-silent-sign-in");
 
@@ -160,12 +151,14 @@ TEST_F(SignInSilenceTest, Screens_PortalSilentAtSignInAndLookUp_MessagesShown)
         QTest::keyClicks(password, Password);
     }
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("signInPushButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->flow() == state::AppFlow::Main; }, 90'000))
+    ASSERT_TRUE(waitForSignIn([&] { return state->flow() == state::AppFlow::Main; }))
         << state->loginError().value_or(QString()).toStdString();
     state->handleInvoiceScan(QStringLiteral("99999"));
     const QString lookUpMessage = QStringLiteral(
         "Quillon is responding slowly — invoice 99999 didn't load after 3 seconds. Try again in a moment.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(lookUpMessage); }, 90'000)) << state->scanStatus().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(lookUpMessage); }, static_cast<int>(test::lookUpWaitLimit().count())))
+        << state->scanStatus().toStdString();
     // The error log's own warning goes to the prompter; the window shows the status.
     screenshot("portal-silent-look-up");
 }

@@ -13,6 +13,10 @@
 namespace postwick::test {
 
 inline constexpr std::chrono::milliseconds eventWaitLimit{30'000};
+// How long a portal page of the stand-in may take to load or to answer: a page load waits for a
+// renderer of its own, which on a machine with three busy loops per core beside the suite has
+// been seen to take over half a minute.
+inline constexpr std::chrono::milliseconds pageWaitLimit{60'000};
 
 // Runs the event loop until the condition holds; false when the limit ended the wait.
 [[nodiscard]] inline bool waitForEvent(const std::function<bool()>& condition)

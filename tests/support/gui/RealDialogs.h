@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/gui/EventWaits.h"
+
 namespace postwick::test {
 
 // What the person at a real dialog does once it shows.
@@ -29,12 +31,13 @@ enum class DialogAnswer { Accept, Cancel, CloseItsWindow };
     return "?";
 }
 
-// The visible dialog of type T, once one shows; nullptr when none does.
+// The visible dialog of type T, once one shows; nullptr when none does. A dialog may come after
+// a worker's or the spooler's answer: the wait is an event's (test::waitForEvent).
 template <typename T>
 [[nodiscard]] T* waitForVisible()
 {
     T* found = nullptr;
-    (void)QTest::qWaitFor([&found] {
+    (void)waitForEvent([&found] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<T*>(widget); dialog != nullptr && dialog->isVisible()) {
                 found = dialog;
@@ -75,7 +78,7 @@ template <typename T, typename Result>
         window.reset();
         break;
     }
-    if (!QTest::qWaitFor([&task] { return task.isReady(); })) {
+    if (!waitForEvent([&task] { return task.isReady(); })) {
         return false;
     }
     *result = QCoro::waitFor(std::move(task));

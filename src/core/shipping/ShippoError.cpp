@@ -31,7 +31,7 @@ ShippoError ShippoError::http(int status, std::string body)
 
 ShippoError ShippoError::api(std::string message)
 {
-    const std::string description = CarrierWords::shown(message);
+    const std::string description = message;
     return ShippoError(Kind::Api, 0, std::move(message), description);
 }
 
@@ -44,7 +44,7 @@ ShippoError ShippoError::api(std::string message, std::string objectId)
 
 ShippoError ShippoError::validation(std::string message, int status)
 {
-    const std::string description = CarrierWords::shown(message);
+    const std::string description = message;
     return ShippoError(Kind::Validation, status, std::move(message), description);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shipping/PurchaseIncomplete.h"
+#include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 
 using namespace postwick;
@@ -49,12 +50,12 @@ TEST(PurchaseWordsTest, Failure_CarrierAnswerInWords)
         {"words in a little markup, then blanks",
          std::make_exception_ptr(ShippoError::http(502, "<html><title>Bad gateway</title>" + std::string(300, ' '))),
          "Shippo HTTP 502: <html><title>Bad gateway</title>"},
-        {"a refusal whose text holds a NUL",
-         std::make_exception_ptr(ShippoError::validation("detail: \0Invalid token"s, 401)), "detail: Invalid token"},
-        {"a refusal whose text holds control characters",
-         std::make_exception_ptr(ShippoError::validation("\x1b\x01"
-                                                         "detail:\x7f Invalid\u0090 token\0"s,
-                                                         401)),
+        // The client's words of a refusal: its field errors as the carrier's body had them.
+        {"a refusal whose text holds a NUL and control characters",
+         std::make_exception_ptr(ShippoError::validation(
+             shipping::ShippoClient::prettyFieldErrors(R"({"detail":"\u0000\u001b Invalid\u0090 token\u007f"})")
+                 .value_or(""),
+             401)),
          "detail: Invalid token"},
         {"no answer at all", std::make_exception_ptr(ShippoError::http(0, "")), "the carrier did not answer"},
         {"a rate limit without a body", std::make_exception_ptr(ShippoError::rateLimited(std::chrono::seconds(3), "")),

@@ -1,11 +1,15 @@
-// The first sign-in of a start: how long the main thread goes without turning, from the press
-// of Sign In until the main screen has been shown and the loop has been quiet for a while. The
-// application is built by its composition root against the local stand-ins; the portal's
-// sign-in runs in the real web engine. One sign-in per process, since only the first one
-// starts the engine's page: run the binary once per sample.
+// The first sign-in of a start, on screen: the clerk types the account and the password into the
+// sign-in screen's window, presses Return, and the spinner turns until the main screen is shown.
+// The application is built by its composition root against the local stand-ins; the portal's
+// sign-in runs in the real web engine. One sign-in per process, since only the first one starts
+// the engine's page: run the binary once per sample. It draws on an X display: run it under Xvfb
+// (xvfb-run, or DISPLAY set), since an offscreen window would hide what the screen costs.
 //
-// Counters: longest_ms over the whole road; signin_ms, the longest while the portal signs in
-// (the web engine's part); screen_ms, the longest from the signed-in flow until the end.
+// Counters, from Return until the main screen is shown: page_ms, the time it took; busy_ms, the
+// main thread's CPU time; busy_pct, busy_ms as a share of page_ms. longest_ms over the whole road,
+// the longest gap between the turns of a 10 ms timer; signin_ms, the longest while the portal
+// signs in (the web engine's part); screen_ms, the longest from the signed-in flow until the
+// end. typing_busy_ms: the main thread's CPU time while the password was typed.
 //
 // Argument 1: the journal holds purchases an earlier run left (one unknown, one said not bought
 // yet, one the carrier lists as bought), bought with the desk's test key, which sits in the
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +30,12 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <time.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -50,12 +57,46 @@ namespace {
 using namespace std::chrono_literals;
 
 // The web engine reads its flags once, when the application starts: the stand-in's portal
-// name is mapped to loopback before main().
+// name is mapped to loopback before main(). The window goes on the X display, not offscreen.
 [[maybe_unused]] const bool resolverMapped = [] {
     const std::string rules =
         std::string("--host-resolver-rules=\"MAP ") + postwick::test::ApplicationStandIns::portalHost + " 127.0.0.1\"";
-    return setenv("QTWEBENGINE_CHROMIUM_FLAGS", rules.c_str(), 0) == 0;
+    return setenv("QTWEBENGINE_CHROMIUM_FLAGS", rules.c_str(), 0) == 0 && setenv("QT_QPA_PLATFORM", "xcb", 0) == 0;
 }();
+
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Runs the main thread's event loop until `done` holds, looking every 10 ms: between looks the
+// loop waits for events, as the application's own does, so the wait adds no work of its own.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    look.start(10ms);
+    loop.exec();
+    return done();
+}
+
+// Types the text into the window's focused field, key by key as a clerk does.
+void typeInto(QWidget& window, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+        runUntil([] { return false; }, 60ms);
+    }
+}
 
 // The gaps between the turns of a 10 ms timer on the main thread, each put down to the phase
 // in which it ended.
@@ -163,34 +204,51 @@ void FirstSignIn(benchmark::State& state)
             break;
         }
         // The start's own work is not the sign-in's.
-        QTest::qWait(2000);
+        runUntil([] { return false; }, 2s);
+        QWidget& window = root.window();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window)) {
+            state.SkipWithError("the window did not become active");
+            break;
+        }
+        qobject_cast<QCheckBox*>(find("rememberCheckBox"))->setChecked(false);
         auto* email = qobject_cast<QLineEdit*>(find("emailLineEdit"));
         email->clear();
-        QTest::keyClicks(email, QString::fromLatin1(postwick::test::ApplicationStandIns::staffUser));
-        QTest::keyClicks(qobject_cast<QLineEdit*>(find("passwordLineEdit")),
-                         QString::fromLatin1(postwick::test::ApplicationStandIns::staffPassword));
-        qobject_cast<QCheckBox*>(find("rememberCheckBox"))->setChecked(false);
+        email->setFocus();
+        typeInto(window, QString::fromLatin1(postwick::test::ApplicationStandIns::staffUser));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        const double typingStart = threadCpuMs();
+        typeInto(window, QString::fromLatin1(postwick::test::ApplicationStandIns::staffPassword));
+        state.counters["typing_busy_ms"] = threadCpuMs() - typingStart;
 
         StallProbe probe;
         postwick::gui::state::AppState& app = root.state();
         QObject::connect(&app, &postwick::gui::state::AppState::flowChanged, [&] { probe.markSignedIn(); });
-        QTest::mouseClick(qobject_cast<QPushButton*>(find("signInPushButton")), Qt::LeftButton);
+        QElapsedTimer page;
+        page.start();
+        const double cpuAtReturn = threadCpuMs();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
         if (earlierPurchases) {
             httplib::Client control("127.0.0.1", standIns.sandbox.port("carrier-api"));
             (void)control.Post("/__control/release", "{}", "application/json");
         }
-        const bool shown = QTest::qWaitFor(
+        const bool shown = runUntil(
             [&] {
                 QWidget* content = root.window().rootView().content();
                 return content != nullptr && content->isVisible() && content->objectName() == "contentView";
             },
-            120'000);
+            120s);
+        const double busy = threadCpuMs() - cpuAtReturn;
+        const auto pageMs = static_cast<double>(page.elapsed());
         if (!shown) {
             state.SkipWithError("the main screen did not appear");
             break;
         }
+        state.counters["page_ms"] = pageMs;
+        state.counters["busy_ms"] = busy;
+        state.counters["busy_pct"] = pageMs > 0 ? 100.0 * busy / pageMs : 0.0;
         // Whatever the main screen does after its first paint belongs to the sign-in too.
-        QTest::qWait(3000);
+        runUntil([] { return false; }, 3s);
         state.counters["longest_ms"] = static_cast<double>(std::max(probe.signIn(), probe.screen()));
         state.counters["signin_ms"] = static_cast<double>(probe.signIn());
         state.counters["screen_ms"] = static_cast<double>(probe.screen());

@@ -1,13 +1,12 @@
 #include "core/label/PurchaseWords.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/shipping/CarrierWords.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoError.h"
-#include "core/text/Characters.h"
 
 namespace postwick::label {
 
@@ -22,14 +21,6 @@ std::string sentence(std::string text)
     return text;
 }
 
-// A body says why only with a letter or a digit: blanks, punctuation, control bytes and
-// ill-formed UTF-8 (read as U+FFFD) say nothing, however many there are.
-bool hasWords(std::string_view body)
-{
-    const std::u32string characters = text::toUtf32(body);
-    return std::any_of(characters.begin(), characters.end(), text::isLetterOrDigit);
-}
-
 } // namespace
 
 Purchase::Outcome PurchaseWords::told(PurchaseEnd end, std::string_view name, std::string_view detail)
@@ -37,10 +28,11 @@ Purchase::Outcome PurchaseWords::told(PurchaseEnd end, std::string_view name, st
     const std::string label = "The label for " + std::string(name);
     switch (end) {
     case PurchaseEnd::Refused:
-        return {
-            sentence(label + " was not bought: " +
-                     (detail.empty() ? std::string("the carrier refused it without saying why") : std::string(detail))),
-            false};
+        return {sentence(label + " was not bought: " +
+                         (!shipping::CarrierWords::hasWords(detail)
+                              ? std::string("the carrier refused it without saying why")
+                              : std::string(detail))),
+                false};
     case PurchaseEnd::NotSent:
         return {label + " was not bought: Postwick cannot write to its data folder (" + std::string(detail) +
                     "). Free space, then buy again.",
@@ -82,7 +74,7 @@ std::string PurchaseWords::failure(const std::exception& error)
     }
     if (const auto* carrier = dynamic_cast<const shipping::ShippoError*>(&error)) {
         // Only a description made of the body goes wordless with it: a rate limit says more.
-        if (carrier->saysBody() && !hasWords(carrier->text())) {
+        if (carrier->saysBody() && !shipping::CarrierWords::hasWords(carrier->text())) {
             return carrier->status() == 0
                        ? "the carrier did not answer"
                        : "the carrier answered HTTP " + std::to_string(carrier->status()) + " without saying why";

@@ -41,21 +41,31 @@ void ScanEcho::takeBack()
             return landing.begin + landing.characters.size() > text.size() ||
                    text.compare(landing.begin, landing.characters.size(), landing.characters) != 0;
         });
-        std::sort(landings.begin(), landings.end(),
-                  [](const Landing& a, const Landing& b) { return a.begin < b.begin; });
-        // Keys side by side go in one removal, the last first so that the places before stay put.
-        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        // A mark of replaced text comes before a key at the same place.
+        std::stable_sort(landings.begin(), landings.end(), [](const Landing& a, const Landing& b) {
+            return a.begin < b.begin || (a.begin == b.begin && a.characters.empty() && !b.characters.empty());
+        });
+        // Keys side by side go in one change, the last first so that the places before stay put.
+        struct Range {
+            std::size_t begin;
+            std::size_t end;
+            std::string replaced;
+        };
+        std::vector<Range> ranges;
         for (const Landing& landing : landings) {
             const std::size_t end = landing.begin + landing.characters.size();
-            if (!ranges.empty() && ranges.back().second == landing.begin) {
-                ranges.back().second = end;
+            if (!ranges.empty() && ranges.back().end == landing.begin) {
+                ranges.back().end = end;
+                ranges.back().replaced += landing.replaced;
             }
             else {
-                ranges.emplace_back(landing.begin, end);
+                ranges.push_back({landing.begin, end, landing.replaced});
             }
         }
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-            entry->editor->remove(range->first, range->second);
+            if (range->end > range->begin || !range->replaced.empty()) {
+                entry->editor->replace(range->begin, range->end, range->replaced);
+            }
         }
     }
 }
@@ -87,7 +97,7 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
     if (!edit.changes()) {
         return;
     }
-    const std::size_t removedEnd = edit.position + edit.removed;
+    const std::size_t removedEnd = edit.position + edit.removed.size();
     std::vector<Landing> landings;
     for (Landing& landing : watched.landings) {
         const std::size_t end = landing.begin + landing.characters.size();
@@ -95,18 +105,24 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
             landings.push_back(std::move(landing));
         }
         else if (landing.begin >= removedEnd) {
-            landing.begin = landing.begin - edit.removed + edit.added.size();
+            landing.begin = landing.begin - edit.removed.size() + edit.added.size();
             landings.push_back(std::move(landing));
         }
         else {
             // What the change removed of the key is gone; what it left either side stays the key's.
+            // The text the key replaced stays where the key began, whatever took its first characters.
             if (landing.begin < edit.position) {
-                landings.push_back(
-                    {landing.begin, landing.characters.substr(0, edit.position - landing.begin), landing.offset});
+                landings.push_back({landing.begin, landing.characters.substr(0, edit.position - landing.begin),
+                                    landing.offset, std::move(landing.replaced)});
+            }
+            else if (!landing.replaced.empty()) {
+                landings.push_back({edit.position, {}, landing.offset, std::move(landing.replaced)});
             }
             if (end > removedEnd) {
                 landings.push_back({edit.position + edit.added.size(),
-                                    landing.characters.substr(removedEnd - landing.begin), landing.offset});
+                                    landing.characters.substr(removedEnd - landing.begin),
+                                    landing.offset,
+                                    {}});
             }
         }
     }
@@ -118,7 +134,7 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
     });
     if (arrived != m_expected.end()) {
         if (arrived->offset >= m_forgottenBefore) {
-            landings.push_back({edit.position, edit.added, arrived->offset});
+            landings.push_back({edit.position, edit.added, arrived->offset, edit.removed});
         }
         const auto next = std::remove_if(m_expected.begin(), std::next(arrived),
                                          [&](const Expected& expected) { return expected.watched == &watched; });

@@ -11,9 +11,10 @@
 namespace postwick::portal {
 
 // Where the keys of a burst landed: for each key that reached an editor, the place of its
-// characters in that editor's text, followed through every later change there (typing before
-// it, Backspace, Delete, a replaced selection), so that a scan takes back exactly its own
-// characters and nothing the clerk typed around them.
+// characters in that editor's text and what they replaced there (a selection typed over),
+// followed through every later change there (typing before it, Backspace, Delete, a replaced
+// selection), so that a scan takes back exactly its own characters, gives back what they
+// replaced and leaves everything the clerk typed around them.
 class ScanEcho final {
 public:
     ScanEcho() = default;
@@ -27,17 +28,20 @@ public:
     void stopExpecting();
     // Keys before `offset` bytes into the burst are no longer part of it.
     void forgetBefore(std::size_t offset);
-    // Removes every key that landed from its editor, then forgets them all.
+    // Takes every key that landed out of its editor, the text it replaced back in, then forgets
+    // them all.
     void takeBack();
     // Forgets every key and stops watching.
     void clear();
 
 private:
-    // The characters of one key, at `begin` bytes into its editor's text.
+    // The characters of one key, at `begin` bytes into its editor's text, and the text they
+    // replaced, which goes back in before them. With no characters left, it marks where that text goes.
     struct Landing {
         std::size_t begin;
         std::string characters;
         std::size_t offset;
+        std::string replaced;
     };
     struct Watched {
         std::shared_ptr<TextEditor> editor;

@@ -36,8 +36,20 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 
 } // namespace
 
-TextEdit TextEdit::between(std::string_view before, std::string_view after, std::size_t cursor)
+TextEdit TextEdit::between(std::string_view before, std::string_view after, std::size_t cursor, Selection selection)
 {
+    // A selection typed over (or deleted) leaves the text around it as it was and the cursor at
+    // the end of what took its place.
+    const auto [selected, selectedEnd] = selection;
+    if (selected < selectedEnd && selectedEnd <= before.size()) {
+        const std::size_t tail = before.size() - selectedEnd;
+        if (after.size() >= selected + tail && cursor == after.size() - tail &&
+            after.substr(0, selected) == before.substr(0, selected) &&
+            after.substr(after.size() - tail) == before.substr(selectedEnd)) {
+            return {selected, std::string(before.substr(selected, selectedEnd - selected)),
+                    std::string(after.substr(selected, cursor - selected))};
+        }
+    }
     // What follows the cursor in `after` stood unchanged at the end of `before`: the change ends
     // at the cursor.
     std::size_t kept = commonSuffix(before, after, std::min(before.size(), after.size()));
@@ -46,7 +58,8 @@ TextEdit TextEdit::between(std::string_view before, std::string_view after, std:
         kept = after.size() - cursor;
     }
     const std::size_t start = commonPrefix(before, after, std::min(before.size(), after.size()) - kept);
-    return {start, before.size() - kept - start, std::string(after.substr(start, after.size() - kept - start))};
+    return {start, std::string(before.substr(start, before.size() - kept - start)),
+            std::string(after.substr(start, after.size() - kept - start))};
 }
 
 } // namespace postwick::portal

@@ -11,6 +11,7 @@
 #include "core/platform/HttpTransport.h"
 #include "core/platform/Sleeper.h"
 #include "core/platform/UrlRules.h"
+#include "core/shipping/CarrierWords.h"
 #include "core/shipping/PurchaseIncomplete.h"
 #include "core/shipping/ShippoAddress.h"
 #include "core/shipping/ShippoCarrierAccountList.h"
@@ -110,8 +111,13 @@ std::vector<std::string> fieldErrorLinesOf(const nlohmann::json& root)
     std::vector<Level> stack;
     const auto enter = [&](const nlohmann::json& value, std::string path) {
         if (value.is_string()) {
+            // A message without words says nothing of its field: the caller's own words do better.
             const auto& text = value.get_ref<const std::string&>();
-            lines.push_back(text::characterPrefix(path.empty() ? text : path + ": " + text, fieldErrorLineCharacters));
+            if (CarrierWords::hasWords(text)) {
+                const std::string words = CarrierWords::shown(text, fieldErrorLineCharacters);
+                lines.push_back(
+                    text::characterPrefix(path.empty() ? words : path + ": " + words, fieldErrorLineCharacters));
+            }
         }
         else if ((value.is_array() || value.is_object()) && stack.size() < fieldErrorDepth) {
             stack.push_back({value.cbegin(), value.cend(), std::move(path), value.is_object()});

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/shipping/CarrierWords.h"
+
 namespace postwick::shipping {
 
 ShippoTransaction ShippoTransaction::decode(const JsonRecordReader& reader)
@@ -26,8 +28,8 @@ std::string ShippoTransaction::failureText() const
     std::string joined;
     if (messages) {
         for (const ShippoMessage& message : *messages) {
-            if (message.text) {
-                joined += (joined.empty() ? "" : " • ") + *message.text;
+            if (message.text && CarrierWords::hasWords(*message.text)) {
+                joined += (joined.empty() ? "" : " • ") + CarrierWords::shown(*message.text);
             }
         }
     }

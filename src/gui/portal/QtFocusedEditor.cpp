@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -57,26 +58,58 @@ std::size_t cursorOf(QWidget* editor, const QString& text)
     return static_cast<std::size_t>(text.left(cursor).toUtf8().size());
 }
 
+// The editor's selection, in bytes of its text's UTF-8 form; empty when nothing is selected.
+postwick::portal::TextEdit::Selection selectionOf(QWidget* editor, const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && line->hasSelectedText()) {
+        begin = line->selectionStart();
+        end = line->selectionEnd();
+    }
+    else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        begin = rich->textCursor().selectionStart();
+        end = rich->textCursor().selectionEnd();
+    }
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        begin = plain->textCursor().selectionStart();
+        end = plain->textCursor().selectionEnd();
+    }
+    const auto bytes = [&](qsizetype at) { return static_cast<std::size_t>(text.left(at).toUtf8().size()); };
+    return {bytes(begin), bytes(end)};
+}
+
 // Tells of each change of an editor's text as it happens, until it goes.
 class EditWatch final {
 public:
     EditWatch(QWidget* editor, std::function<void(const postwick::portal::TextEdit&)> onEdit)
         : m_editor(editor)
-        , m_text(textOf(editor).toStdString())
         , m_onEdit(std::move(onEdit))
     {
+        const QString now = textOf(editor);
+        m_text = now.toStdString();
+        m_selection = selectionOf(editor, now);
         const auto changed = [this] { this->changed(); };
+        const auto selected = [this] { this->selected(); };
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            m_connection = QObject::connect(line, &QLineEdit::textChanged, changed);
+            m_connections = {QObject::connect(line, &QLineEdit::textChanged, changed),
+                             QObject::connect(line, &QLineEdit::selectionChanged, selected)};
         }
         else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
-            m_connection = QObject::connect(rich->document(), &QTextDocument::contentsChanged, changed);
+            m_connections = {QObject::connect(rich->document(), &QTextDocument::contentsChanged, changed),
+                             QObject::connect(rich, &QTextEdit::selectionChanged, selected)};
         }
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
-            m_connection = QObject::connect(plain->document(), &QTextDocument::contentsChanged, changed);
+            m_connections = {QObject::connect(plain->document(), &QTextDocument::contentsChanged, changed),
+                             QObject::connect(plain, &QPlainTextEdit::selectionChanged, selected)};
         }
     }
-    ~EditWatch() { QObject::disconnect(m_connection); }
+    ~EditWatch()
+    {
+        for (const QMetaObject::Connection& connection : m_connections) {
+            QObject::disconnect(connection);
+        }
+    }
     EditWatch(const EditWatch&) = delete;
     EditWatch& operator=(const EditWatch&) = delete;
 
@@ -88,26 +121,43 @@ private:
         }
         const QString now = textOf(m_editor);
         std::string text = now.toStdString();
-        const auto edit = postwick::portal::TextEdit::between(m_text, text, cursorOf(m_editor, now));
+        const auto edit = postwick::portal::TextEdit::between(m_text, text, cursorOf(m_editor, now), m_selection);
         m_text = std::move(text);
+        m_selection = selectionOf(m_editor, now);
         if (edit.changes()) {
             m_onEdit(edit);
         }
     }
 
+    // A key typed over a selection replaces all of it: the selection before a change places it.
+    // One told before its text's change belongs to a text not yet measured, and places nothing.
+    void selected()
+    {
+        if (m_editor.isNull()) {
+            return;
+        }
+        const QString now = textOf(m_editor);
+        m_selection =
+            now.toStdString() == m_text ? selectionOf(m_editor, now) : postwick::portal::TextEdit::Selection{};
+    }
+
     QPointer<QWidget> m_editor;
-    // The text as last told, for the next change to be measured against.
+    // The text and selection as last told, for the next change to be measured against.
     std::string m_text;
+    postwick::portal::TextEdit::Selection m_selection;
     std::function<void(const postwick::portal::TextEdit&)> m_onEdit;
-    QMetaObject::Connection m_connection;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
-void removeFromDocument(QTextDocument* document, qsizetype begin, qsizetype end)
+void replaceInDocument(QTextDocument* document, qsizetype begin, qsizetype end, const QString& text)
 {
     QTextCursor cursor(document);
     cursor.setPosition(static_cast<int>(begin));
     cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
     cursor.removeSelectedText();
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 // An editor widget, followed while it lives.
@@ -126,26 +176,32 @@ public:
 
     [[nodiscard]] std::string text() const override { return textOf(m_widget).toStdString(); }
 
-    void remove(std::size_t begin, std::size_t end) override
+    void replace(std::size_t begin, std::size_t end, const std::string& text) override
     {
         QWidget* editor = m_widget;
-        if (editor == nullptr || end <= begin) {
+        if (editor == nullptr || end < begin || (end == begin && text.empty())) {
             return;
         }
         const std::string utf8 = textOf(editor).toStdString();
         const qsizetype from = positionOf(utf8, begin);
         const qsizetype to = positionOf(utf8, end);
+        const QString replacement = QString::fromStdString(text);
         // Through the editors' own editing operations, so their change signals (and a spin box's
         // value) follow.
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setSelection(static_cast<int>(from), static_cast<int>(to - from));
-            line->del();
+            if (replacement.isEmpty()) {
+                line->del();
+            }
+            else {
+                line->insert(replacement);
+            }
         }
         else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
-            removeFromDocument(rich->document(), from, to);
+            replaceInDocument(rich->document(), from, to, replacement);
         }
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
-            removeFromDocument(plain->document(), from, to);
+            replaceInDocument(plain->document(), from, to, replacement);
         }
     }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -162,6 +163,13 @@ void LoginView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Typing starts in the first field still to fill, without a click, whenever the screen appears.
     (m_email->text().isEmpty() ? m_email : m_password)->setFocus();
+}
+
+void LoginView::paintEvent(QPaintEvent* /*event*/)
+{
+    // The card's shadow falls on this screen's background.
+    QPainter painter(this);
+    m_card->paintShadowAround(painter);
 }
 
 LoginView::~LoginView()

@@ -1,6 +1,9 @@
 #include "gui/signin/SignInCard.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,11 +15,6 @@ SignInCard::SignInCard(QWidget* parent)
     : QWidget(parent)
 {
     setPalette(lightPalette(palette()));
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    setGraphicsEffect(shadow);
 }
 
 QPalette SignInCard::lightPalette(QPalette palette)
@@ -43,13 +41,69 @@ QPalette SignInCard::lightPalette(QPalette palette)
     return palette;
 }
 
+void SignInCard::paintShadowAround(QPainter& painter)
+{
+    // Inside its own edges the card paints itself.
+    painter.save();
+    painter.setClipRegion(QRegion(m_around) - QRegion(geometry()), Qt::IntersectClip);
+    painter.drawPixmap(geometry().topLeft() - QPoint(shadowReach, shadowReach), picture());
+    painter.restore();
+}
+
 void SignInCard::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(QPoint(-shadowReach, -shadowReach), picture());
+}
+
+void SignInCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    updateAround();
+}
+
+void SignInCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateAround();
+}
+
+const QPixmap& SignInCard::picture()
+{
+    const QSize whole = size().grownBy(QMargins(shadowReach, shadowReach, shadowReach, shadowReach));
+    const qreal scale = devicePixelRatioF();
+    if (m_picture.deviceIndependentSize().toSize() == whole && m_picture.devicePixelRatio() == scale) {
+        return m_picture;
+    }
+    // The card's shape under the same drop shadow effect the card once wore, drawn once.
+    QGraphicsScene scene;
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, Qt::white);
+    shape.addRoundedRect(QRectF(QPointF(), QSizeF(size())), cornerRadius, cornerRadius);
+    QGraphicsPathItem* card = scene.addPath(shape, Qt::NoPen, Qt::white);
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setBlurRadius(shadowReach);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 20));
+    card->setGraphicsEffect(shadow);
+    m_picture = QPixmap(whole * scale);
+    m_picture.setDevicePixelRatio(scale);
+    m_picture.fill(Qt::transparent);
+    QPainter painter(&m_picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(whole));
+    scene.render(&painter, area, area.translated(-shadowReach, -shadowReach));
+    return m_picture;
+}
+
+void SignInCard::updateAround()
+{
+    QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    parent->update(m_around);
+    m_around = geometry().marginsAdded(QMargins(shadowReach, shadowReach, shadowReach, shadowReach));
+    parent->update(m_around);
 }
 
 } // namespace postwick::gui::signin

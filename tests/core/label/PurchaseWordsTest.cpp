@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shipping/PurchaseIncomplete.h"
+#include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
 
 using namespace postwick;
@@ -36,6 +37,26 @@ TEST(PurchaseWordsTest, Failure_CarrierAnswerInWords)
         {"words after a NUL", std::make_exception_ptr(ShippoError::http(502, "\0Bad gateway"s)),
          "Shippo HTTP 502: Bad gateway"},
         {"a number alone", std::make_exception_ptr(ShippoError::http(502, "502")), "Shippo HTTP 502: 502"},
+        {"words after 300 blanks",
+         std::make_exception_ptr(ShippoError::http(502, std::string(300, ' ') + "Bad gateway")),
+         "Shippo HTTP 502: Bad gateway"},
+        {"words after 300 NULs",
+         std::make_exception_ptr(ShippoError::http(502, std::string(300, '\0') + "Bad gateway")),
+         "Shippo HTTP 502: Bad gateway"},
+        {"words after 300 line breaks and full stops",
+         std::make_exception_ptr(
+             ShippoError::http(502, std::string(150, '\n') + std::string(150, '.') + "Bad gateway")),
+         "Shippo HTTP 502: Bad gateway"},
+        {"words in a little markup, then blanks",
+         std::make_exception_ptr(ShippoError::http(502, "<html><title>Bad gateway</title>" + std::string(300, ' '))),
+         "Shippo HTTP 502: <html><title>Bad gateway</title>"},
+        // The client's words of a refusal: its field errors as the carrier's body had them.
+        {"a refusal whose text holds a NUL and control characters",
+         std::make_exception_ptr(ShippoError::validation(
+             shipping::ShippoClient::prettyFieldErrors(R"({"detail":"\u0000\u001b Invalid\u0090 token\u007f"})")
+                 .value_or(""),
+             401)),
+         "detail: Invalid token"},
         {"no answer at all", std::make_exception_ptr(ShippoError::http(0, "")), "the carrier did not answer"},
         {"a rate limit without a body", std::make_exception_ptr(ShippoError::rateLimited(std::chrono::seconds(3), "")),
          "Shippo is limiting requests \u2014 try again in 3 s."},

@@ -45,10 +45,10 @@ public:
 
     [[nodiscard]] bool sameAs(const TextEditor& other) const override { return &other == this; }
     [[nodiscard]] std::string text() const override { return contents; }
-    void remove(std::size_t begin, std::size_t end) override
+    void replace(std::size_t begin, std::size_t end, const std::string& text) override
     {
         ++removals;
-        edit(begin, end - begin, "");
+        edit(begin, end - begin, text);
     }
     [[nodiscard]] std::shared_ptr<void> watch(std::function<void(const TextEdit&)> onEdit) override
     {
@@ -101,8 +101,8 @@ private:
     }
     void edit(std::size_t position, std::size_t removed, const std::string& added)
     {
+        const TextEdit change{position, contents.substr(position, removed), added};
         contents.replace(position, removed, added);
-        const TextEdit change{position, removed, added};
         for (const auto& watcher : m_watchers) {
             if (const auto live = watcher.lock()) {
                 (*live)(change);

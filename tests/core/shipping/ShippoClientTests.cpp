@@ -23,6 +23,7 @@ namespace postwick::shipping {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using nlohmann::json;
 using ::testing::Each;
 using ::testing::ElementsAre;
@@ -77,13 +78,13 @@ TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_HostileBodies_BoundedInDepth
     EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(25'000, R"("deep")")), std::nullopt);
     EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(60, R"("shallow")")), "shallow");
 
-    // One long key over many empty messages: four short lines, not gigabytes.
+    // One long key over many short messages: four short lines, not gigabytes.
     const std::string key(100'000, 'k');
-    std::string empties;
+    std::string messages;
     for (int i = 0; i < 45'000; ++i) {
-        empties += i == 0 ? R"("")" : R"(,"")";
+        messages += i == 0 ? R"("m")" : R"(,"m")";
     }
-    const auto lines = ShippoClient::prettyFieldErrors(R"({")" + key + R"(":[)" + empties + "]}");
+    const auto lines = ShippoClient::prettyFieldErrors(R"({")" + key + R"(":[)" + messages + "]}");
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" +
                           std::string(300, 'k'));
@@ -288,6 +289,10 @@ TEST_F(ShippoClientTest, Purchase_ErrorStatus_ThrowsMessagesJoined)
         {"error", json::array({{{"code", "x"}}}), "Label purchase failed."},
         {"error_later", json::array(), "Label purchase failed."},
         {"error_later", json::array({{{"text", "Carrier timed out."}}}), "Carrier timed out."},
+        {"error",
+         json::array({{{"text", "\0Carrier\x01 timed out."s}}, {{"text", "\0 ."s}}, {{"text", "  Try again.\n"}}}),
+         "Carrier timed out. • Try again."},
+        {"error", json::array({{{"text", "\0"s}}, {{"text", "   "}}}), "Label purchase failed."},
     };
     for (const Case& c : cases) {
         sandbox.scenario({{"purchase", c.mode}, {"settleAfter", 2}, {"purchaseMessages", c.messages}});
@@ -456,6 +461,23 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
          ShippoError::Kind::Validation,
          401,
          "detail: Token does not exist"},
+        // The carrier's words, whatever bytes stand around them; a message without words is none.
+        {{{"status", 401}, {"body", {{"detail", "\0Invalid token\x1b"s}}}},
+         ShippoError::Kind::Validation,
+         401,
+         "detail: Invalid token"},
+        {{{"status", 401}, {"body", {{"detail", std::string(300, ' ') + "Invalid token"}}}},
+         ShippoError::Kind::Validation,
+         401,
+         "detail: Invalid token"},
+        {{{"status", 400}, {"body", {{"detail", "\0"s}, {"zip", {" . "}}}}},
+         ShippoError::Kind::Validation,
+         400,
+         "Shippo rejected the request (400)."},
+        {{{"status", 502}, {"body", std::string(300, ' ') + "Bad gateway"}},
+         ShippoError::Kind::Http,
+         502,
+         "Shippo HTTP 502: Bad gateway"},
         {{{"status", 404},
           {"contentType", "text/html"},
           {"body", "<h1>Not Found</h1><p>The requested URL /transactions/x was not found on this server.</p>"}},

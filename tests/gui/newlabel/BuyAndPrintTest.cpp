@@ -798,9 +798,9 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_BoughtButNotPrintable_RecordedWithoutLabel)
 }
 
 // Whatever the carrier sends with a failure (nothing, blanks, a line break, bytes that cannot be
-// shown, a lone full stop), the page and the error log name the parcel and say in words what
-// happened, also when the failure stopped the reading of a queued purchase and comes wrapped in the
-// purchase's own; a limit on requests keeps the client's own words.
+// shown, a lone full stop, words among such bytes), the page and the error log name the parcel and
+// say in words what happened, also when the failure stopped the reading of a queued purchase and
+// comes wrapped in the purchase's own; a limit on requests keeps the client's own words.
 TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTheParcel)
 {
     const std::string withoutWhy = "the carrier answered HTTP 502 without saying why";
@@ -835,6 +835,24 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTh
          notBought,
          withoutWhy},
         {"a 502 of a full stop for the purchase", {{"purchase", "success"}}, lostAnswer("."), notBought, withoutWhy},
+        {"queued, then a 502 whose words follow 300 blanks for the status read",
+         {{"purchase", "settle"}},
+         {{"method", "GET"},
+          {"path", "/transactions/*"},
+          {"status", 502},
+          {"body", std::string(300, ' ') + "Bad gateway"}},
+         unprintedHead + "Shippo HTTP 502: Bad gateway" + recordedTail,
+         "Shippo HTTP 502: Bad gateway"},
+        {"a 401 whose text holds a NUL for the purchase",
+         {{"purchase", "success"}},
+         purchaseFails(401, R"({"detail":"\u0000Invalid token"})"),
+         "The label for Ann Lee was not bought: detail: Invalid token.",
+         "detail: Invalid token"},
+        {"a 400 whose text has no words for the purchase",
+         {{"purchase", "success"}},
+         purchaseFails(400, R"({"detail":"\u0000 ."})"),
+         "The label for Ann Lee was not bought: Shippo rejected the request (400).",
+         "Shippo rejected the request (400)."},
         {"a 429 without a body for the purchase",
          {{"purchase", "success"}},
          purchaseFails(429, ""),
@@ -863,7 +881,9 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_CarrierFailsWithoutWords_SaidInWordsNamingTh
         for (auto entry = entries.begin(); entry != added; ++entry) {
             EXPECT_EQ(entry->context, "Buy & Print");
             EXPECT_THAT(entry->detail, HasSubstr("Ann Lee"));
-            EXPECT_THAT(entry->detail, ::testing::Not(HasSubstr("Shippo HTTP")));
+            if (c.words.find("Shippo HTTP") == std::string::npos) {
+                EXPECT_THAT(entry->detail, ::testing::Not(HasSubstr("Shippo HTTP")));
+            }
         }
     }
 }

@@ -71,6 +71,14 @@ QString textOf(QWidget* editor)
     return qobject_cast<QLineEdit*>(editor)->text();
 }
 
+QString selectedTextOf(QWidget* editor)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        return plain->textCursor().selectedText();
+    }
+    return qobject_cast<QLineEdit*>(editor)->selectedText();
+}
+
 int cursorOf(QWidget* editor)
 {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
@@ -352,6 +360,70 @@ TEST_F(ScanWedgeListenerTest, ClickInTheScannedField_AnywhereInIt_TheFieldKeepsO
             EXPECT_EQ(scans, std::vector<std::string>{link});
             EXPECT_EQ(textOf(editor), QString::fromStdString(c.clerks));
         }
+    }
+}
+
+// Tab into a field selects its text, and a scanner's first key types over the selection: once
+// the burst proves a scan, the field holds the clerk's text again, whatever letter the
+// selection begins with and however much of the text it held.
+TEST_F(ScanWedgeListenerTest, ScanOverASelection_TheFieldHoldsTheClerksTextAgain)
+{
+    auto* name = new QLineEdit;
+    auto* notes = new QPlainTextEdit;
+    window.layout()->addWidget(name);
+    window.layout()->addWidget(notes);
+    QWidget::setTabOrder(password, name);
+    QWidget::setTabOrder(name, notes);
+    // Widgets added to a shown window show a turn later; Tab passes over hidden ones.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible() && notes->isVisible(); }));
+    const std::string link = "https://nv.example/i12345";
+    const std::string upperLink = "HTTPS://NV.EXAMPLE/I12345";
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char* name;
+        QWidget* editor;
+        QWidget* tabbedFrom;
+        QString clerks;
+        // Keys the clerk presses after the Tab, before the scan.
+        std::vector<Key> keys;
+        std::string scanned;
+        QString selected;
+    };
+    const Key selectAll{Qt::Key_A, Qt::ControlModifier};
+    const Key shiftLeft{Qt::Key_Left, Qt::ShiftModifier};
+    const Case cases[] = {
+        {"the whole name", name, password, "Ann Smith", {}, link, "Ann Smith"},
+        {"a name beginning with the scan's first letter", name, password, "hello", {}, link, "hello"},
+        {"a name beginning with it in capitals, scanned in capitals", name, password, "HELLO", {}, upperLink, "HELLO"},
+        {"the end of the name, chosen with Shift",
+         name,
+         password,
+         "Ann Smith",
+         {{Qt::Key_End, Qt::NoModifier}, shiftLeft, shiftLeft, shiftLeft, shiftLeft, shiftLeft},
+         link,
+         "Smith"},
+        {"every line of the notes", notes, name, "Coins\nGold", {selectAll}, link, "Coins\u2029Gold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scans.clear();
+        setTextOf(c.editor, c.clerks);
+        c.tabbedFrom->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.tabbedFrom->hasFocus(); }));
+        clock.advance(2s);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        ASSERT_TRUE(c.editor->hasFocus());
+        for (const Key& key : c.keys) {
+            clock.advance(200ms);
+            QTest::keyClick(window.windowHandle(), key.key, key.modifiers);
+        }
+        ASSERT_EQ(selectedTextOf(c.editor), c.selected);
+        burst(c.scanned);
+        EXPECT_EQ(scans, std::vector<std::string>{c.scanned});
+        EXPECT_EQ(textOf(c.editor), c.clerks);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -236,6 +237,52 @@ TEST_F(SignInCardTest, Card_LightAtLaunchAndAfterSignOut)
         << state->loginError().value_or(QString()).toStdString();
     signOutThroughTheHeader();
     EXPECT_EQ(look(), atLaunch);
+}
+
+// The card's soft shadow is drawn once, not made again from the whole card whenever something
+// on it changes: a key typed repaints its field, not the card. The shadow still falls around it.
+TEST_F(SignInCardTest, KeyTyped_RepaintsItsFieldNotTheWholeCard_TheShadowStays)
+{
+    showRoot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signInScreenShown(); }));
+    auto* card = child<QWidget>("cardWidget");
+    auto* email = field("emailLineEdit");
+    // Both fields filled before and after the key: the button stays as it is.
+    email->setText(QStringLiteral("ann"));
+    field("passwordLineEdit")->setText(QStringLiteral("secret"));
+    email->setFocus();
+    window.repaint();
+
+    struct PaintSpy final : QObject {
+        std::vector<QRect> painted;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                painted.push_back(static_cast<QPaintEvent*>(event)->rect());
+            }
+            return false;
+        }
+    } spy;
+    card->installEventFilter(&spy);
+    type(QStringLiteral("x"));
+    ASSERT_EQ(email->text(), QStringLiteral("annx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.painted.empty(); }));
+    card->removeEventFilter(&spy);
+    const QRect fieldOnCard(email->mapTo(card, QPoint(0, 0)), email->size());
+    for (const QRect& painted : spy.painted) {
+        EXPECT_TRUE(fieldOnCard.contains(painted))
+            << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x" << painted.height();
+    }
+
+    // Just beside the card the background is darker than farther out.
+    auto* view = window.findChild<QWidget*>(QStringLiteral("loginView"));
+    const QImage screen = view->grab().toImage();
+    const qreal ratio = screen.devicePixelRatio();
+    const QPoint edge = card->mapTo(view, QPoint(0, card->height() / 2));
+    const auto lightness = [&](int x) {
+        return screen.pixelColor(static_cast<int>(x * ratio), static_cast<int>(edge.y() * ratio)).lightness();
+    };
+    EXPECT_LT(lightness(edge.x() - 2), lightness(edge.x() - 40));
 }
 
 // Both fields filled, as after a Sign Out with part of the password typed: a Return let

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,17 @@ public:
     // Says the word: in place of the one said before about the same purchase, else on a new
     // line. False when the disk did not take it (it is shown for this run all the same).
     bool say(DeskNotice notice);
-    // The clerk closed it, or what it asked is done; nothing when no word is kept for the key.
+    // What it asked is done; nothing when no word is kept for the key.
     bool close(const std::string& key);
+    // The clerk closed the word shown: nothing when a newer word has taken its place since.
+    bool close(const DeskNotice& shown);
 
     [[nodiscard]] const std::filesystem::path& file() const noexcept { return m_file.path(); }
     ChangeNotifier::ObserverId addObserver(ChangeNotifier::Observer observer);
     void removeObserver(ChangeNotifier::ObserverId id);
 
 private:
+    bool closeWhere(const std::function<bool(const DeskNotice&)>& which);
     bool persist();
 
     JsonStoreFile m_file;

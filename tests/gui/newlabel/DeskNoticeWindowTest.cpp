@@ -261,7 +261,12 @@ TEST_F(DeskNoticeWindowTest, Geometry_EveryLineWholeAndTheFormInView)
         for (const QWidget* row : shown.findChildren<QWidget*>(QStringLiteral("deskNoticeRow"))) {
             const auto* text = row->findChild<QLabel*>(QStringLiteral("deskNoticeLabel"));
             const auto* close = row->findChild<QPushButton*>(QStringLiteral("closeNoticeButton"));
-            const int needed = text->heightForWidth(text->width());
+            // What its words need at its width, however the label itself lays them out.
+            const QRect room = text->contentsRect();
+            const int needed = text->contentsMargins().top() + text->contentsMargins().bottom() +
+                               text->fontMetrics()
+                                   .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text->text())
+                                   .height();
             EXPECT_GE(text->height(), needed) << text->text().toStdString();
             EXPECT_LE(row->height(), std::max(needed, close->height())) << text->text().toStdString();
             // Wrapped to the list's width, not wider.

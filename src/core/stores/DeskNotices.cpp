@@ -1,6 +1,7 @@
 #include "core/stores/DeskNotices.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -116,7 +117,17 @@ bool DeskNotices::say(DeskNotice notice)
 
 bool DeskNotices::close(const std::string& key)
 {
-    if (std::erase_if(m_notices, [&key](const DeskNotice& kept) { return kept.key == key; }) == 0) {
+    return closeWhere([&key](const DeskNotice& kept) { return kept.key == key; });
+}
+
+bool DeskNotices::close(const DeskNotice& shown)
+{
+    return closeWhere([&shown](const DeskNotice& kept) { return kept == shown; });
+}
+
+bool DeskNotices::closeWhere(const std::function<bool(const DeskNotice&)>& which)
+{
+    if (std::erase_if(m_notices, which) == 0) {
         return false;
     }
     changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +55,10 @@ public:
     // Says the word: in place of the one said before about the same purchase, else on a new
     // line. False when the disk did not take it (it is shown for this run all the same).
     bool say(DeskNotice notice);
-    // The clerk closed it, or what it asked is done; nothing when no word is kept for the key.
+    // What it asked is done; nothing when no word is kept for the key.
     bool close(const std::string& key);
+    // The clerk closed the word shown: nothing when a newer word has taken its place since.
+    bool close(const DeskNotice& shown);
     // The row of that transaction was printed, or refunded, from My Mailing Log: the words that
     // asked for it are done (one that still asks for a refund stays, in its printed form).
     bool rowPrinted(const std::string& transaction);
@@ -71,6 +74,7 @@ public:
     void removeObserver(ChangeNotifier::ObserverId id);
 
 private:
+    bool closeWhere(const std::function<bool(const DeskNotice&)>& which);
     bool persist();
     void changed();
     // The word shows the timed form of its subject where another line's subject is the same; so

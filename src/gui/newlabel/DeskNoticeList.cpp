@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/stores/DeskNotices.h"
 #include "gui/newlabel/SectionKit.h"
 
 namespace postwick::gui::newlabel {
@@ -17,11 +18,32 @@ namespace postwick::gui::newlabel {
 DeskNoticeList::DeskNoticeList(stores::DeskNotices& notices, QWidget* parent)
     : QWidget(parent)
     , m_notices(notices)
-    , m_rows(new QVBoxLayout(this))
+    , m_count(plainLabel({}, Theme::caption(), "deskNoticeCountLabel"))
+    , m_scroll(new QScrollArea)
+    , m_column(new QWidget)
+    , m_rows(new QVBoxLayout(m_column))
 {
     setObjectName(QStringLiteral("deskNoticesWidget"));
-    m_rows->setContentsMargins(20, 10, 20, 6);
-    m_rows->setSpacing(4);
+    auto* layout = new QVBoxLayout(this);
+    // Tight: at the window's smallest the list has only the height the form leaves.
+    layout->setContentsMargins(20, 4, 20, 2);
+    layout->setSpacing(2);
+    setColour(*m_count, Theme::secondaryText());
+    m_count->hide();
+    layout->addWidget(m_count);
+
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    m_column->setObjectName(QStringLiteral("deskNoticeColumnWidget"));
+    m_scroll->setObjectName(QStringLiteral("deskNoticesScrollArea"));
+    m_scroll->setWidget(m_column);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from one Close to the next, not through the frame around them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_scroll);
+
     m_observer = m_notices.addObserver([this] { queueRebuild(); });
     // The rows come a turn after the page: a first page with many words to say is not built in
     // one long turn.
@@ -34,25 +56,57 @@ DeskNoticeList::~DeskNoticeList()
     m_notices.removeObserver(m_observer);
 }
 
+void DeskNoticeList::setRoom(int pixels)
+{
+    if (std::exchange(m_room, pixels) != pixels) {
+        fit();
+    }
+}
+
+bool DeskNoticeList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // A line reached by Tab, or given the focus after a close, is scrolled into view.
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && m_column->isAncestorOf(widget)) {
+            m_scroll->ensureWidgetVisible(widget, 0, 0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DeskNoticeList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    fitLines();
+    fit();
 }
 
-void DeskNoticeList::fitLines()
+void DeskNoticeList::fit()
 {
-    // A line wraps only when it does not fit on one: laying out wrapped text is most of what a
-    // first page with many words to say would spend its time on.
-    const QMargins margins = m_rows->contentsMargins();
-    const int room = width() - margins.left() - margins.right() - symbolPoints - m_closeWidth - 2 * rowSpacing;
-    for (QLabel* text : m_texts) {
-        const bool wraps = text->fontMetrics().horizontalAdvance(text->text()) > room;
-        if (text->wordWrap() != wraps) {
-            text->setWordWrap(wraps);
-            text->setSizePolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
-        }
+    if (m_lines.empty()) {
+        return;
     }
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = neededHeight(*m_column, m_scroll->width());
+    const bool scrolls = margins.top() + needed + margins.bottom() > m_room;
+    if (scrolls) {
+        m_count->setText(QStringLiteral("%1 notices — scroll to read them all").arg(m_lines.size()));
+        const int room = m_room - margins.top() - margins.bottom() - m_count->sizeHint().height() - layout()->spacing();
+        // As many whole lines as the room holds, one at least: none is cut in two at the bottom.
+        const int width = m_scroll->width() - m_scroll->verticalScrollBar()->sizeHint().width();
+        int shown = neededHeight(*m_lines.front().row, width);
+        for (std::size_t i = 1; i < m_lines.size(); ++i) {
+            const int more = m_rows->spacing() + neededHeight(*m_lines[i].row, width);
+            if (shown + more > room) {
+                break;
+            }
+            shown += more;
+        }
+        m_scroll->setFixedHeight(shown);
+    }
+    else {
+        m_scroll->setFixedHeight(needed);
+    }
+    m_count->setVisible(scrolls);
 }
 
 void DeskNoticeList::queueRebuild()
@@ -83,58 +137,131 @@ const QPixmap& DeskNoticeList::symbol(bool ok)
     return drawn;
 }
 
+DeskNoticeList::Line DeskNoticeList::makeLine(const stores::DeskNotice& notice)
+{
+    Line line{notice};
+    line.row = new QWidget;
+    line.row->setObjectName(QStringLiteral("deskNoticeRow"));
+    auto* layout = new QHBoxLayout(line.row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(rowSpacing);
+    const QColor colour = notice.ok ? Theme::green() : Theme::red();
+
+    line.text = plainLabel(qt(notice.text), Theme::callout(), "deskNoticeLabel");
+    line.text->setWordWrap(true);
+    line.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line.text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setColour(*line.text, colour);
+    line.text->installEventFilter(this);
+
+    line.close = new QPushButton(QStringLiteral("Close"));
+    line.close->setObjectName(QStringLiteral("closeNoticeButton"));
+    line.close->setAccessibleName(QStringLiteral("Close: ") + qt(notice.text));
+    line.close->setToolTip(QStringLiteral("Close this notice — it is kept until you do"));
+    line.close->setFont(Theme::callout());
+    // No taller than a line of its text needs.
+    line.close->setFixedHeight(line.close->fontMetrics().height() + 6);
+    line.close->installEventFilter(this);
+    // The button closes the word it shows: a newer word that took its place since (a click
+    // queued behind a look-up's answer) stays.
+    connect(line.close, &QPushButton::clicked, this, [this, shown = notice] {
+        if (m_notices.close(shown)) {
+            m_closedByClerk = shown;
+        }
+    });
+
+    // The symbol and the text's first line sit level with the Close button.
+    const int firstLine = line.text->fontMetrics().height();
+    const int band = std::max(line.close->minimumHeight(), firstLine);
+    line.text->setContentsMargins(0, (band - firstLine) / 2, 0, 0);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(this->symbol(notice.ok));
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setFixedSize(symbolPoints, band);
+
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    layout->addWidget(line.text, 1);
+    layout->addWidget(line.close, 0, Qt::AlignTop);
+    return line;
+}
+
 void DeskNoticeList::rebuild()
 {
-    // The button that had the focus comes back on the row in its place, so that the keyboard
-    // can close one line after another.
-    int focusedRow = -1;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            if (row->isAncestorOf(window()->focusWidget())) {
-                focusedRow = m_rows->count();
-            }
-            // Rebuilt on a later turn than any click of its button: gone at once.
-            delete row;
+    const std::vector<Line> old = std::exchange(m_lines, {});
+    const std::optional<stores::DeskNotice> closedByClerk = std::exchange(m_closedByClerk, std::nullopt);
+    const QWidget* focus = window()->focusWidget();
+    std::optional<std::size_t> focusedAt;
+    bool onClose = false;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (focus != nullptr && old[i].row->isAncestorOf(focus)) {
+            focusedAt = i;
+            onClose = focus == old[i].close;
         }
-        delete item;
     }
-    std::vector<QPushButton*> buttons;
-    m_texts.clear();
+    // Made again on a later turn than any click of their buttons: gone at once. Only the old
+    // lines' words are read from here on.
+    for (const Line& line : old) {
+        delete line.row;
+    }
     for (const stores::DeskNotice& notice : m_notices.notices()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("deskNoticeRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(rowSpacing);
-        const QColor colour = notice.ok ? Theme::green() : Theme::red();
-        auto* symbol = new QLabel;
-        symbol->setPixmap(this->symbol(notice.ok));
-        symbol->setFixedSize(symbolPoints, symbolPoints);
-        line->addWidget(symbol, 0, Qt::AlignTop);
-        QLabel* text = plainLabel(qt(notice.text), Theme::callout(), "deskNoticeLabel");
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_texts.push_back(text);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setColour(*text, colour);
-        line->addWidget(text, 1);
-        auto* close = new QPushButton(QStringLiteral("Close"));
-        close->setObjectName(QStringLiteral("closeNoticeButton"));
-        close->setAccessibleName(QStringLiteral("Close: ") + qt(notice.text));
-        close->setToolTip(QStringLiteral("Close this notice — it is kept until you do"));
-        const std::string key = notice.key;
-        connect(close, &QPushButton::clicked, this, [this, key] { m_notices.close(key); });
-        line->addWidget(close, 0, Qt::AlignTop);
-        m_rows->addWidget(row);
-        buttons.push_back(close);
+        m_lines.push_back(makeLine(notice));
+        m_rows->addWidget(m_lines.back().row);
     }
-    setVisible(!buttons.empty());
-    if (!buttons.empty()) {
-        m_closeWidth = buttons.front()->sizeHint().width();
+    setVisible(!m_lines.empty());
+    fit();
+    if (focusedAt) {
+        refocus(old, *focusedAt, onClose, closedByClerk);
     }
-    fitLines();
-    if (focusedRow >= 0 && !buttons.empty()) {
-        buttons.at(std::min<std::size_t>(static_cast<std::size_t>(focusedRow), buttons.size() - 1))
-            ->setFocus(Qt::TabFocusReason);
+}
+
+const DeskNoticeList::Line* DeskNoticeList::shown(const std::function<bool(const stores::DeskNotice&)>& which) const
+{
+    const auto found =
+        std::find_if(m_lines.begin(), m_lines.end(), [&which](const Line& line) { return which(line.notice); });
+    return found != m_lines.end() ? &*found : nullptr;
+}
+
+void DeskNoticeList::refocus(const std::vector<Line>& old, std::size_t at, bool onClose,
+                             const std::optional<stores::DeskNotice>& closedByClerk)
+{
+    const stores::DeskNotice& was = old.at(at).notice;
+    if (const Line* same = shown([&was](const stores::DeskNotice& now) { return now == was; })) {
+        if (onClose) {
+            same->close->setFocus(Qt::TabFocusReason);
+        }
+        else {
+            same->text->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    // A newer word took its place: the focus goes to its text, so that a key meant for the old
+    // word cannot close one the clerk has not read; Tab reaches its Close.
+    if (const Line* newer = shown([&was](const stores::DeskNotice& now) { return now.key == was.key; })) {
+        newer->text->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Gone: the line that took its place is the next one still shown, else the new last one.
+    const Line* next = nullptr;
+    for (std::size_t k = at + 1; k < old.size() && next == nullptr; ++k) {
+        const std::string& key = old[k].notice.key;
+        next = shown([&key](const stores::DeskNotice& now) { return now.key == key; });
+    }
+    if (next == nullptr && !m_lines.empty()) {
+        next = &m_lines.back();
+    }
+    if (next == nullptr) {
+        emit emptiedUnderFocus();
+        return;
+    }
+    // The keyboard closes one line after another only after the clerk's own close, and only a
+    // line the clerk has seen as it is.
+    const bool seen =
+        std::any_of(old.begin(), old.end(), [next](const Line& line) { return line.notice == next->notice; });
+    if (closedByClerk == was && seen) {
+        next->close->setFocus(Qt::TabFocusReason);
+    }
+    else {
+        next->text->setFocus(Qt::OtherFocusReason);
     }
 }
 

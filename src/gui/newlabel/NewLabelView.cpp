@@ -1,7 +1,11 @@
 #include "gui/newlabel/NewLabelView.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -16,6 +20,7 @@
 #include "gui/newlabel/PaperworkSheet.h"
 #include "gui/newlabel/RatesPanel.h"
 #include "gui/newlabel/RecipientSection.h"
+#include "gui/newlabel/SectionKit.h"
 #include "gui/newlabel/SenderSection.h"
 #include "gui/newlabel/ServicesSection.h"
 #include "gui/state/AppState.h"
@@ -27,6 +32,8 @@ namespace {
 // Where the customs section goes while the recipient is abroad: after the carrier row, the
 // sender and the recipient.
 constexpr int customsPosition = 3;
+// The most of the page's height the desk's list takes, however much room the form leaves.
+constexpr double noticesShare = 0.3;
 
 } // namespace
 
@@ -41,6 +48,7 @@ NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
     , m_customs(new CustomsSection(*m_model))
     , m_rates(new RatesPanel(*m_model))
     , m_sheet(new PaperworkSheet(*m_model, this))
+    , m_notices(new DeskNoticeList(state.deskNotices(), this))
 {
     setObjectName(QStringLiteral("newLabelPage"));
 
@@ -51,6 +59,8 @@ NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
     column->setObjectName(QStringLiteral("formColumnWidget"));
     column->setFont(Theme::body());
     column->setLayout(m_sections);
+    // Its fields' height, changed (the customs section), changes the room for the desk's list.
+    column->installEventFilter(this);
     m_sections->setContentsMargins(20, 20, 20, 20);
     m_sections->setSpacing(18);
     m_sections->addWidget(new CarrierPicker(*m_model));
@@ -88,8 +98,9 @@ NewLabelView::NewLabelView(state::AppState& state, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new DeskNoticeList(state.deskNotices()));
+    layout->addWidget(m_notices);
     layout->addWidget(m_splitter, 1);
+    connect(m_notices, &DeskNoticeList::emptiedUnderFocus, this, [this] { m_form->setFocus(Qt::OtherFocusReason); });
 
     connect(m_model, &NewLabelModel::showAddressSidebarChanged, this, &NewLabelView::showSidebar);
     connect(m_model, &NewLabelModel::isInternationalChanged, this, &NewLabelView::showCustoms);
@@ -112,6 +123,65 @@ NewLabelView::~NewLabelView()
 void NewLabelView::onShown()
 {
     m_model->onShown();
+}
+
+bool NewLabelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == m_form->widget()) {
+        fitNotices();
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void NewLabelView::resizeEvent(QResizeEvent* event)
+{
+    Page::resizeEvent(event);
+    fitNotices();
+}
+
+void NewLabelView::fitNotices()
+{
+    // The form keeps the height its fields need, so that they and Buy & Print are in view
+    // without scrolling it; the desk's list takes what is left, up to its share of the page.
+    int formNeeds = neededHeight(*m_form->widget(), m_form->viewport()->width());
+    if (m_form->horizontalScrollBar()->isVisible()) {
+        formNeeds += m_form->horizontalScrollBar()->height();
+    }
+    m_notices->setRoom(std::min(height() - formNeeds, static_cast<int>(height() * noticesShare)));
+}
+
+bool NewLabelView::focusNextPrevChild(bool next)
+{
+    // Qt hands the focus on from a widget the page disabled or hid under it (Buy & Print while
+    // it buys) to the next in line, which past the rates is a Close of the desk's list or a tab
+    // of the header. The page's own doing keeps it among the panes: where nothing there is next,
+    // it stays at the widget's place, until the clerk's Tab or click moves it.
+    QWidget* leaving = window()->focusWidget();
+    if (leaving != nullptr && isAncestorOf(leaving) && !(leaving->isEnabled() && leaving->isVisible())) {
+        const QWidget* onward = nextInLine(*leaving, next);
+        if (onward == nullptr || !m_splitter->isAncestorOf(onward)) {
+            QWidget* place = leaving->parentWidget();
+            while (place != this && !(place->isEnabled() && place->isVisible())) {
+                place = place->parentWidget();
+            }
+            place->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return Page::focusNextPrevChild(next);
+}
+
+const QWidget* NewLabelView::nextInLine(const QWidget& from, bool next) const
+{
+    const QWidget* top = window();
+    for (const QWidget* w = next ? from.nextInFocusChain() : from.previousInFocusChain(); w != &from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->focusProxy() == nullptr && w->isEnabled() &&
+            w->isVisibleTo(top) && top->isAncestorOf(w)) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 void NewLabelView::showSidebar()

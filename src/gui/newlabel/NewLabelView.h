@@ -18,6 +18,7 @@ namespace postwick::gui::newlabel {
 
 class NewLabelModel;
 class CustomsSection;
+class DeskNoticeList;
 class PaperworkSheet;
 class RatesPanel;
 
@@ -35,6 +36,13 @@ public:
     void onShown() override;
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    // Gives the desk's list the room the form leaves.
+    void fitNotices();
+    // The widget Tab would reach from `from`, as Qt chooses it.
+    [[nodiscard]] const QWidget* nextInLine(const QWidget& from, bool next) const;
     void showSidebar();
     void showCustoms();
     void showPaperwork();
@@ -48,6 +56,7 @@ private:
     CustomsSection* m_customs;
     RatesPanel* m_rates;
     PaperworkSheet* m_sheet;
+    DeskNoticeList* m_notices;
 };
 
 } // namespace postwick::gui::newlabel

@@ -42,6 +42,12 @@ inline void setColour(QWidget& widget, const QColor& colour)
     return label;
 }
 
+// The height a widget's contents take at that width.
+[[nodiscard]] inline int neededHeight(const QWidget& widget, int width)
+{
+    return widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.minimumSizeHint().height();
+}
+
 // A symbol as a picture label, `points` high, in the colour.
 [[nodiscard]] inline QLabel* symbolLabel(const QString& symbol, int points, const QColor& colour,
                                          const char* objectName = nullptr)

@@ -49,6 +49,25 @@ TEST_F(DeskNoticesTest, SayAndClose_OneLinePerPurchaseKeptAcrossAStart)
     EXPECT_EQ(open()->notices(), (std::vector<DeskNotice>{{"rate-b", "Bo Park: found — print it", false}}));
 }
 
+// The clerk's close names the word shown: a newer word said since about the same purchase stays,
+// and the word itself goes, on disk too.
+TEST_F(DeskNoticesTest, CloseShownWord_ANewerWordStays)
+{
+    const auto board = open();
+    const DeskNotice asking{"rate-a", "Ann Lee: Postwick keeps asking", false};
+    const DeskNotice found{"rate-a", "Ann Lee: found — print it", false};
+    (void)board->say(asking);
+    (void)board->say(found);
+    int told = 0;
+    (void)board->addObserver([&told] { ++told; });
+    EXPECT_FALSE(board->close(asking));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(open()->notices(), std::vector<DeskNotice>{found});
+    EXPECT_TRUE(board->close(found));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(open()->notices().empty());
+}
+
 // A file this program did not write is kept aside, not overwritten by the next word.
 TEST_F(DeskNoticesTest, Open_FileThatDoesNotDecode_StartsEmptyAndKeepsItAside)
 {

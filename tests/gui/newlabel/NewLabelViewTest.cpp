@@ -823,9 +823,9 @@ TEST_F(NewLabelViewTest, Geometry_At1600x1000_WidthsHoldAndLongTextsWrap)
 namespace postwick::gui::newlabel {
 namespace {
 
-// A line that fits stays on one line; one that does not wraps, so that no word of it is cut off,
-// and unwraps when the window grows again.
-TEST(DeskNoticeListTest, NarrowWindow_OnlyTheLineThatDoesNotFitWraps)
+// Every line wraps to the width it is given, its row as tall as its text: taller as the page
+// narrows, one line again as it widens.
+TEST(DeskNoticeListTest, WidthChanges_EveryLineFollowsWhole)
 {
     test::TemporaryDirectory folder;
     stores::DeskNotices notices(folder.path() / "desk_notices.json");
@@ -833,24 +833,31 @@ TEST(DeskNoticeListTest, NarrowWindow_OnlyTheLineThatDoesNotFitWraps)
                                  "(live) is left. Look for it in the carrier's label history before buying it again.";
     (void)notices.say({"rate-a", "The label for Bo Park was not bought.", false});
     (void)notices.say({"rate-b", longText, false});
-    DeskNoticeList list(notices);
-    list.resize(500, 200);
-    list.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return list.findChildren<QLabel*>(QStringLiteral("deskNoticeLabel")).size() == 2; }));
-    QCoreApplication::processEvents();
-    const auto lines = list.findChildren<QLabel*>(QStringLiteral("deskNoticeLabel"));
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    layout->addWidget(new DeskNoticeList(notices, &page));
+    layout->addStretch(1);
+    page.resize(500, 800);
+    page.show();
+    const auto lines = [&] { return page.findChildren<QLabel*>(QStringLiteral("deskNoticeLabel")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2; }));
     const auto line = [&](const std::string& text) {
-        return *std::find_if(lines.begin(), lines.end(),
+        const auto all = lines();
+        return *std::find_if(all.begin(), all.end(),
                              [&](const QLabel* label) { return label->text().toStdString() == text; });
     };
-    EXPECT_FALSE(line("The label for Bo Park was not bought.")->wordWrap());
-    EXPECT_TRUE(line(longText)->wordWrap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line(longText)->height() > 2 * line(longText)->fontMetrics().height(); }));
+    const auto whole = [&](const QLabel* label) { return label->height() >= label->heightForWidth(label->width()); };
+    const int oneLine = line(longText)->fontMetrics().height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line(longText)->height() > 2 * oneLine; }));
+    EXPECT_TRUE(whole(line(longText)));
+    EXPECT_TRUE(whole(line("The label for Bo Park was not bought.")));
 
-    list.resize(3000, 200);
+    page.resize(3000, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line(longText)->heightForWidth(line(longText)->width()) < 2 * oneLine; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(line(longText)->wordWrap());
+    EXPECT_TRUE(whole(line(longText)));
+    EXPECT_LT(line(longText)->parentWidget()->height(), 3 * oneLine);
 }
 
 } // namespace

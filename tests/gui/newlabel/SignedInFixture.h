@@ -5,21 +5,27 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QSize>
 #include <QTest>
 
 #include "NewLabelFixture.h"
 #include "gui/common/Updater.h"
 #include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
+#include "gui/shell/SingleWindows.h"
 
 namespace postwick::gui::newlabel {
 
@@ -72,14 +78,42 @@ protected:
     public:
         explicit SignedInWindow(SignedInNewLabelTest& test)
             : m_test(test)
+            , m_ownRoot(std::make_unique<shell::RootView>(*m_test.state, m_updater, shell::RootView::OpenWindow{}))
+            , m_root(m_ownRoot.get())
         {
-            m_root.resize(1600, 1000);
-            m_root.show();
+            m_root->resize(1600, 1000);
+            m_root->show();
+            signIn();
+        }
+
+        // The application's own main window, menu bar and all, at that size and active, as the
+        // clerk has it.
+        SignedInWindow(SignedInNewLabelTest& test, QSize size)
+            : m_test(test)
+            , m_quit(std::make_unique<shell::QuitCoordinator>(m_test.state->labelPurchases()))
+            , m_windows(std::make_unique<shell::SingleWindows>(*m_test.state))
+            , m_main(std::make_unique<shell::MainWindow>(*m_test.state, m_updater, *m_windows, *m_quit))
+            , m_root(&m_main->rootView())
+        {
+            m_main->resize(size);
+            m_main->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+            QApplication::setActiveWindow(m_main.get());
             signIn();
         }
 
         // The New Label page of the session now open.
         [[nodiscard]] NewLabelView* page() const { return m_page; }
+        [[nodiscard]] QWidget& window() const { return *m_root->window(); }
+        // The widget a key goes to.
+        [[nodiscard]] QWidget* focused() const { return m_root->window()->focusWidget(); }
+
+        // The clerk presses a key: it goes where the focus is.
+        void key(Qt::Key key)
+        {
+            QWidget* target = focused();
+            QTest::keyClick(target != nullptr ? target : &window(), key);
+        }
 
         void press(const char* name)
         {
@@ -104,7 +138,7 @@ protected:
         {
             const QPointer<NewLabelView> gone(m_page);
             QPointer<NewLabelModel> handedOver(&m_page->model());
-            auto* button = m_root.content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
+            auto* button = m_root->content()->findChild<QAbstractButton*>(QStringLiteral("signOutHeaderButton"));
             EXPECT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_TRUE(m_test.waitUntil([&] { return gone.isNull(); }));
@@ -131,7 +165,7 @@ protected:
             ASSERT_EQ(m_test.state->flow(), state::AppFlow::Main)
                 << m_test.state->loginError().value_or(QString()).toStdString();
             EXPECT_TRUE(m_test.waitUntil([&] {
-                m_page = m_root.content() != nullptr ? m_root.content()->findChild<NewLabelView*>() : nullptr;
+                m_page = m_root->content() != nullptr ? m_root->content()->findChild<NewLabelView*>() : nullptr;
                 // On screen, as a clerk finds it: a page hears it is shown only then.
                 return m_page != nullptr && m_page->isVisible();
             })) << m_test.state->loginError().value_or(QStringLiteral("signed in")).toStdString();
@@ -139,7 +173,11 @@ protected:
 
         SignedInNewLabelTest& m_test;
         NoUpdates m_updater;
-        shell::RootView m_root{*m_test.state, m_updater, {}};
+        std::unique_ptr<shell::RootView> m_ownRoot;
+        std::unique_ptr<shell::QuitCoordinator> m_quit;
+        std::unique_ptr<shell::SingleWindows> m_windows;
+        std::unique_ptr<shell::MainWindow> m_main;
+        shell::RootView* m_root;
         NewLabelView* m_page = nullptr;
     };
 

@@ -84,6 +84,9 @@ CompositionRoot::CompositionRoot(const std::filesystem::path& programFolder, con
                                                       : gui::updates::UpdateEnvironment::forThisProgram(programFolder);
     // Quit & Relaunch ends the program the way every quit does, after the labels being bought.
     environment.quit = [this](std::function<bool(bool)> last) { m_quit->requestQuitThen(std::move(last)); };
+    // Its forced exit comes once the error log's lines are on the disk, the ones the quit's last
+    // purchases recorded among them.
+    environment.beforeExit = m_services->errorLog().lastWrite();
     m_updater = std::make_unique<gui::updates::UpdateChecker>(config, m_transport, m_services->errorLog(), m_prompter,
                                                               std::move(environment));
     m_windows = std::make_unique<gui::shell::SingleWindows>(state);

@@ -281,6 +281,24 @@ std::string RequestedPurchase::foundEntry(const stores::RequestedLabel& entry,
     return text + (entry.printed ? "." : " — print it from My Mailing Log.");
 }
 
+namespace {
+
+constexpr std::string_view printCutWords = " is recorded in My Mailing Log but may not be printed: Postwick closed "
+                                           "while printing it. If it did not come out, print it from My Mailing Log.";
+
+} // namespace
+
+std::string RequestedPurchase::printCutText(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName + " (transaction " + entry.row.transactionID + ")" +
+           std::string(printCutWords);
+}
+
+std::string RequestedPurchase::printCutNotice(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName + std::string(printCutWords);
+}
+
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)
 {
     return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) + " " +

@@ -102,6 +102,10 @@ struct RequestedPurchase final {
     [[nodiscard]] static std::string foundEntry(const stores::RequestedLabel& entry,
                                                 const shipping::ShippoTransaction& transaction, bool earlierRun,
                                                 const std::optional<std::string>& labelFailure);
+    // A label recorded by a run that ended before the spooler had it, which may have printed or
+    // not: for the error log (with its transaction) and for the desk.
+    [[nodiscard]] static std::string printCutText(const stores::RequestedLabel& entry);
+    [[nodiscard]] static std::string printCutNotice(const stores::RequestedLabel& entry);
     // The error-log text of an entry whose rate was never bought.
     [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
     // Still being bought after the settle time.

@@ -65,6 +65,9 @@ struct ErrorLog::Disk {
     std::optional<std::uint64_t> writeLatest()
     {
         const std::lock_guard lock(writing);
+        if (ended) {
+            return std::nullopt;
+        }
         std::optional<std::vector<APIErrorEntry>> entries;
         std::uint64_t handOver = 0;
         {
@@ -81,12 +84,38 @@ struct ErrorLog::Disk {
         return handOver;
     }
 
+    // Writes the log as it stands with what is recorded and not yet applied; no write replaces
+    // it afterwards, as the process ends after it.
+    void writeLast()
+    {
+        const std::lock_guard lock(writing);
+        if (std::exchange(ended, true)) {
+            return;
+        }
+        std::vector<APIErrorEntry> entries;
+        {
+            const std::lock_guard handing(latestMutex);
+            entries.assign(unapplied.rbegin(), unapplied.rend());
+            entries.insert(entries.end(), shown.begin(), shown.end());
+        }
+        if (entries.size() > capacity) {
+            entries.resize(capacity);
+        }
+        (void)file.write(nlohmann::json(entries).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
     std::mutex writing;
     // Read by the log's constructor, then written under `writing` only.
     JsonStoreFile file;
+    // Under `writing`: the last write has been made.
+    bool ended = false;
     std::mutex latestMutex;
     std::optional<std::vector<APIErrorEntry>> latest;
     std::uint64_t latestHandOver = 0;
+    // Under latestMutex, for writeLast(), which cannot wait for the main queue: the entries as the
+    // main thread has them, and those recorded that it has not applied yet, oldest first.
+    std::vector<APIErrorEntry> shown;
+    std::deque<APIErrorEntry> unapplied;
 };
 
 ErrorLog::ErrorLog(const platform::AppPaths& paths, platform::Executor& mainQueue, platform::Prompter& prompter,
@@ -124,6 +153,7 @@ ErrorLog::ErrorLog(const platform::AppPaths& paths, platform::Executor& mainQueu
         m_entries.clear();
         m_disk->file.setAside();
     }
+    m_disk->shown = m_entries;
 }
 
 ErrorLog::~ErrorLog()
@@ -142,6 +172,11 @@ ErrorLog::~ErrorLog()
         handOver();
     }
     (void)m_disk->writeLatest();
+}
+
+std::function<void()> ErrorLog::lastWrite() const
+{
+    return [disk = m_disk] { disk->writeLast(); };
 }
 
 const std::filesystem::path& ErrorLog::file() const noexcept
@@ -169,6 +204,10 @@ void ErrorLog::record(std::string context, const std::exception& error, bool pop
     };
     {
         const std::lock_guard lock(m_reportsMutex);
+        {
+            const std::lock_guard handing(m_disk->latestMutex);
+            m_disk->unapplied.push_back(report.entry);
+        }
         m_reports.push_back(std::move(report));
     }
     // One piece of work per report, each applying the oldest: reports made on different
@@ -228,6 +267,15 @@ void ErrorLog::apply(Report report)
 
 void ErrorLog::addNewest(APIErrorEntry entry)
 {
+    {
+        // Every entry added was recorded, in this order.
+        const std::lock_guard handing(m_disk->latestMutex);
+        m_disk->unapplied.pop_front();
+        m_disk->shown.insert(m_disk->shown.begin(), entry);
+        if (m_disk->shown.size() > capacity) {
+            m_disk->shown.resize(capacity);
+        }
+    }
     m_entries.insert(m_entries.begin(), std::move(entry));
     if (m_entries.size() > capacity) {
         m_entries.resize(capacity);
@@ -236,6 +284,10 @@ void ErrorLog::addNewest(APIErrorEntry entry)
 
 void ErrorLog::clear()
 {
+    {
+        const std::lock_guard handing(m_disk->latestMutex);
+        m_disk->shown.clear();
+    }
     m_entries.clear();
     save();
     m_observers.notify();

@@ -59,6 +59,11 @@ public:
     // is recorded. Safe from any thread.
     void recordOnce(const std::string& context, const std::exception& error);
 
+    // For a process about to be ended without its teardown: a call that writes, on the caller's
+    // thread, every entry recorded so far (applied or not), once a write under way is done; no
+    // write replaces the file afterwards. It stays valid after the log is gone.
+    [[nodiscard]] std::function<void()> lastWrite() const;
+
     // Main thread.
     [[nodiscard]] const std::vector<APIErrorEntry>& entries() const noexcept { return m_entries; }
     // Empties the log and its file.

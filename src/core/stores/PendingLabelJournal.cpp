@@ -444,6 +444,7 @@ void PendingLabelJournal::writeRequest(const RequestedLabel& entry) const
         {"told_waiting", entry.toldWaiting},
         {"told_unchecked", entry.toldUnchecked},
         {"printed", entry.printed},
+        {"recorded", entry.recorded},
         {"not_bought_yet", entry.notBoughtYet},
         {"recipient_name", entry.recipientName},
         {"row", nlohmann::json::parse(encode(entry.row))},
@@ -494,6 +495,7 @@ std::vector<RequestedLabel> PendingLabelJournal::requests(std::vector<DamagedReq
             entry.toldWaiting = json.value("told_waiting", false);
             entry.toldUnchecked = json.value("told_unchecked", false);
             entry.printed = json.value("printed", false);
+            entry.recorded = json.value("recorded", false);
             entry.notBoughtYet = json.value("not_bought_yet", false);
             entry.row = decode(json.at("row"));
             entry.file = path;

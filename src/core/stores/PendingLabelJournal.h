@@ -59,9 +59,9 @@ public:
     // is thrown; SystemError when the folder cannot be read.
     void storeInto(ShipmentLog& log, std::chrono::milliseconds busyWait, const SetAsideReport& report);
 
-    // Purchases sent to the carrier whose rows are not stored yet, one "rq-<uuid>.request" file
-    // each beside the kept rows (which never read them). These touch only their own files and
-    // are safe on any thread.
+    // Purchases sent to the carrier whose labels are not yet recorded and printed, one
+    // "rq-<uuid>.request" file each beside the kept rows (which never read them). These touch
+    // only their own files and are safe on any thread.
     static constexpr const char* requestSuffix = ".request";
     // The entry with a new file of its own, not written yet.
     [[nodiscard]] RequestedLabel newRequest(RequestedLabel entry) const;

@@ -8,8 +8,9 @@
 namespace postwick::stores {
 
 // A label purchase on its way to the carrier, kept in the journal from before the request
-// leaves until its row is in the mailing log: if the program dies in between, the next start
-// asks the carrier what became of the rate and records the label it finds.
+// leaves until its row is in the mailing log and its label with the spooler: if the program dies
+// in between, the next start asks the carrier what became of the rate and records the label it
+// finds, or says that a label recorded may not be printed.
 struct RequestedLabel {
     std::string rateId;
     // The carrier-API key it was bought with ("" without one); the row says which mode.
@@ -26,6 +27,9 @@ struct RequestedLabel {
     // Its label went to the printer (its row could not be written): recovery records it as
     // printed, not as one to print.
     bool printed = false;
+    // Its row is in the mailing log (or kept for it): only the print may be left undone. A run
+    // that ends before the spooler has the label leaves it for the next start to say so.
+    bool recorded = false;
     // Its page said it was not bought before the carrier's list had settled: the parcel may be
     // bought again meanwhile, and a label found later is said to be a possible second one.
     bool notBoughtYet = false;

@@ -124,7 +124,7 @@ NewLabelModel::insertRecord(stores::ShipmentRecord record, const state::LabelPur
         // retry does; the row is then kept at once rather than after SQLite's 5 s. A row found
         // logged already is no failure.
         (void)m_state.log().insertUnlessLogged(record, stores::PendingLabelRetry::busyWait);
-        m_state.labelPurchases().recorded(ticket);
+        m_state.labelPurchases().recorded(ticket, record);
         co_return std::nullopt;
     }
     catch (const std::exception& error) {
@@ -139,7 +139,7 @@ NewLabelModel::insertRecord(stores::ShipmentRecord record, const state::LabelPur
         auto keep = [&journal, record] { journal.keep(record); };
         co_await inBackground(keep);
         notSaved->kept = true;
-        m_state.labelPurchases().recorded(ticket);
+        m_state.labelPurchases().recorded(ticket, record);
         m_state.pendingLabels().retryKept();
     }
     catch (const std::exception& keepError) {
@@ -272,7 +272,7 @@ std::optional<label::PurchaseSnapshot> NewLabelModel::chosenOrder() const
 // purchase ends and nothing here checks its lifetime: a paid label must reach the mailing log
 // whatever happened to the page meanwhile. The press's ticket with the purchases' owner ends
 // with the outcome each step names; the row is stored before printing starts, and the purchase
-// stays in flight until its label is handed to the spooler.
+// (its journal entry with it) stays in flight until its label is handed to the spooler.
 QCoro::Task<> NewLabelModel::buyAndPrint()
 {
     const std::optional<label::PurchaseSnapshot> order = chosenOrder();

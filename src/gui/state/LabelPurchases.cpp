@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include <QThreadPool>
-
 #include "core/label/HandedOverPurchase.h"
 #include "core/label/Purchase.h"
 #include "core/platform/CancellationToken.h"
@@ -166,7 +164,7 @@ void LabelPurchases::conclude(Ticket& ticket, Outcome outcome)
     ticket.m_owner = nullptr;
     const auto record = std::find_if(m_records.begin(), m_records.end(), [id](const Record& r) { return r.id == id; });
     if (record != m_records.end()) {
-        set(record, outcome, false);
+        set(record, outcome);
     }
 }
 
@@ -175,7 +173,7 @@ void LabelPurchases::conclude(const stores::RequestedLabel& entry, Outcome outco
     const auto record =
         std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.entry.file == entry.file; });
     if (record != m_records.end()) {
-        set(record, outcome, true);
+        set(record, outcome);
         return;
     }
     // An entry the look-up settled before it was taken in.
@@ -185,10 +183,10 @@ void LabelPurchases::conclude(const stores::RequestedLabel& entry, Outcome outco
     taken.name = QString::fromStdString(entry.recipientName);
     taken.entry = entry;
     m_records.push_back(std::move(taken));
-    set(std::prev(m_records.end()), outcome, true);
+    set(std::prev(m_records.end()), outcome);
 }
 
-void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome, bool dropNow)
+void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome)
 {
     switch (outcome) {
     case Outcome::BoughtNotRecorded:
@@ -222,7 +220,7 @@ void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome, 
     const bool dropped = !m_ended.insert(entry.file).second;
     m_records.erase(record);
     if (!dropped) {
-        dropEntry(entry, dropNow);
+        dropEntry(entry);
     }
     if (outcome == Outcome::Found) {
         Q_EMIT labelFound(entry);
@@ -230,38 +228,34 @@ void LabelPurchases::set(std::vector<Record>::iterator record, Outcome outcome, 
     Q_EMIT changed();
 }
 
-void LabelPurchases::dropEntry(const stores::RequestedLabel& entry, bool now) const
+void LabelPurchases::dropEntry(const stores::RequestedLabel& entry) const
 {
-    if (now) {
-        try {
-            m_journal.dropRequest(entry);
-        }
-        catch (const std::exception&) {
-            // Met again by the next look-up, which finds it settled the same way.
-        }
-        return;
+    // At once, on the main thread: an entry that outlived a purchase whose label the spooler has
+    // would be said unprinted at the next start, and a forced exit may follow the quit closely.
+    try {
+        m_journal.dropRequest(entry);
     }
-    // A purchase's own entry goes off the main thread, which a slow disk must not hold up; one
-    // that outlives the program meets a look-up that finds its label logged already.
-    const stores::PendingLabelJournal& journal = m_journal;
-    QThreadPool::globalInstance()->start([&journal, entry] {
-        try {
-            journal.dropRequest(entry);
-        }
-        catch (const std::exception&) {
-            // Dropped by a later look-up, as above.
-        }
-    });
+    catch (const std::exception&) {
+        // Met again by the next look-up, which finds it settled the same way.
+    }
 }
 
-void LabelPurchases::recorded(const Ticket& ticket)
+void LabelPurchases::recorded(const Ticket& ticket, const stores::ShipmentRecord& row)
 {
     Record* record = find(ticket.m_id);
-    if (record == nullptr || m_ended.contains(record->entry.file)) {
+    if (record == nullptr) {
         return;
     }
-    m_ended.insert(record->entry.file);
-    dropEntry(record->entry, false);
+    record->entry.recorded = true;
+    record->entry.row.transactionID = row.transactionID;
+    record->entry.row.tracking = row.tracking;
+    try {
+        m_journal.writeRequest(record->entry);
+    }
+    catch (const std::exception&) {
+        // A full disk: written once there is room, if the purchase has not ended by then.
+        record->unwritten = true;
+    }
 }
 
 void LabelPurchases::markPrinted(const Ticket& ticket)

@@ -120,9 +120,10 @@ public:
     // made it).
     void conclude(const stores::RequestedLabel& entry, Outcome outcome);
 
-    // The press's row is stored (or kept for the log): its entry goes now, while the purchase
-    // stays in flight until its label is printed.
-    void recorded(const Ticket& ticket);
+    // The press's row is stored (or kept for the log): its entry says so, and stays with the
+    // purchase in flight until its label is handed to the spooler or its failure told, so that a
+    // run cut short in between is said at the next start.
+    void recorded(const Ticket& ticket, const stores::ShipmentRecord& row);
     // The label was handed to the spooler: said in its entry (kept, when the disk takes it), so
     // that its recovery does not ask for a second print.
     void markPrinted(const Ticket& ticket);
@@ -192,14 +193,13 @@ private:
 
     [[nodiscard]] Record* find(std::uint64_t id);
     [[nodiscard]] const Record* find(const std::filesystem::path& file) const;
-    // A look-up's outcome drops the entry at once (`dropNow`), as it runs on the main thread
-    // already; a purchase's goes off it.
-    void set(std::vector<Record>::iterator record, Outcome outcome, bool dropNow);
-    void dropEntry(const stores::RequestedLabel& entry, bool now) const;
+    void set(std::vector<Record>::iterator record, Outcome outcome);
+    void dropEntry(const stores::RequestedLabel& entry) const;
 
     const stores::PendingLabelJournal& m_journal;
     std::vector<Record> m_records;
-    // Entries whose outcome is set and whose file is being dropped: no look-up takes them up.
+    // Entries whose outcome is set (their file dropped, or left where a drop failed): no
+    // look-up takes them up in this run.
     std::set<std::filesystem::path> m_ended;
     // Every rate a press used, or an entry met by a look-up names.
     std::set<std::string> m_spentRates;

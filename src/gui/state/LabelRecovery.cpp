@@ -305,6 +305,17 @@ QCoro::Task<> LabelRecovery::lookUp()
 
 QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
 {
+    if (entry.recorded) {
+        // Its row is stored, and the run that stored it ended before the spooler had the label:
+        // nothing the carrier lists can tell whether it came out, so the desk is told to look.
+        if (!entry.printed) {
+            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry)), false);
+            notice(entry, {RequestedPurchase::printCutNotice(entry), false});
+        }
+        m_state.labelPurchases().conclude(entry, entry.printed ? LabelPurchases::Outcome::AlreadyRecorded
+                                                               : LabelPurchases::Outcome::RecordedUnprinted);
+        co_return;
+    }
     const QPointer<LabelRecovery> self(this);
     const shipping::ShippoClient& client = m_state.shippo();
     shipping::ShippoKeys& keys = m_state.keys();

@@ -293,7 +293,7 @@ bool UpdateChecker::startHelper(bool quitting)
         m_errorLog.record("Self-Update Relaunch", SystemError(error.toStdString()), !quitting);
         return false;
     }
-    m_environment.exitSoon();
+    m_environment.exitSoon(m_environment.beforeExit);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -27,10 +28,15 @@ UpdateEnvironment UpdateEnvironment::forThisProgram(const std::filesystem::path&
         process.setArguments(arguments);
         return process.startDetached() ? QString() : process.errorString();
     };
-    environment.exitSoon = [] {
+    environment.exitSoon = [](std::function<void()> settle) {
         // A thread of its own, so that a main loop held up by a modal window cannot delay it.
-        std::thread([] {
+        std::thread([settle = std::move(settle)] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            // However long the disk takes: a line recorded during the quit is what the clerk
+            // reads after it.
+            if (settle) {
+                settle();
+            }
             std::_Exit(0);
         }).detach();
     };

@@ -25,8 +25,12 @@ struct UpdateEnvironment {
     // With nothing to wait for it runs before any window closes, and a failure leaves the
     // application running. The composition root gives the quit coordinator's.
     std::function<void(std::function<bool(bool waited)> last)> quit;
-    // Ends the process a moment from now, whether or not the quit has ended it by then.
-    std::function<void()> exitSoon;
+    // Ends the process a moment from now, whether or not the quit has ended it by then, once
+    // `settle` has returned on a thread of its own.
+    std::function<void(std::function<void()> settle)> exitSoon;
+    // What a forced exit waits for: what the program recorded, on the disk. The composition root
+    // gives the error log's last write.
+    std::function<void()> beforeExit;
 
     // The running program's: its installation, process id, the real checks and process calls;
     // `quit` is left to the composition root.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -386,6 +387,39 @@ TEST_F(ErrorLogTest, Destroyed_BeforeItsEntriesAreWritten_TheFileHoldsThemInOrde
         settle();
         EXPECT_FALSE(told);
     }
+}
+
+// A process ended without its teardown: the last write, made on the exit's own thread, puts on
+// the disk every entry recorded, applied or not, newest first, and no write replaces it afterwards,
+// nor the log's end.
+TEST_F(ErrorLogTest, LastWrite_FromAnotherThread_WritesEveryEntryRecorded_AndNothingReplacesIt)
+{
+    const auto detailsOnDisk = [this] {
+        std::vector<std::string> details;
+        for (const auto& entry : nlohmann::json::parse(fileText())) {
+            details.push_back(entry.at("detail").get<std::string>());
+        }
+        return details;
+    };
+    auto log = open();
+    log->record("Get Rates", PostwickError(1, "written"), false);
+    settle();
+    log->record("Buy & Print", PostwickError(1, "applied"), false);
+    m_mainQueue.runAll();
+    ASSERT_EQ(m_writeQueue.pending(), 1U);
+    log->record("Print Label", PostwickError(1, "recorded"), false);
+    const std::function<void()> last = log->lastWrite();
+    std::thread(last).join();
+    const std::vector<std::string> expected{"recorded", "applied", "written"};
+    EXPECT_EQ(detailsOnDisk(), expected);
+
+    log->record("Get Rates", PostwickError(1, "after the end"), false);
+    settle();
+    log.reset();
+    EXPECT_EQ(detailsOnDisk(), expected);
+    // Still safe to call once the log is gone.
+    std::thread(last).join();
+    EXPECT_EQ(detailsOnDisk(), expected);
 }
 
 TEST_F(ErrorLogTest, OwnWriter_WritesOffTheCallersThread_AndBeforeTheLogIsGone)

@@ -13,11 +13,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QAbstractButton>
@@ -35,6 +38,7 @@
 #include <QTimer>
 
 #include "app/CompositionRoot.h"
+#include "core/label/RequestedPurchase.h"
 #include "core/platform/CapturingSystemLog.h"
 #include "core/platform/CurlHttpTransport.h"
 #include "core/platform/ManualExecutor.h"
@@ -50,8 +54,10 @@
 #include "gui/state/LabelPurchases.h"
 #include "gui/updates/UpdateChecker.h"
 #include "support/ChildTestProcess.h"
+#include "support/FileLayer.h"
 #include "support/SandboxProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UpdateRelease.h"
@@ -81,6 +87,8 @@ constexpr const char* carrierVariable = "POSTWICK_QUIT_CARRIER";
 constexpr const char* wayVariable = "POSTWICK_QUIT_WAY";
 constexpr const char* installationVariable = "POSTWICK_QUIT_INSTALLATION";
 constexpr const char* helperFailsVariable = "POSTWICK_QUIT_HELPER_FAILS";
+// A pipe the child holds its error log's writes on until the parent opens it.
+constexpr const char* holdLogVariable = "POSTWICK_QUIT_HOLD_LOG";
 
 const char* variable(const char* name)
 {
@@ -151,9 +159,9 @@ private:
                                                    : "helper started while a purchase is in flight");
             return start(program, arguments);
         };
-        environment.exitSoon = [exitSoon = environment.exitSoon] {
+        environment.exitSoon = [exitSoon = environment.exitSoon](std::function<void()> settle) {
             test::ChildTestProcess::reportLine("exit armed");
-            exitSoon();
+            exitSoon(std::move(settle));
         };
         return environment;
     }
@@ -256,6 +264,21 @@ TEST(QuitTeardownChild, BuysAndQuits)
     QTest::mouseClick(buy, Qt::LeftButton);
     ASSERT_FALSE(state.labelPurchases().isEmpty());
     test::ChildTestProcess::reportLine("buying");
+    if (way == "kill") {
+        // Killed by the parent while the spooler holds the label.
+        (void)QApplication::exec();
+        return;
+    }
+    // The error log's file cannot be written until the parent says so.
+    std::thread releaseLog;
+    if (const std::string pipe = variable(holdLogVariable); !pipe.empty()) {
+        test::FileLayer::holdSyncs(std::filesystem::canonical(app.root->paths().dataFolder()), ".error_log.json");
+        releaseLog = std::thread([pipe] {
+            (void)std::ifstream(pipe).get();
+            test::FileLayer::releaseSyncs();
+        });
+        releaseLog.detach();
+    }
 
     // Once the child shows that it waits, the parent lets the stand-in answer.
     const test::QuitWaitWatch watch([](QWidget& waiting) {
@@ -674,6 +697,96 @@ TEST_F(QuitTeardownTest, RefusedWhileHeldAtCtrlQ_TheNextStartSaysItByName)
     }
     test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
     EXPECT_EQ(again.readLine(240s), std::optional<std::string>("notices none"));
+}
+
+// Killed while the spooler holds its label: the row is stored, the label may not have come out,
+// and nothing is left running to say so. The next start says it by name on the desk's list and
+// in the error log, from the purchase's entry, without buying or recording it again.
+TEST_F(QuitTeardownTest, KilledWhileTheSpoolerHoldsTheLabel_TheNextStartSaysItByName_OneRow)
+{
+    test::SilentListener spooler;
+    std::vector<std::string> variables = m_childVariables;
+    variables.push_back("CUPS_SERVER=" + spooler.address());
+    variables.push_back(std::string(carrierVariable) + "=usps");
+    variables.push_back(std::string(wayVariable) + "=kill");
+    {
+        test::ChildTestProcess child("QuitTeardownChild.BuysAndQuits", variables);
+        ASSERT_EQ(child.readLine(240s), std::optional<std::string>("buying"));
+        ASSERT_TRUE(spooler.waitForRequestNaming("Zebra_ZD420", 120s)) << "the label never reached the spooler";
+        ASSERT_EQ(::kill(-child.pid(), SIGKILL), 0);
+        const std::optional<int> status = child.waitForExit(60s);
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFSIGNALED(*status));
+    }
+    const std::vector<stores::ShipmentRecord> stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+
+    stores::RequestedLabel entry;
+    entry.recipientName = "Ann Lee";
+    entry.row.transactionID = stored.front().transactionID;
+    {
+        test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+        EXPECT_EQ(next.readLine(240s),
+                  std::optional<std::string>("notices " + label::RequestedPurchase::printCutNotice(entry)));
+        ASSERT_TRUE(next.waitForExit(60s));
+    }
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(purchasesAtTheStandIn(), 1);
+    const std::vector<std::string> said = errorDetails("Buy & Print");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), label::RequestedPurchase::printCutText(entry));
+    // Said once: closed by the clerk, it does not come back.
+    test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+    EXPECT_EQ(again.readLine(240s), std::optional<std::string>("notices none"));
+}
+
+// Quit & Relaunch while the carrier holds a USPS purchase, with a spooler that never answers and
+// the error log's file held: the quit waits for the print, which the spooler never confirms, and
+// the program, its update's helper started, does not end before the line that says so is on the
+// disk. The next start says it on the desk's list.
+TEST_F(QuitTeardownTest, RelaunchWithTheSpoolerSilentAndTheErrorLogHeld_EndsOnlyOnceItsWordIsOnDisk)
+{
+    test::SilentListener spooler;
+    const std::filesystem::path pipe = m_dir / "release-log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    carrierControl("/__control/gate", {{"method", "POST"}, {"path", "/transactions*"}});
+    std::vector<std::string> variables = relaunchVariables();
+    variables.push_back("CUPS_SERVER=" + spooler.address());
+    variables.push_back(std::string(holdLogVariable) + "=" + pipe.string());
+    variables.push_back(std::string(carrierVariable) + "=usps");
+    variables.push_back(std::string(wayVariable) + "=relaunch");
+    test::ChildTestProcess child("QuitTeardownChild.BuysAndQuits", variables);
+    ASSERT_EQ(child.readLine(240s), std::optional<std::string>("buying"));
+    const std::optional<std::string> waiting = child.readLine(90s);
+    ASSERT_TRUE(waiting);
+    EXPECT_THAT(*waiting, ::testing::StartsWith("waiting Finishing the label for Ann Lee"));
+    carrierControl("/__control/release", nlohmann::json::object());
+    ASSERT_TRUE(spooler.waitForRequestNaming("Zebra_ZD420", 120s)) << "the label never reached the spooler";
+    // lpr and the spooler's job list wait out their limits before the purchase ends.
+    EXPECT_EQ(child.readLine(240s), std::optional<std::string>("helper started, nothing in flight"));
+    EXPECT_EQ(child.readLine(60s), std::optional<std::string>("exit armed"));
+    // Well past the forced exit's moment, the program waits for the error log's file.
+    EXPECT_FALSE(child.waitForExit(15s)) << "the program ended before its error log was written";
+    EXPECT_THAT(errorDetails("Print Label"), ::testing::IsEmpty());
+    const int released = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (released >= 0) {
+        EXPECT_EQ(::write(released, "go", 2), 2);
+        ::close(released);
+    }
+    expectEndedOrCut(child);
+    expectEndedWell(child);
+    ASSERT_EQ(rows().size(), 1u);
+    const std::vector<std::string> said = errorDetails("Print Label");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_THAT(said.front(), HasSubstr("it may have printed on Zebra_ZD420"));
+    expectInstalled("2.0");
+
+    test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
+    const std::optional<std::string> notices = next.readLine(240s);
+    ASSERT_TRUE(notices);
+    EXPECT_THAT(*notices, ::testing::StartsWith("notices The label for Ann Lee"));
+    EXPECT_THAT(*notices, HasSubstr("it may have printed on Zebra_ZD420"));
+    ASSERT_TRUE(next.waitForExit(60s));
 }
 
 TEST_F(QuitTeardownTest, RelaunchWithNothingBought_TheHelperStartsAtOnceOrTheProgramStaysReady)

@@ -59,7 +59,7 @@ gui::updates::UpdateEnvironment UpdateFixture::environment()
             ++quits;
         }
     };
-    made.exitSoon = [this] { ++exits; };
+    made.exitSoon = [this](const std::function<void()>&) { ++exits; };
     return made;
 }
 

@@ -146,6 +146,12 @@ struct RequestedPurchase final {
                                                      const shipping::ShippoTransaction& transaction);
     // A check of a lost answer that the quit stopped: what it had learned, for the error log.
     [[nodiscard]] static std::string stoppedAtQuitText(const stores::RequestedLabel& entry, bool listedNothing);
+
+    // Purchases that could no longer be checked are still looked up quietly; a key that cannot be
+    // read stops that, and is said once as such.
+    static constexpr std::string_view letGoUnread =
+        "A carrier-API key in the keyring cannot be read (is the keyring locked?): Postwick cannot look for the "
+        "labels it could no longer check until it can read it.";
 };
 
 } // namespace postwick::label

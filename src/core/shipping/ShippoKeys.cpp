@@ -147,16 +147,20 @@ std::optional<std::string> ShippoKeys::tokenOfFingerprint(std::string_view finge
     return std::nullopt;
 }
 
-bool ShippoKeys::noKeyOfMode(bool test)
+ShippoKeys::ModeKeys ShippoKeys::keysOfMode(bool test)
 {
     migrateIfNeeded();
+    ModeKeys keys = ModeKeys::None;
     for (const std::string& name : keyNames()) {
         const auto token = m_keychain.get(tokenAccount(name));
-        if (!token || token->empty() || isTestToken(*token) == test) {
-            return false;
+        if (!token || token->empty()) {
+            keys = ModeKeys::Unreadable;
+        }
+        else if (isTestToken(*token) == test) {
+            return ModeKeys::Readable;
         }
     }
-    return true;
+    return keys;
 }
 
 bool ShippoKeys::isTestToken(std::string_view token) noexcept

@@ -44,9 +44,18 @@ public:
     // key's when it is still of that mode, else the active key's, else the first listed key's
     // of that mode. Nothing when no key of that mode can be read.
     [[nodiscard]] std::optional<std::string> tokenOfMode(bool test, const std::string& preferredName);
-    // Whether every listed key reads, and none is of the given mode: nothing can ask the carrier
-    // about what was bought in that mode. False while some key cannot be read (a locked keyring).
-    [[nodiscard]] bool noKeyOfMode(bool test);
+    // What the listed keys can do for reading what was bought in a mode.
+    enum class ModeKeys {
+        // A key of that mode reads.
+        Readable,
+        // None of that mode reads, and some listed key cannot be read (a locked keyring): it may
+        // be one of that mode, so nothing can be told of the mode until it reads.
+        Unreadable,
+        // Every listed key reads, and none is of that mode: nothing can ask the carrier about
+        // what was bought in it.
+        None,
+    };
+    [[nodiscard]] ModeKeys keysOfMode(bool test);
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
     // Tells a token again without keeping it: the first 16 bytes of its SHA-256, in hex.
     [[nodiscard]] static std::string fingerprint(std::string_view token);

@@ -113,10 +113,10 @@ struct JournalRead {
     std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
 };
 
-// What a look-up learned: the carrier's answer, or that no key can ask it any more.
+// What a look-up learned: the carrier's answer, or what the keys of the entry's mode allowed.
 struct Asked {
     std::optional<CarrierAnswer> answer;
-    bool noKeyOfMode = false;
+    shipping::ShippoKeys::ModeKeys keys = shipping::ShippoKeys::ModeKeys::Readable;
 };
 
 // The carrier refuses the list for good (a key it no longer takes, a request it never will),
@@ -325,7 +325,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     auto ask = [&client, &keys, &log, cancel, entry, now]() -> Asked {
         const std::optional<Listing> listing = listRate(client, keys, entry, cancel.get());
         if (!listing) {
-            return {std::nullopt, keys.noKeyOfMode(entry.row.testMode)};
+            return {std::nullopt, keys.keysOfMode(entry.row.testMode)};
         }
         CarrierAnswer answer = answerOf(entry, *listing, log, RequestedPurchase::settled(entry, now));
         for (const shipping::ShippoTransaction& transaction : answer.findings.bought) {
@@ -355,7 +355,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
             }
             answer.labels.push_back(std::move(found));
         }
-        return {std::move(answer), false};
+        return {std::move(answer)};
     };
     Asked asked;
     // Why the carrier could not be asked this time, in words; or that it never will be.
@@ -387,12 +387,19 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     if (!asked.answer) {
         // Nothing can ask the carrier about it any more: said, and its parcel let go. Otherwise
         // an earlier run's purchase is said once as not settled, and held (one said not bought
-        // yet is not held, and was said).
-        if (asked.noKeyOfMode || refusedForGood) {
-            const std::string why = asked.noKeyOfMode ? RequestedPurchase::noKeyOfMode(entry.row.testMode)
-                                                      : RequestedPurchase::listRefused(*refusedForGood);
+        // yet is not held, and was said; one let go is never held again, and is looked up
+        // quietly: only a key that cannot be read is said, as such).
+        const bool noKey = asked.keys == shipping::ShippoKeys::ModeKeys::None;
+        if (noKey || refusedForGood) {
+            const std::string why = noKey ? RequestedPurchase::noKeyOfMode(entry.row.testMode)
+                                          : RequestedPurchase::listRefused(*refusedForGood);
             tellOnce(entry, RequestedPurchase::uncheckedText(entry, why),
                      RequestedPurchase::uncheckedNotice(entry, why), false);
+        }
+        else if (entry.toldUnchecked) {
+            if (asked.keys == shipping::ShippoKeys::ModeKeys::Unreadable && !std::exchange(m_toldUnreadable, true)) {
+                m_state.errorLog().record("Buy & Print", Error(std::string(RequestedPurchase::letGoUnread)), false);
+            }
         }
         else if (!purchases.ofThisRun(entry) && !entry.notBoughtYet) {
             tellOnce(entry, RequestedPurchase::unsettledText(entry, unasked),
@@ -481,13 +488,14 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::nothingBoughtText(entry, earlierRun)), false);
         said.push_back(subject.notice(entry.rateId, RequestedPurchase::nothingBoughtNotice(entry), false));
     }
-    if (findings.stuck) {
+    // A purchase let go stays let go: what cannot be settled of it is not said again.
+    if (findings.stuck && !entry.toldUnchecked) {
         tellOnce(entry, RequestedPurchase::stuckText(entry), RequestedPurchase::stuckNotice(entry), true);
     }
     else if (findings.unchecked && !foundAny) {
         tellOnce(entry, RequestedPurchase::uncheckedText(entry), RequestedPurchase::uncheckedNotice(entry), false);
     }
-    else if (findings.askAgain && !foundAny && earlierRun && !entry.notBoughtYet) {
+    else if (findings.askAgain && !foundAny && earlierRun && !entry.notBoughtYet && !entry.toldUnchecked) {
         tellOnce(entry, RequestedPurchase::unsettledText(entry, findings.why()),
                  RequestedPurchase::unsettledNotice(entry, findings.why()), true);
     }

@@ -99,6 +99,8 @@ private:
     // Damaged entries that could not be moved aside, told once in this run.
     std::set<std::filesystem::path> m_toldDamaged;
     bool m_toldUnlisted = false;
+    // A key that cannot be read kept purchases let go from being looked up: told once in this run.
+    bool m_toldUnreadable = false;
     bool m_running = false;
     bool m_goRound = false;
     // Entries whose word waits for the error log to hold it before the entry is marked told

@@ -267,12 +267,13 @@ TEST(ShippoKeysLockedKeyringTest, Operations_KeyringRefuses_ThrowAndLeaveTheList
     EXPECT_EQ(settings.stringValue("shippo.activeKeyName"), "Live");
     EXPECT_EQ(keys.activeToken(), std::nullopt);
     // A locked keyring cannot tell that no test key is left.
-    EXPECT_FALSE(keys.noKeyOfMode(true));
+    EXPECT_EQ(keys.keysOfMode(true), ShippoKeys::ModeKeys::Unreadable);
+    EXPECT_EQ(keys.keysOfMode(false), ShippoKeys::ModeKeys::Unreadable);
 
     secrets.locked = false;
     EXPECT_EQ(keys.activeToken(), "shippo_live_aaa");
-    EXPECT_TRUE(keys.noKeyOfMode(true));
-    EXPECT_FALSE(keys.noKeyOfMode(false));
+    EXPECT_EQ(keys.keysOfMode(true), ShippoKeys::ModeKeys::None);
+    EXPECT_EQ(keys.keysOfMode(false), ShippoKeys::ModeKeys::Readable);
     EXPECT_EQ(secrets.items.read("shippo.token.Test"), std::nullopt);
 }
 

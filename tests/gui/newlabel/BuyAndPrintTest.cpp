@@ -1800,10 +1800,11 @@ class LabelRecoveryRoadTest : public BuyAndPrintTest {
 protected:
     // The journal entry of a purchase of rate `rateId` that a dead run sent with `token`.
     void leftByAnEarlierRun(const std::string& rateId, const std::string& token, const std::string& reference = "INV-9",
-                            const std::string& name = "Ann Lee")
+                            const std::string& name = "Ann Lee", bool printed = false)
     {
         stores::RequestedLabel entry;
         entry.rateId = rateId;
+        entry.printed = printed;
         entry.recipientName = name;
         entry.keyFingerprint = shipping::ShippoKeys::fingerprint(token);
         entry.row.createdAt = clock.now();
@@ -1832,6 +1833,15 @@ protected:
             const auto stats = control.Get("/__control/stats");
             return stats && stats->status == 200 && nlohmann::json::parse(stats->body).value("held", 0) >= count;
         });
+    }
+
+    // The clerk rates the parcel of the entries ("INV-9") afresh and presses Buy & Print.
+    void buyTheParcel()
+    {
+        model->setShipDate(std::chrono::system_clock::now());
+        domesticRated();
+        model->setReference("INV-9");
+        run(model->buyAndPrint());
     }
 
     void dropEntries()
@@ -2117,10 +2127,7 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
         EXPECT_EQ(deskNotices(), std::vector<std::string>{c.said});
         EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
 
-        model->setShipDate(std::chrono::system_clock::now());
-        domesticRated();
-        model->setReference("INV-9");
-        run(model->buyAndPrint());
+        buyTheParcel();
         if (c.boughtAtOnce) {
             expectBanner("Success!", true);
             EXPECT_EQ(carrierCount("POST /transactions/"), 1);
@@ -2132,10 +2139,7 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
             {
                 QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
                 model = std::make_unique<NewLabelModel>(*state);
-                model->setShipDate(std::chrono::system_clock::now());
-                domesticRated();
-                model->setReference("INV-9");
-                run(model->buyAndPrint());
+                buyTheParcel();
                 expectBanner("Success!", true);
                 EXPECT_EQ(carrierCount("POST /transactions/"), 2);
                 release();
@@ -2496,12 +2500,150 @@ TEST_F(LabelRecoveryRoadTest, LookUp_SaidUnsettledThenUncheckable_EachSaidOnceIn
     startAgainAndLookUp();
     EXPECT_EQ(recipientEntries().size(), 2u);
 
-    model->setShipDate(std::chrono::system_clock::now());
-    domesticRated();
-    model->setReference("INV-9");
-    run(model->buyAndPrint());
+    buyTheParcel();
     expectBanner("Success!", true);
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+}
+
+// A purchase let go (its list refused for good, or no key of its mode left) stays let go. Minutes
+// later the program starts again and its look-up finds nothing of it (its list answers without
+// it, or a key of its mode cannot be read): nothing says "don't buy" of the parcel, whose press
+// goes out once; a key that cannot be read is said once, as such.
+TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPressGoesOutOnce)
+{
+    const std::string liveAccount = std::string(shipping::ShippoKeys::tokenAccountPrefix) + "Live desk";
+    const std::string refused401 = label::RequestedPurchase::listRefused("Shippo rejected the request (401).");
+    const nlohmann::json list401{
+        {"method", "GET"}, {"path", "/transactions"}, {"status", 401}, {"body", "Invalid token"}};
+    struct Case {
+        std::string what;
+        std::string token;
+        // The key "Live desk" (LiveToken) is listed from the start.
+        bool liveKeyListed;
+        // What the list answers at the start that lets it go.
+        nlohmann::json fault;
+        // At the later start the key "Live desk" is listed and cannot be read.
+        bool liveKeyUnreadable;
+        std::string letGo;
+        // At the later start, that long after the purchase, the list holds it in that state.
+        std::chrono::minutes later = std::chrono::minutes(5);
+        std::string laterStatus;
+    };
+    const std::vector<Case> cases{
+        {"let go after a 401, its list then answers without it", state::testing::TestToken, false, list401, false,
+         refused401},
+        {"let go after a 401, its key then cannot be read", LiveToken, true, list401, true, refused401},
+        {"no key of its mode left, then one that cannot be read", LiveToken, false, nullptr, true,
+         label::RequestedPurchase::noKeyOfMode(false)},
+        {"let go after a 401, then still being bought past the settle hour", state::testing::TestToken, false, list401,
+         false, refused401, label::RequestedPurchase::settleTime + std::chrono::minutes(5), "QUEUED"},
+    };
+    const auto unreadSaid = [this] {
+        QCoreApplication::processEvents();
+        return std::count_if(errorLog->entries().begin(), errorLog->entries().end(),
+                             [](const auto& entry) { return entry.detail == label::RequestedPurchase::letGoUnread; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        const std::string rateId = "rate-go" + std::to_string(&c - cases.data());
+        const std::size_t rowsBefore = rows().size();
+        const std::size_t saidBefore = recipientEntries().size();
+        if (c.liveKeyListed) {
+            services->keys().set(LiveToken, "Live desk");
+        }
+        leftByAnEarlierRun(rateId, c.token);
+        if (!c.fault.is_null()) {
+            carrierControl("POST", "/__control/faults", c.fault);
+        }
+        startAgainAndLookUp();
+        const std::string letGoWord = label::RequestedPurchase::uncheckedNotice(leftEntry(rateId), c.letGo);
+        ASSERT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+        ASSERT_EQ(recipientEntries().size(), saidBefore + 1);
+
+        // Minutes later: the list answers, without its label.
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        if (!c.laterStatus.empty()) {
+            carrierControl("POST", "/__control/transactions",
+                           nlohmann::json::array({{{"rate", rateId}, {"status", c.laterStatus}}}));
+        }
+        if (c.liveKeyUnreadable) {
+            services->keys().set(LiveToken, "Live desk");
+            secrets.hideRead(liveAccount);
+        }
+        clock.advance(c.later);
+        const std::size_t entriesBefore = errorEntries();
+        const auto unreadBefore = unreadSaid();
+        startAgainAndLookUp();
+        EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+        EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
+        // Only the key that cannot be read is said, once, in its own words.
+        EXPECT_EQ(unreadSaid(), unreadBefore + (c.liveKeyUnreadable ? 1 : 0));
+        EXPECT_EQ(errorEntries(), entriesBefore + (c.liveKeyUnreadable ? 1 : 0));
+        for (const auto& entry : errorLog->entries()) {
+            EXPECT_THAT(entry.detail, ::testing::Not(HasSubstr("not bought again meanwhile")));
+        }
+
+        buyTheParcel();
+        expectBanner("Success!", true);
+        EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+        EXPECT_EQ(rows().size(), rowsBefore + 1);
+        // The timed look-up goes on quietly.
+        {
+            QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+            (void)state->labelRecovery().lookUp();
+            ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+        }
+        EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+        EXPECT_EQ(errorEntries(), entriesBefore + (c.liveKeyUnreadable ? 1 : 0));
+        EXPECT_EQ(requestEntries(), 1u);
+
+        secrets.hideRead(liveAccount, false);
+        if (c.liveKeyListed || c.liveKeyUnreadable) {
+            services->keys().deleteKey("Live desk");
+        }
+        state->deskNotices().close(rateId);
+        dropEntries();
+    }
+}
+
+// An earlier run's purchase whose row was stored and printed before its entry could go: said not
+// settled while its list does not answer, it is then found recorded already by the next look-up,
+// at a start or the timed one. Its "keeps asking" line goes, and nothing new is stored or said.
+TEST_F(LabelRecoveryRoadTest, LookUp_RowStoredAlready_ItsKeepsAskingLineGoes)
+{
+    const std::string answered503 =
+        label::RequestedPurchase::notAsked("the carrier answered HTTP 503 without saying why");
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at the next start" : "at the timed look-up");
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        const std::string rateId = atStart ? "rate-s" : "rate-t";
+        const std::string transactionId = "t-" + rateId;
+        leftByAnEarlierRun(rateId, state::testing::TestToken, "INV-9", "Ann Lee", true);
+        addRecords({label(clock.now(), true, transactionId)});
+        const std::size_t rowsBefore = rows().size();
+        const std::size_t saidBefore = recipientEntries().size();
+        carrierControl("POST", "/__control/faults", {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+        startAgainAndLookUp();
+        ASSERT_EQ(deskNotices(),
+                  std::vector<std::string>{label::RequestedPurchase::unsettledNotice(leftEntry(rateId), answered503)});
+
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        carrierControl("POST", "/__control/transactions",
+                       nlohmann::json::array({{{"object_id", transactionId},
+                                               {"rate", rateId},
+                                               {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+        if (atStart) {
+            startAgainAndLookUp();
+        }
+        else {
+            state->labelRecovery().setLookUpInterval(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
+        EXPECT_EQ(deskNotices(), std::vector<std::string>{});
+        EXPECT_EQ(rows().size(), rowsBefore);
+        EXPECT_EQ(recipientEntries().size(), saidBefore + 1);
+    }
 }
 
 // What cannot be settled of an earlier run's purchase is said to the desk at once, and the entry

@@ -21,7 +21,24 @@ using namespace std::chrono_literals;
 
 std::optional<std::string> CountingSecretStore::read(const std::string& account) const
 {
+    {
+        const std::lock_guard lock(m_gateMutex);
+        if (m_hidden.contains(account)) {
+            return std::nullopt;
+        }
+    }
     return m_store.read(account);
+}
+
+void CountingSecretStore::hideRead(const std::string& account, bool hidden)
+{
+    const std::lock_guard lock(m_gateMutex);
+    if (hidden) {
+        m_hidden.insert(account);
+    }
+    else {
+        m_hidden.erase(account);
+    }
 }
 
 void CountingSecretStore::write(const std::string& account, const std::string& secret)

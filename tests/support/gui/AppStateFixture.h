@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,9 +73,12 @@ public:
     void holdWrites();
     void releaseWrites();
     [[nodiscard]] int heldWrites() const;
+    // An item the keyring cannot read (locked, or damaged): its reads give nothing until shown.
+    void hideRead(const std::string& account, bool hidden = true);
 
 private:
     platform::MemorySecretStore m_store;
+    std::set<std::string> m_hidden;
     std::atomic<int> m_changes{0};
     mutable std::mutex m_gateMutex;
     std::condition_variable m_gate;

@@ -290,13 +290,17 @@ constexpr std::string_view printCutWords = " is recorded in My Mailing Log but m
 
 std::string RequestedPurchase::printCutText(const stores::RequestedLabel& entry)
 {
-    return "The label for " + entry.recipientName + " (transaction " + entry.row.transactionID + ")" +
+    return "The label for " + entry.recipientName + ids(entry, "transaction " + entry.row.transactionID) +
            std::string(printCutWords);
 }
 
-std::string RequestedPurchase::printCutNotice(const stores::RequestedLabel& entry)
+stores::DeskNotice RequestedPurchase::printCutWord(const stores::RequestedLabel& entry)
 {
-    return "The label for " + entry.recipientName + std::string(printCutWords);
+    stores::DeskNotice word = PurchaseSubject::of(entry).notice(
+        entry.rateId, "The label for " + named(entry) + std::string(printCutWords), false);
+    // It asks for the row's print: printing the row from My Mailing Log is what it asked.
+    word.row = entry.row.transactionID;
+    return word;
 }
 
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)

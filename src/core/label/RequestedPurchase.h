@@ -105,7 +105,8 @@ struct RequestedPurchase final {
     // A label recorded by a run that ended before the spooler had it, which may have printed or
     // not: for the error log (with its transaction) and for the desk.
     [[nodiscard]] static std::string printCutText(const stores::RequestedLabel& entry);
-    [[nodiscard]] static std::string printCutNotice(const stores::RequestedLabel& entry);
+    // The desk's line asks for the row's print, so that printing it from My Mailing Log ends it.
+    [[nodiscard]] static stores::DeskNotice printCutWord(const stores::RequestedLabel& entry);
     // The error-log text of an entry whose rate was never bought.
     [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
     // Still being bought after the settle time.

@@ -310,7 +310,7 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         // nothing the carrier lists can tell whether it came out, so the desk is told to look.
         if (!entry.printed) {
             m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry)), false);
-            notice(entry, {RequestedPurchase::printCutNotice(entry), false});
+            m_state.deskNotices().say(RequestedPurchase::printCutWord(entry));
         }
         m_state.labelPurchases().conclude(entry, entry.printed ? LabelPurchases::Outcome::AlreadyRecorded
                                                                : LabelPurchases::Outcome::RecordedUnprinted);

@@ -1332,7 +1332,10 @@ TEST_F(BuyAndPrintTest, Gate_SignOutThroughTheWindowWhileBuying_TheLabelIsStillR
     EXPECT_EQ(state->draftTo(), ShippoAddress{});
     EXPECT_EQ(next->model().weightLb(), "3");
     ASSERT_EQ(deskNotices().size(), 1u);
-    EXPECT_THAT(deskNotices().front(), StartsWith("The label for Ann Lee bought before Sign Out is recorded"));
+    // Bought under no invoice: named by the time of its purchase, as its row is listed.
+    EXPECT_THAT(deskNotices().front(), StartsWith("The label for Ann Lee (" +
+                                                  mailinglog::MailingLogModel::formatDate(row.createdAt).toStdString() +
+                                                  ") bought before Sign Out is recorded"));
     EXPECT_FALSE(next->model().busy());
 }
 
@@ -1561,6 +1564,7 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledWhileTheCarrierBuys_TheNex
     stores::RequestedLabel left;
     left.rateId = rateId;
     left.recipientName = "Ann Lee";
+    left.row.reference = "INV-1";
     EXPECT_EQ(deskNotices(), std::vector<std::string>{label::RequestedPurchase::unsettledNotice(
                                  left, label::RequestedPurchase::notAsked("Couldn't connect to server"))});
     EXPECT_EQ(requestEntries(), 1u);
@@ -1736,8 +1740,10 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndThePageMovedOn_RecordedAndToldW
     EXPECT_THAT(stored.front().recipient, StartsWith("ANN LEE, "));
     EXPECT_EQ(state->draftTo().name, "Bo Park");
     ASSERT_TRUE(waitUntil([&] { return !deskNotices().empty(); }));
+    // Named by the invoice it was bought under, not the one the page moved on to.
+    EXPECT_EQ(stored.front().reference, "INV-1");
     EXPECT_EQ(deskNotices(),
-              std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-2)", false)});
+              std::vector<std::string>{label::RequestedPurchase::foundNotice("Ann Lee (invoice INV-1)", false)});
     EXPECT_THAT(deskNotices().front(), ::testing::Not(HasSubstr("closed")));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
 }
@@ -2175,7 +2181,8 @@ TEST_F(LabelRecoveryRoadTest, BuyAndPrint_ParcelOfAnEarlierRunsEntry_RefusedUnti
                 ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
                 EXPECT_EQ(rows().size(), rowsBefore + 3);
                 ASSERT_EQ(deskNotices().size(), 1u);
-                EXPECT_THAT(deskNotices().front(), StartsWith("The label for Ann Lee was bought after all"));
+                EXPECT_THAT(deskNotices().front(),
+                            StartsWith("The label for Ann Lee (invoice INV-9) was bought after all"));
                 EXPECT_THAT(deskNotices().front(), HasSubstr("If you bought it again, refund one"));
                 EXPECT_THAT(recipientEntries().front(), HasSubstr("it could not be checked: if it was bought again"));
                 EXPECT_EQ(requestEntries(), 0u);
@@ -2327,6 +2334,27 @@ protected:
         carrierControl("POST", "/__control/transactions", listed);
     }
 
+    // A label an earlier run recorded and sent to the printer, ended before the spooler had it:
+    // its row is stored and its entry left, so the start says it may not be printed.
+    void leaveCutPrint(const std::string& reference)
+    {
+        stores::RequestedLabel entry;
+        entry.rateId = "rate-cut";
+        entry.recipientName = "Grace Hopper";
+        entry.keyFingerprint = shipping::ShippoKeys::fingerprint(state::testing::TestToken);
+        entry.row = stores::ShipmentRecord::newRecord(clock);
+        entry.row.recipient = "GRACE HOPPER, 12 Oak St";
+        entry.row.reference = reference;
+        entry.row.testMode = true;
+        entry.row.transactionID = "t-cut";
+        entry.row.tracking = "9400100000000000000099";
+        entry.row.zpl = "^XA^FDcut^FS^XZ";
+        entry.recorded = true;
+        const stores::PendingLabelJournal& journal = state->pendingLabels().journal();
+        journal.writeRequest(journal.newRequest(entry));
+        log->insert(entry.row, true);
+    }
+
     [[nodiscard]] std::optional<stores::ShipmentRecord> rowOf(const std::string& reference, std::size_t nth = 0)
     {
         std::vector<stores::ShipmentRecord> found;
@@ -2376,19 +2404,28 @@ TEST_F(FoundForOneRecipientTest, Start_LabelsForOneRecipient_EachLineNamesItsInv
     keepPicture(*window.page(), QStringLiteral("found-for-one-recipient"));
 }
 
-// The found labels' lines ask for a print: printing a row from My Mailing Log, or refunding it,
-// closes its line; a row the clerk did not act on, or whose refund the carrier answered with an
-// error, keeps its line. All through the window's own tab and buttons.
+// The found labels' lines, and the line of a label whose print was cut short, ask for a print:
+// printing a row from My Mailing Log, or refunding it, closes its line; a row the clerk did not
+// act on, or whose refund the carrier answered with an error, keeps its line. All through the
+// window's own tab and buttons.
 TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOthersStay)
 {
     leaveAndList();
+    leaveCutPrint("INV-4");
+    const std::size_t stored = left.size() + 1;
     model.reset();
     startAgain();
     SignedInWindow window(*this);
     ASSERT_NE(window.page(), nullptr);
     NewLabelView& page = *window.page();
     page.model().setZebraQueue(zebraQueue);
-    ASSERT_TRUE(waitUntil([&] { return rows().size() == left.size() && shownNotices(page).size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == stored && shownNotices(page).size() == 5; }))
+        << ::testing::PrintToString(shownNotices(page));
+    const stores::ShipmentRecord cut = *rowOf("INV-4");
+    EXPECT_EQ(lineOf(cut), std::optional<std::string>("The label for Grace Hopper (invoice INV-4) is recorded in My "
+                                                      "Mailing Log but may not be printed: Postwick closed while "
+                                                      "printing it. If it did not come out, print it from My Mailing "
+                                                      "Log."));
     const stores::ShipmentRecord printed = *rowOf("INV-2");
     const stores::ShipmentRecord refunded = *rowOf("INV-1", 1);
     const stores::ShipmentRecord refusedRefund = *rowOf("INV-3");
@@ -2407,7 +2444,7 @@ TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOt
     auto* table = logPage->findChild<QTableView*>(QStringLiteral("recordsTableView"));
     auto* status = logPage->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
     ASSERT_TRUE(table != nullptr && status != nullptr);
-    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(left.size()); }));
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(stored); }));
     // The clerk clicks the row, then the button; the status line tells when it is done.
     const auto act = [&](const stores::ShipmentRecord& row, const char* button, const QString& done) {
         const auto& listed = logPage->model().records();
@@ -2424,6 +2461,8 @@ TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOt
 
     act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
     EXPECT_EQ(lineOf(printed), std::nullopt);
+    act(cut, "reprintPushButton", QStringLiteral("Label sent to "));
+    EXPECT_EQ(lineOf(cut), std::nullopt);
     carrierControl("POST", "/__control/scenario", {{"refund", "QUEUED"}});
     act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
     EXPECT_EQ(lineOf(refunded), std::nullopt);

@@ -723,11 +723,11 @@ TEST_F(QuitTeardownTest, KilledWhileTheSpoolerHoldsTheLabel_TheNextStartSaysItBy
 
     stores::RequestedLabel entry;
     entry.recipientName = "Ann Lee";
-    entry.row.transactionID = stored.front().transactionID;
+    entry.row = stored.front();
     {
         test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
         EXPECT_EQ(next.readLine(240s),
-                  std::optional<std::string>("notices " + label::RequestedPurchase::printCutNotice(entry)));
+                  std::optional<std::string>("notices " + label::RequestedPurchase::printCutWord(entry).text));
         ASSERT_TRUE(next.waitForExit(60s));
     }
     EXPECT_EQ(rows().size(), 1u);

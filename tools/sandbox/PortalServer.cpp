@@ -302,11 +302,19 @@ private:
     PortalInvoices m_invoices;
 };
 
-// Browsers keep idle connections open; give them threads enough and let idle ones go soon.
+// A busy machine can hold the browser's network thread for seconds between a connection's
+// handshake and its request, or inside either; a new connection the stand-in drops meanwhile
+// fails the page load outright (a browser sends a request again only on a connection that has
+// served one before). So every wait of the stand-in is as long as a test waits for a page.
+// Each open connection holds a thread; the browser keeps only a few to one site.
+constexpr time_t connectionWaitSeconds = 60;
+
 void tune(httplib::Server& server)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_timeout(connectionWaitSeconds);
+    server.set_read_timeout(connectionWaitSeconds, 0);
+    server.set_write_timeout(connectionWaitSeconds, 0);
 }
 
 int startServer(const Options& options, std::unique_ptr<httplib::SSLServer> server)

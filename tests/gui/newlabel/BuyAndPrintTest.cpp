@@ -2720,7 +2720,7 @@ TEST_F(LabelRecoveryRoadTest, LookUp_ErrorLogLineNotWrittenYet_TheEntryIsNotMark
     const auto logged = [this] {
         std::ifstream file(errorLog->file());
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return text.find("(rate rate-w)") != std::string::npos;
+        return text.find("rate rate-w)") != std::string::npos;
     };
     ASSERT_TRUE(waitUntil([&] { return deskNotices().size() == 1 && writes.pending() > 0; }));
     QCoreApplication::processEvents();

@@ -184,7 +184,8 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
     EXPECT_TRUE(next.model().rates().empty());
     EXPECT_EQ(shownReference(next), "");
     ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
-    EXPECT_EQ(shownNotices(next), std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer, false)});
+    EXPECT_EQ(shownNotices(next),
+              std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer + " (invoice 55555)", false)});
     keepPicture(next, QStringLiteral("lost-answer-found"));
     window.press("buyPushButton");
     QCoreApplication::processEvents();
@@ -240,7 +241,8 @@ TEST_F(LostAnswerTest, TheCarrierDoesNotSay_TheParcelIsNotBoughtAgainUntilTheLoo
     ASSERT_TRUE(waitUntil([&] { return !buyEnabled(next); }));
     EXPECT_EQ(shownReference(next), "");
     ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
-    EXPECT_EQ(shownNotices(next), std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer, false)});
+    EXPECT_EQ(shownNotices(next),
+              std::vector<std::string>{label::RequestedPurchase::foundNotice(buyer + " (invoice 55555)", false)});
     EXPECT_EQ(carrierCount("POST /transactions/"), 1);
     EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
 }
@@ -333,7 +335,8 @@ TEST_F(LostAnswerTest, NotBoughtSaidBeforeTheListSettled_ALabelListedLaterIsReco
         ASSERT_TRUE(waitUntil([&] { return shownNotices(*window.page()).size() == 1; }));
         const std::string notice = shownNotices(*window.page()).front();
         EXPECT_THAT(notice, StartsWith("The label for " + buyer +
-                                       " was bought after all; it is recorded in My Mailing Log, not printed"));
+                                       " (invoice 55555) was bought after all; it is recorded in My Mailing Log, not "
+                                       "printed"));
         EXPECT_THAT(notice, HasSubstr("refund one"));
         EXPECT_EQ(shownBanner(*window.page()), "Success!");
         EXPECT_FALSE(state->deskNotices().notices().front().ok);

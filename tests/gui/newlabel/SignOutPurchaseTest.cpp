@@ -180,8 +180,9 @@ TEST_F(SignOutPurchaseTest, Usps_TheNextPageIsToldAndLosesOnlyWhatStillHoldsTheB
         EXPECT_EQ(state->draftReference(), QString());
         ASSERT_TRUE(waitUntil([&] { return !shownNotices(next).empty(); }));
         EXPECT_EQ(shownNotices(next),
-                  std::vector<std::string>{"The label for Ann Lee bought before Sign Out is recorded in My Mailing "
-                                           "Log. It was sent to the printer."});
+                  std::vector<std::string>{"The label for Ann Lee (invoice " + invoice.invoiceID +
+                                           ") bought before Sign Out is recorded in My Mailing Log. It was sent to "
+                                           "the printer."});
         EXPECT_TRUE(state->deskNotices().notices().front().ok);
         state->deskNotices().close(state->deskNotices().notices().front().key);
         EXPECT_EQ(purchaseAlerts(), alertsBefore) << alertTexts();
@@ -344,8 +345,10 @@ TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSa
         EXPECT_THAT(entry->detail, HasSubstr("from My Mailing Log"));
         ASSERT_TRUE(waitUntil([&] { return shownNotices(next).size() == 1; }));
         const std::string notice = shownNotices(next).front();
+        // No invoice: the line names the purchase by its time.
         EXPECT_THAT(notice, StartsWith("The label for " + c.recipient +
-                                       " bought before Sign Out is recorded in My Mailing Log. Its PDF label"));
+                                       " (06/15/26, 2:00 PM) bought before Sign Out is recorded in My Mailing Log. "
+                                       "Its PDF label"));
         EXPECT_THAT(notice, HasSubstr(c.international ? "were not printed — reprint them from My Mailing Log."
                                                       : "was not printed — reprint it from My Mailing Log."));
         EXPECT_FALSE(state->deskNotices().notices().front().ok);
@@ -376,12 +379,13 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
          {{"purchase", "error"}},
          nullptr,
          false,
-         "The label for Ann Lee was not bought: The selected shipment date must be within 7 days of today."},
+         "The label for Ann Lee (invoice INV-77) was not bought: The selected shipment date must be within 7 days "
+         "of today."},
         {"answered 504, nothing bought",
          {{"purchase", "success"}},
          {{"method", "POST"}, {"path", "/transactions/"}, {"status", 504}, {"times", 1}},
          false,
-         "The label for Ann Lee was not bought — you can buy it again."},
+         "The label for Ann Lee (invoice INV-77) was not bought — you can buy it again."},
     };
     SignedInWindow window(*this);
     ASSERT_NE(window.page(), nullptr);
@@ -426,8 +430,8 @@ TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName
         EXPECT_FALSE(state->deskNotices().notices().front().ok);
         state->deskNotices().close(state->deskNotices().notices().front().key);
         if (c.bought) {
-            EXPECT_THAT(notice, StartsWith("The label for Ann Lee bought before Sign Out was not printed: Shippo "
-                                           "HTTP 404"));
+            EXPECT_THAT(notice, StartsWith("The label for Ann Lee (invoice INV-77) bought before Sign Out was not "
+                                           "printed: Shippo HTTP 404"));
             EXPECT_THAT(notice, EndsWith(" — the label is recorded in My Mailing Log; reprint or refund it there."));
             EXPECT_EQ(state->draftTo(), ShippoAddress{});
         }
@@ -471,8 +475,8 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
     ASSERT_TRUE(waitUntil([&] { return handedOver[0].isNull() && handedOver[1].isNull(); }));
     const std::string refused = "was not bought: The selected shipment date must be within 7 days of today.";
     // Kept at once, each under its purchase: neither waits in memory for a page.
-    EXPECT_THAT(deskNotices(), ::testing::UnorderedElementsAre("The label for Ann Lee " + refused,
-                                                               "The label for Bob Ray " + refused));
+    EXPECT_THAT(deskNotices(), ::testing::UnorderedElementsAre("The label for Ann Lee (invoice INV-77) " + refused,
+                                                               "The label for Bob Ray (invoice INV-78) " + refused));
 
     // The program is closed at the sign-in screen, and started again.
     window.reset();
@@ -482,8 +486,9 @@ TEST_F(SignOutPurchaseTest, EndedWhileNobodyIsSignedIn_EveryOutcomeReachesTheNex
     ASSERT_NE(window->page(), nullptr);
     // Each on a line of its own, in the order the carrier answered; the form's banner is its own.
     ASSERT_TRUE(waitUntil([&] { return shownNotices(*window->page()).size() == 2; }));
-    EXPECT_THAT(shownNotices(*window->page()), ::testing::UnorderedElementsAre("The label for Ann Lee " + refused,
-                                                                               "The label for Bob Ray " + refused));
+    EXPECT_THAT(shownNotices(*window->page()),
+                ::testing::UnorderedElementsAre("The label for Ann Lee (invoice INV-77) " + refused,
+                                                "The label for Bob Ray (invoice INV-78) " + refused));
     EXPECT_EQ(window->page()->model().banner(), std::nullopt);
     EXPECT_EQ(carrierCount("POST /transactions/"), 2);
     keepPicture(*window->page(), QStringLiteral("ended-while-signed-out"));
@@ -549,8 +554,9 @@ TEST_F(SignOutPurchaseTest, NoticeWhileTheNextPageValidates_ShownWithTheValidati
     ASSERT_TRUE(banner);
     EXPECT_THAT(*banner, StartsWith("Address valid — add a weight"));
     EXPECT_THAT(*banner, Not(HasSubstr("Ann Lee")));
-    EXPECT_EQ(shownNotices(next), std::vector<std::string>{"The label for Ann Lee bought before Sign Out is recorded "
-                                                           "in My Mailing Log. It was sent to the printer."});
+    EXPECT_EQ(shownNotices(next),
+              std::vector<std::string>{"The label for Ann Lee (06/15/26, 2:00 PM) bought before Sign Out is recorded "
+                                       "in My Mailing Log. It was sent to the printer."});
     EXPECT_EQ(state->draftTo().name, "Bo Park");
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,24 @@ constexpr const char* testToken = "shippo_test_5f0c2a7e9b1d4c3a8e6f7d2b1a0c9e8d7
 // What the parent tells a child: the program folder, the portal probe's route, the carrier and
 // how to quit; for a relaunch, the installation the update replaces and whether the helper
 // cannot start.
+// A purchase without an invoice is named on the desk by its time, which the child's own clock
+// sets: the line as it reads with that time taken out, and nothing when it names no time.
+std::optional<std::string> withoutItsTime(const std::optional<std::string>& line)
+{
+    // " (MM/DD/YY, h:mm AM)"
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = line ? line->find(" (") : std::string::npos; at != std::string::npos;
+         at = line->find(" (", at + 1)) {
+        const std::string_view rest = std::string_view(*line).substr(at + 2);
+        const std::size_t close = rest.find(')');
+        if (rest.size() >= 9 && digit(rest[0]) && digit(rest[1]) && rest[2] == '/' && rest.substr(8, 2) == ", " &&
+            close != std::string_view::npos && rest.substr(0, close).ends_with('M')) {
+            return line->substr(0, at) + line->substr(at + 2 + close + 1);
+        }
+    }
+    return std::nullopt;
+}
+
 constexpr const char* folderVariable = "POSTWICK_QUIT_FOLDER";
 constexpr const char* probeVariable = "POSTWICK_QUIT_PROBE";
 constexpr const char* carrierVariable = "POSTWICK_QUIT_CARRIER";
@@ -549,7 +568,7 @@ protected:
                                    "from My Mailing Log.";
         {
             test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-            EXPECT_EQ(next.readLine(240s), std::optional<std::string>(notice));
+            EXPECT_EQ(withoutItsTime(next.readLine(240s)), std::optional<std::string>(notice));
             ASSERT_TRUE(next.waitForExit(60s));
         }
         // Kept until the clerk closed it: gone at the next start.
@@ -668,7 +687,7 @@ TEST_F(QuitTeardownTest, LostAnswerBeingCheckedAtSigterm_EndsWithinSecondsAndThe
                 ::testing::HasSubstr("when Postwick closed; Postwick looks it up again at the next start"));
 
     test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-    EXPECT_EQ(next.readLine(240s),
+    EXPECT_EQ(withoutItsTime(next.readLine(240s)),
               std::optional<std::string>("notices A label for Ann Lee bought before Postwick closed was found and "
                                          "recorded — print it from My Mailing Log."));
     ASSERT_TRUE(next.waitForExit(60s));
@@ -690,7 +709,7 @@ TEST_F(QuitTeardownTest, RefusedWhileHeldAtCtrlQ_TheNextStartSaysItByName)
     EXPECT_THAT(said.front(), ::testing::StartsWith("The label for Ann Lee was not bought: "));
     {
         test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-        const std::optional<std::string> banner = next.readLine(240s);
+        const std::optional<std::string> banner = withoutItsTime(next.readLine(240s));
         ASSERT_TRUE(banner);
         EXPECT_EQ(*banner, "notices " + said.front());
         ASSERT_TRUE(next.waitForExit(60s));

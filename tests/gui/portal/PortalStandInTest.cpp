@@ -7,11 +7,10 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-#include <openssl/ssl.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -121,6 +121,10 @@ struct RequestedPurchase final {
     [[nodiscard]] static std::string noKeyOfMode(bool testMode);
     // Why: the carrier refuses the list for good, in its words.
     [[nodiscard]] static std::string listRefused(std::string_view words);
+    // Why: no key that reads is the one it was bought with, and a listed key cannot be read.
+    static constexpr std::string_view buyingKeyUnread =
+        "Postwick cannot read a carrier-API key in the keyring, which may be the one it was bought with (is the "
+        "keyring locked?)";
     // Why: the carrier could not be asked this time, in the failure's words.
     [[nodiscard]] static std::string notAsked(std::string_view words);
     // An earlier run's purchase a look-up could not settle, and why: said once, the parcel held.

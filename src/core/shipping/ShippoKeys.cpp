@@ -132,19 +132,23 @@ std::string ShippoKeys::fingerprint(std::string_view token)
     return text;
 }
 
-std::optional<std::string> ShippoKeys::tokenOfFingerprint(std::string_view fingerprint)
+ShippoKeys::FingerprintToken ShippoKeys::tokenOfFingerprint(std::string_view fingerprint)
 {
     migrateIfNeeded();
+    FingerprintToken found;
     if (fingerprint.empty()) {
-        return std::nullopt;
+        return found;
     }
     for (const std::string& name : keyNames()) {
         const auto token = m_keychain.get(tokenAccount(name));
-        if (token && !token->empty() && ShippoKeys::fingerprint(*token) == fingerprint) {
-            return token;
+        if (!token || token->empty()) {
+            found.unreadable = true;
+        }
+        else if (ShippoKeys::fingerprint(*token) == fingerprint) {
+            return {token, false};
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 ShippoKeys::ModeKeys ShippoKeys::keysOfMode(bool test)

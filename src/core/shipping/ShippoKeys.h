@@ -59,8 +59,16 @@ public:
     [[nodiscard]] static bool isTestToken(std::string_view token) noexcept;
     // Tells a token again without keeping it: the first 16 bytes of its SHA-256, in hex.
     [[nodiscard]] static std::string fingerprint(std::string_view token);
-    // The listed key's token of that fingerprint; nothing when no key has it (deleted, replaced).
-    [[nodiscard]] std::optional<std::string> tokenOfFingerprint(std::string_view fingerprint);
+    // The listed key of a fingerprint, as the keyring gives it.
+    struct FingerprintToken {
+        // Its token; nothing when no key that reads has it.
+        std::optional<std::string> token;
+        // No key that reads has it, and some listed key cannot be read (a locked keyring): it may
+        // be that one, so the key is not known to be gone.
+        bool unreadable = false;
+    };
+    // Nothing, and not unreadable, when every listed key reads and none has it (deleted, replaced).
+    [[nodiscard]] FingerprintToken tokenOfFingerprint(std::string_view fingerprint);
 
 private:
     [[nodiscard]] std::vector<std::string> keyNames() const;

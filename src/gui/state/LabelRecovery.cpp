@@ -62,20 +62,26 @@ struct CarrierAnswer {
 struct Listing {
     shipping::ShippoClient::RateTransactions listed;
     bool buyingToken = false;
+    // Read with another key while the buying one may be a key the keyring cannot read.
+    bool buyingUnread = false;
 };
 
-// Off the GUI thread. Asks with the buying token; failing that (its key deleted or replaced)
-// with another key of its mode, whose list can show a label but cannot tell that none was
-// bought. An entry of an older version names no token: its own key, or one of its mode, is
-// taken as the buying one, as those versions did. Nothing when no key of the mode can be read.
+// Off the GUI thread. Asks with the buying token; failing that (its key deleted, replaced, or
+// not readable now) with another key of its mode, whose list can show a label but cannot tell
+// that none was bought. An entry of an older version names no token: its own key, or one of its
+// mode, is taken as the buying one, as those versions did. Nothing when no key of the mode can
+// be read.
 std::optional<Listing> listRate(const shipping::ShippoClient& client, shipping::ShippoKeys& keys,
                                 const stores::RequestedLabel& entry, const platform::CancellationToken* cancel)
 {
     std::optional<std::string> token;
     bool buying = false;
+    bool buyingUnread = false;
     if (!entry.keyFingerprint.empty()) {
-        token = keys.tokenOfFingerprint(entry.keyFingerprint);
+        shipping::ShippoKeys::FingerprintToken buyingKey = keys.tokenOfFingerprint(entry.keyFingerprint);
+        token = std::move(buyingKey.token);
         buying = token.has_value();
+        buyingUnread = buyingKey.unreadable;
     }
     if (!token) {
         token = keys.tokenOfMode(entry.row.testMode, entry.keyName);
@@ -84,7 +90,7 @@ std::optional<Listing> listRate(const shipping::ShippoClient& client, shipping::
     if (!token) {
         return std::nullopt;
     }
-    return Listing{client.transactionsOfRate(entry.rateId, *token, cancel), buying};
+    return Listing{client.transactionsOfRate(entry.rateId, *token, cancel), buying, buyingUnread};
 }
 
 // Off the GUI thread: what the listing says of the entry. A rate is bought by one press only,
@@ -117,6 +123,9 @@ struct JournalRead {
 struct Asked {
     std::optional<CarrierAnswer> answer;
     shipping::ShippoKeys::ModeKeys keys = shipping::ShippoKeys::ModeKeys::Readable;
+    // No answer because the buying key may be one that cannot be read (another key's list found
+    // nothing of it).
+    bool buyingUnread = false;
 };
 
 // The carrier refuses the list for good (a key it no longer takes, a request it never will),
@@ -328,6 +337,12 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
             return {std::nullopt, keys.keysOfMode(entry.row.testMode)};
         }
         CarrierAnswer answer = answerOf(entry, *listing, log, RequestedPurchase::settled(entry, now));
+        // Another key's list that shows nothing of it settles nothing; with the buying key perhaps
+        // only unreadable (a locked keyring), not gone, the entry waits as when no key of its mode
+        // reads, rather than being let go.
+        if (answer.findings.unchecked && listing->buyingUnread) {
+            return {std::nullopt, shipping::ShippoKeys::ModeKeys::Unreadable, true};
+        }
         for (const shipping::ShippoTransaction& transaction : answer.findings.bought) {
             FoundLabel found{transaction, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
             if (transaction.labelUrl && !transaction.labelUrl->empty()) {
@@ -374,6 +389,9 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         if (listRefusedForGood(error)) {
             refusedForGood = label::PurchaseWords::failure(error);
         }
+    }
+    if (asked.buyingUnread) {
+        unasked = RequestedPurchase::buyingKeyUnread;
     }
     if (!self) {
         co_return;

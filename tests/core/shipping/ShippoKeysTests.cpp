@@ -1,5 +1,10 @@
 #include "core/shipping/ShippoKeys.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -98,23 +103,38 @@ TEST_F(ShippoKeysTest, TokenOfMode_NamedActiveOrFirstOfThatMode)
 }
 
 // An entry keeps the fingerprint of the token it bought with; the look-up finds that token again
-// under any name, and nothing once it is gone or replaced.
+// under any name, and nothing once it is gone or replaced. While a listed key cannot be read, a
+// fingerprint no readable key has may be that key's: it is not said gone.
 TEST_F(ShippoKeysTest, TokenOfFingerprint_ThatTokenUnderAnyNameNothingOnceGone)
 {
+    const auto found = [this](std::string_view fingerprint) {
+        const ShippoKeys::FingerprintToken key = keys.tokenOfFingerprint(fingerprint);
+        return std::make_pair(key.token, key.unreadable);
+    };
+    using Found = std::pair<std::optional<std::string>, bool>;
     const std::string fingerprint = ShippoKeys::fingerprint("shippo_test_aaa");
     // SHA-256 of the token, its first 16 bytes in hex: not the token, and not another's.
     EXPECT_EQ(fingerprint, "2e20adcfcab08fbf20a87b19e7b7e801");
     EXPECT_NE(ShippoKeys::fingerprint("shippo_test_aab"), fingerprint);
     keys.set("shippo_live_bbb", "Live");
     keys.set("shippo_test_aaa", "Test");
-    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), "shippo_test_aaa");
-    EXPECT_EQ(keys.tokenOfFingerprint(""), std::nullopt);
+    EXPECT_EQ(found(fingerprint), Found("shippo_test_aaa", false));
+    EXPECT_EQ(found(""), Found(std::nullopt, false));
     keys.set("shippo_test_ccc", "Test");
-    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), std::nullopt);
+    EXPECT_EQ(found(fingerprint), Found(std::nullopt, false));
     keys.set("shippo_test_aaa", "Desk");
-    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), "shippo_test_aaa");
+    EXPECT_EQ(found(fingerprint), Found("shippo_test_aaa", false));
     keys.deleteKey("Desk");
-    EXPECT_EQ(keys.tokenOfFingerprint(fingerprint), std::nullopt);
+    EXPECT_EQ(found(fingerprint), Found(std::nullopt, false));
+
+    // A damaged item (bytes that are not text) reads as nothing, as a locked one does.
+    keys.set("shippo_test_ddd", "Damaged");
+    secrets.write("shippo.token.Damaged", "\xff\xfe");
+    EXPECT_EQ(found(fingerprint), Found(std::nullopt, true));
+    EXPECT_EQ(found(ShippoKeys::fingerprint("shippo_live_bbb")), Found("shippo_live_bbb", false));
+    keys.set("shippo_test_aaa", "Desk");
+    EXPECT_EQ(found(fingerprint), Found("shippo_test_aaa", false));
+    EXPECT_EQ(found(""), Found(std::nullopt, false));
 }
 
 TEST_F(ShippoKeysTest, DeleteKey_Active_FirstRemainingBecomesActive)

@@ -2660,6 +2660,76 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
     }
 }
 
+// An earlier run's purchase, past the settle hour, whose buying key is listed but cannot be read
+// (a locked keyring) while the desk's other test key reads, and whose rate that key's list shows
+// nothing of. The start says that a key cannot be read, on the page and in the error log, and
+// holds the parcel: Buy & Print in the window buys nothing. Once the key reads again its own list
+// settles it: not bought, said so, and the next press buys one label.
+TEST_F(LabelRecoveryRoadTest, Start_BuyingKeyUnreadableAnotherReads_SaidAsSuchAndTheParcelHeld)
+{
+    const std::string buyingToken = "shippo_test_2222222222222222222222222222222222222222";
+    const std::string buyingAccount = std::string(shipping::ShippoKeys::tokenAccountPrefix) + "Old desk key";
+    services->keys().set(buyingToken, "Old desk key");
+    leftByAnEarlierRun("rate-k", buyingToken);
+    const std::size_t rowsBefore = rows().size();
+    secrets.hideRead(buyingAccount);
+    clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this, QSize(1550, 1020));
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    const std::string why(label::RequestedPurchase::buyingKeyUnread);
+    const std::string held = label::RequestedPurchase::unsettledNotice(leftEntry("rate-k"), why);
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(page) == std::vector<std::string>{held}; }))
+        << ::testing::PrintToString(shownNotices(page));
+    ASSERT_TRUE(waitUntil([&] { return !recipientEntries().empty(); }));
+    EXPECT_EQ(recipientEntries(),
+              std::vector<std::string>{label::RequestedPurchase::unsettledText(leftEntry("rate-k"), why)});
+    // The other key was asked, and its list settled nothing.
+    EXPECT_GE(carrierCount("GET /transactions"), 1);
+    EXPECT_EQ(requestEntries(), 1u);
+
+    // The clerk weighs the parcel of the entry, validates and presses Buy & Print.
+    form.setZebraQueue(zebraQueue);
+    form.setShipDate(std::chrono::system_clock::now());
+    form.setDimLength("10");
+    form.setDimWidth("6");
+    form.setDimHeight("4");
+    state->setDraftTo(recipient());
+    form.setReference("INV-9");
+    weighAndValidate(window);
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.banner().has_value(); }));
+    EXPECT_EQ(form.banner()->text, label::HandedOverPurchase::stillAsking("Ann Lee"));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 0);
+    EXPECT_EQ(rows().size(), rowsBefore);
+    EXPECT_EQ(shownNotices(page), std::vector<std::string>{held});
+    EXPECT_EQ(recipientEntries().size(), 1u);
+
+    // The keyring reads the key again: its own list has nothing of the rate an hour on. (The error
+    // log lists its newest entry first.)
+    secrets.hideRead(buyingAccount, false);
+    {
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        (void)state->labelRecovery().lookUp();
+        ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    }
+    EXPECT_EQ(shownNotices(page),
+              std::vector<std::string>{label::RequestedPurchase::nothingBoughtNotice(leftEntry("rate-k"))});
+    ASSERT_TRUE(waitUntil([&] { return recipientEntries().size() == 2; }));
+    EXPECT_EQ(recipientEntries().front(), label::RequestedPurchase::nothingBoughtText(leftEntry("rate-k")));
+    EXPECT_EQ(requestEntries(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.selectedRateID().has_value(); }))
+        << (form.banner() ? form.banner()->text : "");
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && form.banner() && form.banner()->text == "Success!"; }))
+        << (form.banner() ? form.banner()->text : "");
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_EQ(rows().size(), rowsBefore + 1);
+}
+
 // An earlier run's purchase whose row was stored and printed before its entry could go: said not
 // settled while its list does not answer, it is then found recorded already by the next look-up,
 // at a start or the timed one. Its "keeps asking" line goes, and nothing new is stored or said.

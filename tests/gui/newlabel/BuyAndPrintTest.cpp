@@ -2581,11 +2581,16 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
         // At the later start, that long after the purchase, the list holds it in that state.
         std::chrono::minutes later = std::chrono::minutes(5);
         std::string laterStatus;
+        // At the later start another live key, "Live spare", reads (its list cannot tell of the
+        // unreadable key's purchases).
+        bool spareLiveKey = false;
     };
     const std::vector<Case> cases{
         {"let go after a 401, its list then answers without it", state::testing::TestToken, false, list401, false,
          refused401},
         {"let go after a 401, its key then cannot be read", LiveToken, true, list401, true, refused401},
+        {"let go after a 401, its key then cannot be read while another live key reads", LiveToken, true, list401, true,
+         refused401, std::chrono::minutes(5), "", true},
         {"no key of its mode left, then one that cannot be read", LiveToken, false, nullptr, true,
          label::RequestedPurchase::noKeyOfMode(false)},
         {"let go after a 401, then still being bought past the settle hour", state::testing::TestToken, false, list401,
@@ -2624,6 +2629,9 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
             services->keys().set(LiveToken, "Live desk");
             secrets.hideRead(liveAccount);
         }
+        if (c.spareLiveKey) {
+            services->keys().set("shippo_live_5555555555555555555555555555555555555555", "Live spare");
+        }
         clock.advance(c.later);
         const std::size_t entriesBefore = errorEntries();
         const auto unreadBefore = unreadSaid();
@@ -2654,6 +2662,9 @@ TEST_F(LabelRecoveryRoadTest, Start_LetGoThenNotFound_NothingSaysDontBuyAndItsPr
         secrets.hideRead(liveAccount, false);
         if (c.liveKeyListed || c.liveKeyUnreadable) {
             services->keys().deleteKey("Live desk");
+        }
+        if (c.spareLiveKey) {
+            services->keys().deleteKey("Live spare");
         }
         state->deskNotices().close(rateId);
         dropEntries();

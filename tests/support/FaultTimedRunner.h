@@ -16,8 +16,10 @@ namespace postwick::test {
 // pace; the limit itself is tried on its own, against a scheduler that never answers.
 class FaultTimedRunner final : public platform::ProcessRunner {
 public:
-    // A fault that never comes in place still ends the run, after this long.
-    static constexpr std::chrono::seconds patience{60};
+    // A fault that never comes in place still ends the run, after this long: longer than a tool
+    // starved by a crowded machine takes to get there, shorter than the test's own time-out, so
+    // that a test whose fault never comes fails with its own words.
+    static constexpr std::chrono::seconds patience{100};
 
     explicit FaultTimedRunner(std::string tool);
 

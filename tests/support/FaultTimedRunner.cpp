@@ -70,6 +70,10 @@ platform::ProcessResult FaultTimedRunner::run(const std::string& program, const 
         }
         throw;
     }
+    catch (...) {
+        (void)joined();
+        throw;
+    }
 }
 
 } // namespace postwick::test

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -18,13 +19,31 @@
 namespace postwick::test {
 namespace {
 
+// Enough of a held answer for its status lines.
+constexpr std::size_t maxHeldBytes = 4096;
+
 struct Link {
     int client = -1;
     int server = -1;
-    bool held = false;    // the scheduler's answers go no further
-    bool stopped = false; // the client's bytes go no further
-    std::string tail;     // the last bytes from the client, for a marker split across reads
+    bool held = false;     // the scheduler's answers go no further
+    bool stopped = false;  // the client's bytes go no further
+    bool answered = false; // held, and the scheduler's final answer (or its hang-up) has come
+    std::string tail;      // the last bytes from the client, for a marker split across reads
+    std::string heldBytes; // the first bytes the scheduler answered once held
 };
+
+// Whether the answer holds a final HTTP status line: a "100 Continue" comes before the request's
+// body is read, the final status only once the scheduler has the whole request.
+bool holdsFinalStatus(const std::string& answer)
+{
+    for (std::size_t at = answer.find("HTTP/1."); at != std::string::npos; at = answer.find("HTTP/1.", at + 1)) {
+        const std::size_t code = at + std::string_view("HTTP/1.x ").size();
+        if (code < answer.size() && answer[code] >= '2' && answer[code] <= '5') {
+            return true;
+        }
+    }
+    return false;
+}
 
 void sendAll(int fd, const char* data, std::size_t size)
 {
@@ -100,8 +119,8 @@ void LateScheduler::serve()
         std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
         for (const Link& link : links) {
             watched.push_back({link.client, POLLIN, 0});
-            // Held answers are never read: they would go nowhere.
-            watched.push_back({link.held ? -1 : link.server, POLLIN, 0});
+            // Held answers are read only until the final one has come: they go nowhere.
+            watched.push_back({link.answered ? -1 : link.server, POLLIN, 0});
         }
         if (::poll(watched.data(), watched.size(), -1) < 0) {
             continue;
@@ -134,15 +153,28 @@ void LateScheduler::serve()
                         }
                     }
                     sendAll(link.server, buffer.data(), forward);
+                    if (link.stopped) {
+                        m_holdsTheJob = true;
+                    }
                     link.tail = seen.substr(seen.size() - std::min(seen.size(), m_marker.size()));
                 }
             }
             if (!closed && fromServer != 0) {
                 const ssize_t got = ::read(link.server, buffer.data(), buffer.size());
-                if (got <= 0) {
+                if (link.held) {
+                    // The answer stays here; once the final one has come the job is whole.
+                    if (got > 0 && link.heldBytes.size() < maxHeldBytes) {
+                        link.heldBytes.append(buffer.data(), static_cast<std::size_t>(got));
+                    }
+                    link.answered = got <= 0 || holdsFinalStatus(link.heldBytes);
+                    if (link.answered && got > 0 && m_mode == Mode::AnswerLate) {
+                        m_holdsTheJob = true;
+                    }
+                }
+                else if (got <= 0) {
                     closed = true;
                 }
-                else if (!link.held) {
+                else {
                     sendAll(link.client, buffer.data(), static_cast<std::size_t>(got));
                 }
             }
@@ -164,7 +196,7 @@ void LateScheduler::serve()
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectUpstream(m_upstream) : -1;
             if (server >= 0) {
-                links.push_back({client, server, false, false, {}});
+                links.push_back({client, server, false, false, false, {}, {}});
             }
             else if (client >= 0) {
                 ::close(client);

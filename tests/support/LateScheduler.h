@@ -30,6 +30,9 @@ public:
     [[nodiscard]] std::string address() const;
     // Whether a request carried the marker.
     [[nodiscard]] bool sawMarker() const noexcept { return m_sawMarker; }
+    // Whether the job is where the mode leaves it: whole at the scheduler, whose answer came and
+    // went no further (AnswerLate), or begun there with the rest never to come (StopHalfway).
+    [[nodiscard]] bool holdsTheJob() const noexcept { return m_holdsTheJob; }
 
 private:
     void serve();
@@ -41,6 +44,7 @@ private:
     int m_wake[2] = {-1, -1};
     unsigned m_port = 0;
     std::atomic<bool> m_sawMarker{false};
+    std::atomic<bool> m_holdsTheJob{false};
     std::thread m_thread;
 };
 

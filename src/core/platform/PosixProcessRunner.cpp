@@ -401,16 +401,7 @@ private:
 
 [[noreturn]] void throwTimedOut(const std::string& program, std::chrono::milliseconds limit)
 {
-    const auto millis = limit.count();
-    std::string seconds = std::to_string(millis / 1000);
-    if (millis % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
-        while (fraction.back() == '0') {
-            fraction.pop_back();
-        }
-        seconds += "." + fraction;
-    }
-    throw ToolTimedOut(std::filesystem::path(program).filename().string() + " did not finish within " + seconds + " s");
+    throw ToolTimedOut::after(program, limit);
 }
 
 } // namespace

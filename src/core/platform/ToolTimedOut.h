@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <string>
+
 #include "core/Error.h"
 
 namespace postwick::platform {
@@ -9,6 +12,9 @@ namespace postwick::platform {
 class ToolTimedOut final : public SystemError {
 public:
     using SystemError::SystemError;
+
+    // "<tool> did not finish within <n> s", the tool named by its file name.
+    [[nodiscard]] static ToolTimedOut after(const std::string& program, std::chrono::milliseconds limit);
 };
 
 } // namespace postwick::platform

@@ -97,7 +97,17 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
     if (!edit.changes()) {
         return;
     }
+    // The first key on its way here that types what the change added is that key; keys for this
+    // editor before it never arrived.
+    const auto arrived = std::find_if(m_expected.begin(), m_expected.end(), [&](const Expected& expected) {
+        return expected.watched == &watched && expected.characters == edit.added;
+    });
+    const bool keyOfTheBurst = arrived != m_expected.end() && arrived->offset >= m_forgottenBefore;
+
     const std::size_t removedEnd = edit.position + edit.removed.size();
+    // What a key of the burst typed over of earlier keys: their characters, which are no text of
+    // the clerk's, and the text they had replaced, which is.
+    std::vector<Overrun> overrun;
     std::vector<Landing> landings;
     for (Landing& landing : watched.landings) {
         const std::size_t end = landing.begin + landing.characters.size();
@@ -111,11 +121,15 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
         else {
             // What the change removed of the key is gone; what it left either side stays the key's.
             // The text the key replaced stays where the key began, whatever took its first characters.
+            if (keyOfTheBurst) {
+                overrun.push_back({std::max(landing.begin, edit.position), std::min(end, removedEnd),
+                                   landing.begin >= edit.position ? landing.replaced : std::string()});
+            }
             if (landing.begin < edit.position) {
                 landings.push_back({landing.begin, landing.characters.substr(0, edit.position - landing.begin),
                                     landing.offset, std::move(landing.replaced)});
             }
-            else if (!landing.replaced.empty()) {
+            else if (!keyOfTheBurst && !landing.replaced.empty()) {
                 landings.push_back({edit.position, {}, landing.offset, std::move(landing.replaced)});
             }
             if (end > removedEnd) {
@@ -127,20 +141,34 @@ void ScanEcho::onEdit(Watched& watched, const TextEdit& edit)
         }
     }
 
-    // The first key on its way here that types what the change added is that key; keys for this
-    // editor before it never arrived.
-    const auto arrived = std::find_if(m_expected.begin(), m_expected.end(), [&](const Expected& expected) {
-        return expected.watched == &watched && expected.characters == edit.added;
-    });
     if (arrived != m_expected.end()) {
-        if (arrived->offset >= m_forgottenBefore) {
-            landings.push_back({edit.position, edit.added, arrived->offset, edit.removed});
+        if (keyOfTheBurst) {
+            landings.push_back({edit.position, edit.added, arrived->offset, clerksText(edit, std::move(overrun))});
         }
         const auto next = std::remove_if(m_expected.begin(), std::next(arrived),
                                          [&](const Expected& expected) { return expected.watched == &watched; });
         m_expected.erase(next, std::next(arrived));
     }
     watched.landings = std::move(landings);
+}
+
+std::string ScanEcho::clerksText(const TextEdit& edit, std::vector<Overrun> overrun)
+{
+    // Text a key replaced goes before that key's characters, and a mark of replaced text before
+    // a key at the same place, as takeBack() puts them.
+    std::stable_sort(overrun.begin(), overrun.end(), [](const Overrun& a, const Overrun& b) {
+        return a.begin < b.begin || (a.begin == b.begin && a.end == a.begin && b.end != b.begin);
+    });
+    std::string text;
+    std::size_t at = edit.position;
+    for (const Overrun& key : overrun) {
+        if (key.begin > at) {
+            text += edit.removed.substr(at - edit.position, key.begin - at);
+        }
+        text += key.replaced;
+        at = std::max(at, key.end);
+    }
+    return text + edit.removed.substr(at - edit.position);
 }
 
 } // namespace postwick::portal

@@ -13,8 +13,9 @@ namespace postwick::portal {
 // Where the keys of a burst landed: for each key that reached an editor, the place of its
 // characters in that editor's text and what they replaced there (a selection typed over),
 // followed through every later change there (typing before it, Backspace, Delete, a replaced
-// selection), so that a scan takes back exactly its own characters, gives back what they
-// replaced and leaves everything the clerk typed around them.
+// selection), so that a scan takes back exactly its own characters, gives back the clerk's text
+// they replaced (never characters of its own, even where a key typed over earlier keys) and
+// leaves everything the clerk typed around them.
 class ScanEcho final {
 public:
     ScanEcho() = default;
@@ -54,8 +55,19 @@ private:
         std::size_t offset;
     };
 
+    // An earlier key's characters [begin, end) that a later key of the burst typed over, and
+    // the text that earlier key had replaced.
+    struct Overrun {
+        std::size_t begin;
+        std::size_t end;
+        std::string replaced;
+    };
+
     Watched& watch(const std::shared_ptr<TextEditor>& editor);
     void onEdit(Watched& watched, const TextEdit& edit);
+    // What `edit` removed that was the clerk's: its text without the keys' characters, with the
+    // text those keys had replaced back in their places.
+    [[nodiscard]] static std::string clerksText(const TextEdit& edit, std::vector<Overrun> overrun);
 
     // Each editor's entry stays where it is while it is watched: its callback holds it.
     std::vector<std::unique_ptr<Watched>> m_watched;

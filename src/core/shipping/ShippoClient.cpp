@@ -39,6 +39,8 @@ constexpr std::chrono::seconds rateLimitShortestWait{1};
 constexpr std::chrono::seconds rateLimitLongestWait{60};
 constexpr std::size_t fieldErrorLines = 4;
 constexpr std::size_t fieldErrorLineCharacters = 300;
+// A field's path leaves the rest of its line to the carrier's words.
+constexpr std::size_t fieldErrorPathCharacters = 100;
 constexpr std::size_t fieldErrorDepth = 64;
 // The shipments that offered a day's rates may be up to two days older than its labels.
 constexpr std::chrono::seconds shipmentLead{172'800};
@@ -89,11 +91,16 @@ std::string encode(const nlohmann::json& body)
     }
 }
 
-// "path key", cut to a line's length so that a hostile body cannot grow paths without bound.
+// "path key", the key read as the carrier's words are, and the whole cut short so that a hostile
+// body can neither grow paths without bound nor crowd the words off their line. A key without
+// words names no field: the path stays as it was.
 std::string extendPath(const std::string& path, const std::string& key)
 {
-    std::string cut = text::characterPrefix(key, fieldErrorLineCharacters);
-    return path.empty() ? cut : text::characterPrefix(path + " " + cut, fieldErrorLineCharacters);
+    if (!CarrierWords::hasWords(key)) {
+        return path;
+    }
+    std::string shown = CarrierWords::shown(key, fieldErrorPathCharacters);
+    return path.empty() ? shown : text::characterPrefix(path + " " + shown, fieldErrorPathCharacters);
 }
 
 // The text leaves of an error body as "path: text" lines, objects in ascending key order

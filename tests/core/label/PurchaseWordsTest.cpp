@@ -57,6 +57,10 @@ TEST(PurchaseWordsTest, Failure_CarrierAnswerInWords)
                  .value_or(""),
              401)),
          "detail: Invalid token"},
+        {"a refusal whose field is named by a NUL",
+         std::make_exception_ptr(ShippoError::validation(
+             shipping::ShippoClient::prettyFieldErrors(R"({"\u0000":"Invalid token"})").value_or(""), 401)),
+         "Invalid token"},
         {"no answer at all", std::make_exception_ptr(ShippoError::http(0, "")), "the carrier did not answer"},
         {"a rate limit without a body", std::make_exception_ptr(ShippoError::rateLimited(std::chrono::seconds(3), "")),
          "Shippo is limiting requests \u2014 try again in 3 s."},

@@ -16,6 +16,7 @@
 #include "core/printing/CommercialInvoice.h"
 #include "core/printing/LabelPrinter.h"
 #include "core/printing/PrintUnconfirmed.h"
+#include "support/FaultTimedRunner.h"
 #include "support/LateScheduler.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SpooledJobs.h"
@@ -158,7 +159,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A scheduler that takes the job and answers only after lpr's limit: what the spooler's job
-// list says decides the report. lpr gets 2 s, ample for the answer it would otherwise give.
+// list says decides the report. lpr's limit runs out once the job is where the test wants it,
+// however long lpr takes to get it there on a busy machine.
 class LabelPrinterLateSchedulerTest : public LabelPrinterSpoolerTest {
 protected:
     // The jobs the real scheduler lists for the queue, asked past the relay.
@@ -173,7 +175,8 @@ protected:
 
     const std::string m_marker = uniqueText();
     const std::string m_zpl = "^XA^FO50,50^FD" + m_marker + "^FS^XZ";
-    LabelPrinter m_latePrinter{m_runner, m_settings, m_opener, m_paths, SpoolerTimeLimits{10s, 2s}};
+    test::FaultTimedRunner m_lateRunner{"/usr/bin/lpr"};
+    LabelPrinter m_latePrinter{m_lateRunner, m_settings, m_opener, m_paths, SpoolerTimeLimits{10s, 2s}};
 };
 
 TEST_F(LabelPrinterLateSchedulerTest, PrintLabel_JobInTheQueue_SentLate)
@@ -181,6 +184,7 @@ TEST_F(LabelPrinterLateSchedulerTest, PrintLabel_JobInTheQueue_SentLate)
     {
         test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::AnswerLate);
         test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        m_lateRunner.stopWhen([&] { return scheduler.holdsTheJob(); });
         EXPECT_EQ(m_latePrinter.printLabel(m_zpl, heldQueue, documentQueue, "9400 1000 0000 0000 0000 01"),
                   "Label sent to Zebra_Held (the print service answered late).");
         EXPECT_TRUE(scheduler.sawMarker());
@@ -202,6 +206,9 @@ TEST_F(LabelPrinterLateSchedulerTest, PrintZPL_JobPrintedAndGone_UnconfirmedSays
     {
         test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::AnswerLate);
         test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        // Printed and gone from the list by the time lpr is stopped.
+        m_lateRunner.stopWhen(
+            [&] { return scheduler.holdsTheJob() && waitingList(zebraQueue).find("1Z999-") == std::string::npos; });
         try {
             (void)m_latePrinter.printZPL(m_zpl, zebraQueue, "1Z999");
             ADD_FAILURE() << "no error";
@@ -221,6 +228,7 @@ TEST_F(LabelPrinterLateSchedulerTest, PrintZPL_JobHalfSent_CancelledAndFailed)
     {
         test::LateScheduler scheduler(m_marker, test::LateScheduler::Mode::StopHalfway);
         test::ScopedEnvironment server("CUPS_SERVER", scheduler.address().c_str());
+        m_lateRunner.stopWhen([&] { return scheduler.holdsTheJob(); });
         try {
             (void)m_latePrinter.printZPL(m_zpl, zebraQueue, "1Z998");
             ADD_FAILURE() << "no error; " << m_runner.run("/usr/bin/lpstat", {"-l", "-o", zebraQueue}).standardOutput;

@@ -78,7 +78,7 @@ TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_HostileBodies_BoundedInDepth
     EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(25'000, R"("deep")")), std::nullopt);
     EXPECT_EQ(ShippoClient::prettyFieldErrors(nested(60, R"("shallow")")), "shallow");
 
-    // One long key over many short messages: four short lines, not gigabytes.
+    // One long key over many short messages: four short lines, not gigabytes, each with its words.
     const std::string key(100'000, 'k');
     std::string messages;
     for (int i = 0; i < 45'000; ++i) {
@@ -86,8 +86,8 @@ TEST(ShippoClientFieldErrorsTest, PrettyFieldErrors_HostileBodies_BoundedInDepth
     }
     const auto lines = ShippoClient::prettyFieldErrors(R"({")" + key + R"(":[)" + messages + "]}");
     ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" + std::string(300, 'k') + "\n" +
-                          std::string(300, 'k'));
+    const std::string line = std::string(100, 'k') + ": m";
+    EXPECT_EQ(*lines, line + "\n" + line + "\n" + line + "\n" + line);
 
     const std::string message(1'000, 'm');
     EXPECT_EQ(ShippoClient::prettyFieldErrors(R"({"zip": [")" + message + R"("]})"), "zip: " + std::string(295, 'm'));
@@ -474,6 +474,25 @@ TEST_F(ShippoClientTest, Request_ErrorAnswers_MappedToErrorKinds)
          ShippoError::Kind::Validation,
          400,
          "Shippo rejected the request (400)."},
+        // Field names are read as the words are: a name without words names nothing, control
+        // characters go, and a long name leaves the line to the words.
+        {{{"status", 401}, {"body", {{"\0"s, "Invalid token"}}}}, ShippoError::Kind::Validation, 401, "Invalid token"},
+        {{{"status", 400}, {"body", {{" \t.", {{"zip", {"Bad zip."}}}}}}},
+         ShippoError::Kind::Validation,
+         400,
+         "zip: Bad zip."},
+        {{{"status", 400}, {"body", {{"address_to\x1b[2J", {{"\x07zip\u009b", {"Bad zip."}}}}}}},
+         ShippoError::Kind::Validation,
+         400,
+         "address_to[2J zip: Bad zip."},
+        {{{"status", 401}, {"body", {{std::string(298, 'k'), "Invalid token"}}}},
+         ShippoError::Kind::Validation,
+         401,
+         std::string(100, 'k') + ": Invalid token"},
+        {{{"status", 400}, {"body", {{std::string(60, 'a'), {{std::string(60, 'b'), {"Bad zip."}}}}}}},
+         ShippoError::Kind::Validation,
+         400,
+         std::string(60, 'a') + " " + std::string(39, 'b') + ": Bad zip."},
         {{{"status", 502}, {"body", std::string(300, ' ') + "Bad gateway"}},
          ShippoError::Kind::Http,
          502,

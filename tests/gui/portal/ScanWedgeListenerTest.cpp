@@ -2,6 +2,7 @@
 #include "gui/portal/ScanWedgeListener.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -365,7 +366,9 @@ TEST_F(ScanWedgeListenerTest, ClickInTheScannedField_AnywhereInIt_TheFieldKeepsO
 
 // Tab into a field selects its text, and a scanner's first key types over the selection: once
 // the burst proves a scan, the field holds the clerk's text again, whatever letter the
-// selection begins with and however much of the text it held.
+// selection begins with and however much of the text it held. A drag in the middle of the scan
+// may select the scan's own keys as well, and its next key types over them: what comes back is
+// the clerk's text alone.
 TEST_F(ScanWedgeListenerTest, ScanOverASelection_TheFieldHoldsTheClerksTextAgain)
 {
     auto* name = new QLineEdit;
@@ -382,6 +385,15 @@ TEST_F(ScanWedgeListenerTest, ScanOverASelection_TheFieldHoldsTheClerksTextAgain
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
+    // A drag after the scan's first `afterKeys` keys, between two places of the text the editor
+    // shows by then.
+    struct Drag {
+        std::size_t afterKeys;
+        QString shown;
+        int from;
+        int to;
+        QString selects;
+    };
     struct Case {
         const char* name;
         QWidget* editor;
@@ -391,25 +403,76 @@ TEST_F(ScanWedgeListenerTest, ScanOverASelection_TheFieldHoldsTheClerksTextAgain
         std::vector<Key> keys;
         std::string scanned;
         QString selected;
+        std::optional<Drag> drag;
     };
     const Key selectAll{Qt::Key_A, Qt::ControlModifier};
     const Key shiftLeft{Qt::Key_Left, Qt::ShiftModifier};
+    const Key end{Qt::Key_End, Qt::NoModifier};
     const Case cases[] = {
-        {"the whole name", name, password, "Ann Smith", {}, link, "Ann Smith"},
-        {"a name beginning with the scan's first letter", name, password, "hello", {}, link, "hello"},
-        {"a name beginning with it in capitals, scanned in capitals", name, password, "HELLO", {}, upperLink, "HELLO"},
+        {"the whole name", name, password, "Ann Smith", {}, link, "Ann Smith", {}},
+        {"a name beginning with the scan's first letter", name, password, "hello", {}, link, "hello", {}},
+        {"a name beginning with it in capitals, scanned in capitals",
+         name,
+         password,
+         "HELLO",
+         {},
+         upperLink,
+         "HELLO",
+         {}},
         {"the end of the name, chosen with Shift",
          name,
          password,
          "Ann Smith",
-         {{Qt::Key_End, Qt::NoModifier}, shiftLeft, shiftLeft, shiftLeft, shiftLeft, shiftLeft},
+         {end, shiftLeft, shiftLeft, shiftLeft, shiftLeft, shiftLeft},
          link,
-         "Smith"},
-        {"every line of the notes", notes, name, "Coins\nGold", {selectAll}, link, "Coins\u2029Gold"},
+         "Smith",
+         {}},
+        {"every line of the notes", notes, name, "Coins\nGold", {selectAll}, link, "Coins\u2029Gold", {}},
+        {"a drag over the name and the scan's first keys",
+         name,
+         password,
+         "x",
+         {end},
+         link,
+         "",
+         Drag{2, "xht", 0, 3, "xht"}},
+        {"a drag over the scan's keys that typed over the name",
+         name,
+         password,
+         "Ann Smith",
+         {},
+         link,
+         "Ann Smith",
+         Drag{2, "ht", 0, 2, "ht"}},
+        {"a drag from inside the name into the scan's keys",
+         name,
+         password,
+         "Ann",
+         {end},
+         link,
+         "",
+         Drag{2, "Annht", 1, 4, "nnh"}},
+        {"a drag over the notes' last line and the scan's keys",
+         notes,
+         name,
+         "Coins\nGold",
+         {{Qt::Key_End, Qt::ControlModifier}},
+         link,
+         "",
+         Drag{2, "Coins\nGoldht", 6, 12, "Goldht"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scans.clear();
+        // The clerk aims the drag at what the editor will show when it begins.
+        QPoint dragFrom;
+        QPoint dragTo;
+        if (c.drag) {
+            setTextOf(c.editor, c.drag->shown);
+            const auto [target, from] = clickPlace(c.editor, c.drag->from);
+            dragFrom = target->mapTo(&window, from);
+            dragTo = target->mapTo(&window, clickPlace(c.editor, c.drag->to).second);
+        }
         setTextOf(c.editor, c.clerks);
         c.tabbedFrom->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.tabbedFrom->hasFocus(); }));
@@ -421,7 +484,26 @@ TEST_F(ScanWedgeListenerTest, ScanOverASelection_TheFieldHoldsTheClerksTextAgain
             QTest::keyClick(window.windowHandle(), key.key, key.modifiers);
         }
         ASSERT_EQ(selectedTextOf(c.editor), c.selected);
-        burst(c.scanned);
+        if (!c.drag) {
+            burst(c.scanned);
+        }
+        else {
+            clock.advance(2s);
+            for (const char key : c.scanned.substr(0, c.drag->afterKeys)) {
+                QTest::keyClick(window.windowHandle(), key);
+            }
+            QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, dragFrom);
+            QTest::mouseMove(window.windowHandle(), dragTo);
+            QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, dragTo);
+            ASSERT_EQ(textOf(c.editor), c.drag->shown);
+            ASSERT_EQ(selectedTextOf(c.editor), c.drag->selects);
+            // A drag takes a moment: the scanner's next key is no fast one, and types over it.
+            clock.advance(300ms);
+            for (const char key : c.scanned.substr(c.drag->afterKeys)) {
+                QTest::keyClick(window.windowHandle(), key);
+            }
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        }
         EXPECT_EQ(scans, std::vector<std::string>{c.scanned});
         EXPECT_EQ(textOf(c.editor), c.clerks);
     }

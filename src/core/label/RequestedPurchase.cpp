@@ -245,6 +245,13 @@ std::string RequestedPurchase::checkingText(std::string_view recipientName)
            " — Postwick is checking. Don't buy it again yet.";
 }
 
+std::string RequestedPurchase::waitsForCheckText(std::string_view pressedName, std::string_view checkedName)
+{
+    return "Nothing was bought for " + std::string(pressedName) +
+           ": Buy & Print waits until Postwick knows whether the label for " + std::string(checkedName) +
+           " was bought — press it again then.";
+}
+
 std::string RequestedPurchase::foundAtOnceText(const stores::RequestedLabel& entry,
                                                const shipping::ShippoTransaction& transaction)
 {

@@ -145,6 +145,9 @@ struct RequestedPurchase final {
 
     // The words of a purchase of this run whose answer was lost.
     [[nodiscard]] static std::string checkingText(std::string_view recipientName);
+    // Buy & Print pressed for another parcel while the page's last press is being checked: the
+    // page buys one label at a time, so nothing was bought and the clerk presses again.
+    [[nodiscard]] static std::string waitsForCheckText(std::string_view pressedName, std::string_view checkedName);
     // A lost answer found bought, recorded and printed as its press would have: after the raw
     // failure in the error log.
     [[nodiscard]] static std::string foundAtOnceText(const stores::RequestedLabel& entry,

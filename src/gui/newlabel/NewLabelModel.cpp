@@ -286,7 +286,25 @@ void NewLabelModel::setSelectedRateID(const std::optional<std::string>& id)
 
 void NewLabelModel::setBusy(bool busy)
 {
-    publish(m_busy, busy, &NewLabelModel::busyChanged);
+    m_working = busy;
+    publishBusy();
+}
+
+void NewLabelModel::setPurchasing(bool purchasing)
+{
+    m_purchasing = purchasing;
+    publishBusy();
+}
+
+void NewLabelModel::publishBusy()
+{
+    publish(m_busy, m_working || m_purchasing, &NewLabelModel::busyChanged);
+    publish(m_held, held(), &NewLabelModel::heldChanged);
+}
+
+bool NewLabelModel::held() const noexcept
+{
+    return m_working || (m_purchasing && !m_checking);
 }
 
 void NewLabelModel::setBanner(const std::optional<Banner>& banner)
@@ -519,7 +537,7 @@ std::string NewLabelModel::validateButtonTitle() const
 
 bool NewLabelModel::validateEnabled() const
 {
-    return label::validateEnabled(m_state.draftTo(), m_busy);
+    return label::validateEnabled(m_state.draftTo(), held());
 }
 
 bool NewLabelModel::saveToAddressBookEnabled() const
@@ -585,12 +603,12 @@ std::string NewLabelModel::rateButtonTitle() const
 
 bool NewLabelModel::rateButtonEnabled() const
 {
-    return !m_busy && formComplete();
+    return !held() && formComplete();
 }
 
 bool NewLabelModel::rateButtonSpinning() const
 {
-    return m_busy && m_rates.empty();
+    return held() && m_rates.empty();
 }
 
 std::optional<std::string> NewLabelModel::ratesHint() const
@@ -600,12 +618,12 @@ std::optional<std::string> NewLabelModel::ratesHint() const
 
 bool NewLabelModel::buyEnabled() const
 {
-    return !m_busy && m_selectedRateID.has_value();
+    return !held() && m_selectedRateID.has_value();
 }
 
 bool NewLabelModel::buySpinning() const
 {
-    return m_busy && !m_rates.empty();
+    return held() && !m_rates.empty();
 }
 
 std::string NewLabelModel::signerPlaceholder() const

@@ -90,6 +90,9 @@ class NewLabelModel final : public QObject {
     Q_PROPERTY(std::optional<std::string> selectedRateID READ selectedRateID WRITE setSelectedRateID NOTIFY
                    selectedRateIDChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The answer to this page's last press was lost and the carrier is being asked what became
+    // of it; the page is busy with that purchase, yet free to validate and rate the next parcel.
+    Q_PROPERTY(bool checkingLostAnswer READ checkingLostAnswer NOTIFY checkingLostAnswerChanged)
     Q_PROPERTY(std::optional<postwick::gui::newlabel::Banner> banner READ banner NOTIFY bannerChanged)
     // What printing the commercial invoice from the paperwork sheet came to; shown under the banner.
     Q_PROPERTY(
@@ -166,6 +169,7 @@ public:
     [[nodiscard]] const std::optional<std::string>& selectedRateID() const noexcept { return m_selectedRateID; }
     void setSelectedRateID(const std::optional<std::string>& id);
     [[nodiscard]] bool busy() const noexcept { return m_busy; }
+    [[nodiscard]] bool checkingLostAnswer() const noexcept { return m_checking.has_value(); }
     [[nodiscard]] const std::optional<Banner>& banner() const noexcept { return m_banner; }
     [[nodiscard]] const std::optional<Banner>& invoiceOutcome() const noexcept { return m_invoiceOutcome; }
 
@@ -288,6 +292,9 @@ Q_SIGNALS:
     void ratesChanged();
     void selectedRateIDChanged();
     void busyChanged();
+    void checkingLostAnswerChanged();
+    // What the page's buttons offer changed: a workflow took or released them.
+    void heldChanged();
     void bannerChanged();
     void invoiceOutcomeChanged();
     void zebraQueueChanged();
@@ -317,7 +324,15 @@ private:
     void setValidationOK(bool ok);
     void setCarrier(shipping::Carrier carrier);
     void setRates(const std::vector<shipping::ShippoRate>& rates);
+    // Validation and rating.
     void setBusy(bool busy);
+    // A press of Buy & Print, from the press until its outcome is known and told.
+    void setPurchasing(bool purchasing);
+    // A workflow holds the page's buttons: validation, rating, or a purchase, except while the
+    // carrier is asked about its lost answer.
+    [[nodiscard]] bool held() const noexcept;
+    // Announces busy and held as they now are.
+    void publishBusy();
     void setBanner(const std::optional<Banner>& banner);
     // The banner refuses a press while the purchase (its rate) is settled: the desk's next word
     // about it takes the banner's place.
@@ -446,7 +461,11 @@ private:
     std::string m_reference;
     std::vector<shipping::ShippoRate> m_rates;
     std::optional<std::string> m_selectedRateID;
+    // Validation, rating or a purchase runs.
     bool m_busy = false;
+    bool m_working = false;
+    // held() as last announced.
+    bool m_held = false;
     std::optional<Banner> m_banner;
     std::optional<Banner> m_invoiceOutcome;
     struct AwaitedWord {
@@ -455,6 +474,13 @@ private:
         std::string said;
     };
     std::optional<AwaitedWord> m_bannerAwaits;
+
+    // The purchase whose lost answer is being checked.
+    struct CheckedPurchase {
+        std::string name;
+        std::string rateId;
+    };
+    std::optional<CheckedPurchase> m_checking;
 
     InvoiceDrawer m_drawInvoice;
     bool m_purchasing = false;

@@ -247,8 +247,7 @@ void NewLabelModel::withdrawRate(const std::string& rateId)
 void NewLabelModel::finishPurchase(state::LabelPurchases::Ticket& ticket, state::LabelPurchases::Outcome outcome)
 {
     m_state.labelPurchases().conclude(ticket, outcome);
-    m_purchasing = false;
-    setBusy(false);
+    setPurchasing(false);
     if (m_deleteWhenIdle) {
         deleteLater();
     }
@@ -256,7 +255,7 @@ void NewLabelModel::finishPurchase(state::LabelPurchases::Ticket& ticket, state:
 
 std::optional<label::PurchaseSnapshot> NewLabelModel::chosenOrder() const
 {
-    if (m_busy || !m_selectedRateID) {
+    if (held() || !m_selectedRateID) {
         return std::nullopt;
     }
     const auto chosen = std::find_if(m_rates.begin(), m_rates.end(), [&](const shipping::ShippoRate& rate) {
@@ -286,10 +285,17 @@ QCoro::Task<> NewLabelModel::buyAndPrint()
         awaitDeskWord(refused->purchase);
         co_return;
     }
+    // One purchase at a time on a page: its last press is still being checked at the carrier.
+    if (m_checking) {
+        setBanner(Banner{label::RequestedPurchase::waitsForCheckText(
+                             state::LabelPurchases::nameOf(*order).toStdString(), m_checking->name),
+                         false});
+        awaitDeskWord(m_checking->rateId);
+        co_return;
+    }
     state::LabelPurchases::Ticket ticket = m_state.labelPurchases().press(
         *order, label::RequestedPurchase::entry(*order, m_state.activeKeyName().toStdString(), m_state.clock()));
-    m_purchasing = true;
-    setBusy(true);
+    setPurchasing(true);
     setBanner(std::nullopt);
 
     Requested requested = co_await requestLabel(*order, ticket);

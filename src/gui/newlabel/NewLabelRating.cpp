@@ -178,7 +178,7 @@ QCoro::Task<> NewLabelModel::rate(bool intlConfirmed, bool keepBanner)
 QCoro::Task<> NewLabelModel::weighAndRate()
 {
     weigh();
-    if ((m_validationOK || isInternational()) && formComplete() && m_rates.empty() && !m_busy) {
+    if ((m_validationOK || isInternational()) && formComplete() && m_rates.empty() && !held()) {
         co_await fetchRates(false);
     }
 }

@@ -33,10 +33,18 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::Purc
     // The rate is spent: it is not offered again, whatever the carrier says.
     withdrawRate(order.rate.objectId);
     const std::string name = state::LabelPurchases::nameOf(order).toStdString();
-    setBanner(Banner{label::RequestedPurchase::checkingText(name), false});
+    const std::string checkingText = label::RequestedPurchase::checkingText(name);
+    setBanner(Banner{checkingText, false});
 
     const stores::RequestedLabel entry = m_state.labelPurchases().entry(ticket);
+    // The check may take a minute: meanwhile the clerk validates and rates the next parcel.
+    m_checking = CheckedPurchase{name, order.rate.objectId};
+    Q_EMIT checkingLostAnswerChanged();
+    publishBusy();
     const Check checked = co_await m_state.labelRecovery().check(entry);
+    m_checking.reset();
+    Q_EMIT checkingLostAnswerChanged();
+    publishBusy();
     Requested requested;
     requested.lostAnswer = true;
     switch (checked.kind) {
@@ -46,8 +54,10 @@ QCoro::Task<NewLabelModel::Requested> NewLabelModel::checkLostAnswer(label::Purc
             co_return requested;
         }
         // The page has moved on: the look-up records it, says where to print it and takes its
-        // parcel off the page.
-        setBanner(std::nullopt);
+        // parcel off the page; what the page said meanwhile of the next parcel stays.
+        if (m_banner && m_banner->text == checkingText) {
+            setBanner(std::nullopt);
+        }
         m_state.labelPurchases().conclude(ticket, Outcome::Unknown);
         (void)m_state.labelRecovery().lookUp();
         co_return requested;

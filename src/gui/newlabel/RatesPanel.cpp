@@ -111,7 +111,7 @@ RatesPanel::RatesPanel(NewLabelModel& model, QWidget* parent)
             m_model.setSelectedRateID(rows.front().data(RateListModel::RateIdRole).toString().toStdString());
         }
     });
-    for (auto signal : {&NewLabelModel::busyChanged, &NewLabelModel::formCompleteChanged,
+    for (auto signal : {&NewLabelModel::busyChanged, &NewLabelModel::heldChanged, &NewLabelModel::formCompleteChanged,
                         &NewLabelModel::carrierChanged, &NewLabelModel::selectedRateIDChanged}) {
         connect(&m_model, signal, this, &RatesPanel::showButtons);
     }

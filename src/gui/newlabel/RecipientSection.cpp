@@ -127,9 +127,9 @@ RecipientSection::RecipientSection(NewLabelModel& model, state::AppState& state,
     connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveToAddressBook(); });
     connect(m_residential, &QCheckBox::toggled, this, [this](bool on) { m_model.setFedexResidential(on); });
     connect(m_validate, &QPushButton::clicked, this, [this] { (void)m_model.validate(); });
-    for (auto signal :
-         {&NewLabelModel::showAddressSidebarChanged, &NewLabelModel::fedexResidentialChanged,
-          &NewLabelModel::carrierChanged, &NewLabelModel::isInternationalChanged, &NewLabelModel::busyChanged}) {
+    for (auto signal : {&NewLabelModel::showAddressSidebarChanged, &NewLabelModel::fedexResidentialChanged,
+                        &NewLabelModel::carrierChanged, &NewLabelModel::isInternationalChanged,
+                        &NewLabelModel::busyChanged, &NewLabelModel::heldChanged}) {
         connect(&m_model, signal, this, &RecipientSection::showButtons);
     }
     connect(&m_state, &state::AppState::draftToChanged, this, &RecipientSection::showButtons);

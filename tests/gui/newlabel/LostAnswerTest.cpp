@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSize>
 
 #include "SignedInFixture.h"
 #include "core/label/HandedOverPurchase.h"
@@ -68,6 +69,46 @@ protected:
     {
         window.press("buyPushButton");
         ASSERT_TRUE(waitUntil([&] { return !window.page()->model().busy(); }));
+    }
+
+    // The clerk presses Buy & Print; its answer is lost and the check of what became of it
+    // waits at the stand-in for the carrier's list.
+    void buyWhileTheListIsHeld(SignedInWindow& window)
+    {
+        holdTheList();
+        window.press("buyPushButton");
+        ASSERT_TRUE(listHeld());
+        ASSERT_TRUE(waitUntil([&] { return window.page()->model().checkingLostAnswer(); }));
+    }
+
+    // The next parcel is scanned and weighed.
+    void scanAndWeighTheNext(SignedInWindow& window)
+    {
+        NewLabelModel& form = window.page()->model();
+        state->handleInvoiceScan(QStringLiteral("https://") + QString::fromStdString(config.invoiceShortLinkHost) +
+                                 QStringLiteral("/i1234"));
+        ASSERT_TRUE(waitUntil([&] { return !state->scanBusy() && form.reference() == "1234"; }))
+            << state->scanStatus().toStdString();
+        putOnScale(0, 24);
+        window.press("weighPushButton");
+        ASSERT_TRUE(waitUntil([&] { return form.weightLb() == "1" && form.formComplete(); }));
+    }
+
+    // Get Rates, in its place and free while the check waits: the request reaches the carrier
+    // and the rates are listed, the check still waiting.
+    void getRatesWhileChecking(SignedInWindow& window)
+    {
+        const NewLabelView& page = *window.page();
+        const NewLabelModel& form = page.model();
+        const auto* button = page.findChild<QAbstractButton*>(QStringLiteral("rateRequestPushButton"));
+        EXPECT_TRUE(button->isVisible() && button->isEnabled());
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("rateRequestProgressBar"))->isVisible());
+        const int before = carrierCount("POST /shipments/");
+        window.press("rateRequestPushButton");
+        EXPECT_TRUE(waitUntil([&] {
+            return carrierCount("POST /shipments/") == before + 1 && form.selectedRateID().has_value();
+        })) << shownBanner(page);
+        EXPECT_TRUE(form.checkingLostAnswer());
     }
 
     [[nodiscard]] static std::string shownBanner(const NewLabelView& page)
@@ -195,6 +236,84 @@ TEST_F(LostAnswerTest, SignOutWhileTheLostAnswerIsChecked_TheLabelFoundTakesItsP
     // Not printed, and said so where it lasts.
     EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return requestEntries() == 0; }));
+}
+
+// The answer to one parcel's purchase was lost and the carrier's list is slow to tell what
+// became of it; the clerk fills the next parcel meanwhile and presses Get Rates. The rates come
+// while the check waits, the held parcel is still refused, a press of Buy & Print for the next
+// one is told why it waits, and once the first is said not bought the next parcel's rates are
+// still there to buy.
+TEST_F(LostAnswerTest, NextParcelRatedWhileALostAnswerIsChecked_ItsRatesComeAndStayToBuy)
+{
+    SignedInWindow window(*this, QSize(1100, 920));
+    scanAndRate(window, "55555");
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    const std::string held = state->draftTo().name;
+    carrierControl("POST", "/__control/faults",
+                   {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
+    buyWhileTheListIsHeld(window);
+    EXPECT_EQ(shownBanner(page), label::RequestedPurchase::checkingText(held));
+
+    // The held parcel, rated again, is still refused in words that say why.
+    getRatesWhileChecking(window);
+    window.press("buyPushButton");
+    EXPECT_EQ(shownBanner(page), label::HandedOverPurchase::stillBeingBought(held));
+
+    scanAndWeighTheNext(window);
+    const std::string next = state->draftTo().name;
+    getRatesWhileChecking(window);
+    keepPicture(page, QStringLiteral("lost-answer-next-parcel-rated"));
+    // One purchase at a time on the page: the press is told why nothing was bought.
+    window.press("buyPushButton");
+    EXPECT_EQ(shownBanner(page), label::RequestedPurchase::waitsForCheckText(next, held));
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+
+    carrierControl("POST", "/__control/release", nlohmann::json::object());
+    ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(shownBanner(page), label::PurchaseWords::told(label::PurchaseEnd::NotBoughtYet, held).text);
+    // The next parcel's rates are still listed and chosen, Buy & Print free; no "get rates" hint.
+    EXPECT_EQ(state->draftTo().name, next);
+    EXPECT_FALSE(form.rates().empty());
+    EXPECT_TRUE(form.selectedRateID().has_value());
+    EXPECT_TRUE(buyEnabled(page));
+    EXPECT_FALSE(form.ratesHint().has_value());
+    keepPicture(page, QStringLiteral("lost-answer-settled-next-parcel-rated"));
+    buy(window);
+    EXPECT_EQ(shownBanner(page), "Success!");
+    EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+    EXPECT_EQ(rows(), 1u);
+}
+
+// As above, but the carrier had bought the first label: the look-up records it and the desk
+// says so, while what the banner says of the next parcel, and its rates, stay.
+TEST_F(LostAnswerTest, NextParcelRatedWhileALostAnswerIsChecked_TheLabelFoundLeavesTheNextParcelsWords)
+{
+    SignedInWindow window(*this, QSize(1100, 920));
+    scanAndRate(window, "55555");
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    const std::string held = state->draftTo().name;
+    boughtThenAnswerLost();
+    buyWhileTheListIsHeld(window);
+
+    scanAndWeighTheNext(window);
+    form.setSvcClass(shipping::ServiceClass::MediaMail);
+    getRatesWhileChecking(window);
+    const std::string noMediaMail = "No Media Mail rate came back — pick from the list.";
+    EXPECT_EQ(shownBanner(page), noMediaMail);
+
+    carrierControl("POST", "/__control/release", nlohmann::json::object());
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && rows() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !shownNotices(page).empty(); }));
+    EXPECT_THAT(shownNotices(page).front(), HasSubstr(held));
+    EXPECT_EQ(shownBanner(page), noMediaMail);
+    EXPECT_TRUE(form.selectedRateID().has_value());
+    EXPECT_TRUE(buyEnabled(page));
+    buy(window);
+    EXPECT_EQ(shownBanner(page), "Success!");
+    EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+    EXPECT_EQ(rows(), 2u);
 }
 
 // The carrier bought, the answer was lost, and its list stays unreadable for the check's

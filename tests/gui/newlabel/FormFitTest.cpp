@@ -154,6 +154,10 @@ TEST_P(FormFitTest, SmallestWindowWithTheAddressBook_EveryFieldInTheFormsWidth_N
     ASSERT_TRUE(splitter->widget(0)->isVisible());
     // The form column at its least, beside the address book and the rates.
     EXPECT_EQ(splitter->sizes()[1], 520);
+    // The carrier tiles narrow to keep their one row; only a badge too long for that goes below.
+    const auto tileTop = [&](const char* name) { return page.findChild<QWidget*>(QString::fromLatin1(name))->y(); };
+    EXPECT_EQ(tileTop("fedexCarrierButton"), tileTop("uspsCarrierButton"));
+    EXPECT_EQ(tileTop("dhlCarrierButton") == tileTop("uspsCarrierButton"), GetParam().empty());
 
     {
         SCOPED_TRACE("domestic, validated");
@@ -166,7 +170,7 @@ TEST_P(FormFitTest, SmallestWindowWithTheAddressBook_EveryFieldInTheFormsWidth_N
         window.press("validatePushButton");
         ASSERT_TRUE(waitUntil([&] { return !form.busy() && !form.validationStatus().empty(); }));
         // The first packaging of the picker, taken with the keys, and the parcel weighed: the
-        // longest size hint and a scale reading beside their fields.
+        // longest size hint and a scale with a long name beside their fields.
         auto* mailpiece = page.findChild<QToolButton*>(QStringLiteral("mailpieceToolButton"));
         QTimer::singleShot(0, mailpiece, [mailpiece] {
             QTest::keyClick(mailpiece->menu(), Qt::Key_Down);
@@ -174,7 +178,7 @@ TEST_P(FormFitTest, SmallestWindowWithTheAddressBook_EveryFieldInTheFormsWidth_N
         });
         QTest::mouseClick(mailpiece, Qt::LeftButton);
         ASSERT_EQ(form.sizeHint(), "in (from Bubble Mailer #0 - S-5147)");
-        putOnScale(0, 40);
+        putOnScale(0, 40, "Stamps.com Stainless Steel 5 lb Digital Postal Scale");
         window.press("weighPushButton");
         ASSERT_TRUE(waitUntil([&] { return !form.busy() && !form.rates().empty(); }));
         ASSERT_TRUE(page.findChild<QLabel*>(QStringLiteral("validationStatusLabel"))->isVisible());

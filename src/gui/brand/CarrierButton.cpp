@@ -37,12 +37,9 @@ CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::o
     , m_selected(selected)
     , m_badge(std::move(badge))
 {
-    int width = kWidth;
-    if (m_badge) {
-        const int badgeWidth = QFontMetrics(badgeFont()).horizontalAdvance(*m_badge) + 2 * kBadgePadding;
-        width = std::max(width, badgeWidth + 2 * kBadgeInset);
-    }
-    setFixedSize(width, kHeight);
+    // Narrower than the tile only where its row has no more room; never taller or wider.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMaximumSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setEnabled(!disabled);
     if (auto picture = AppResources::nsImage(image, 280)) {
@@ -54,10 +51,32 @@ CarrierButton::CarrierButton(QString image, bool selected, bool disabled, std::o
     }
 }
 
+QSize CarrierButton::sizeHint() const
+{
+    return {std::max(kWidth, badgeWidth()), kHeight};
+}
+
+QSize CarrierButton::minimumSizeHint() const
+{
+    // The picture stays legible down to three quarters of the tile's width; the badge and the
+    // name stay whole.
+    const int name = m_name.isEmpty() ? 0 : QFontMetrics(nameFont()).horizontalAdvance(m_name) + 2 * kBadgeInset;
+    return {std::max({kWidth * 3 / 4, badgeWidth(), name}), kHeight};
+}
+
+int CarrierButton::badgeWidth() const
+{
+    if (!m_badge) {
+        return 0;
+    }
+    return QFontMetrics(badgeFont()).horizontalAdvance(*m_badge) + 2 * kBadgePadding + 2 * kBadgeInset;
+}
+
 void CarrierButton::setCarrierName(const QString& name)
 {
     m_name = name;
     setAccessibleName(name);
+    updateGeometry();
     update();
 }
 

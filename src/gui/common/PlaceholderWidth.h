@@ -10,9 +10,9 @@
 
 namespace postwick::gui {
 
-// The width at which a line edit shows its whole placeholder, frame and text margins included
-// (as QLineEdit sizes itself for its text).
-[[nodiscard]] inline int placeholderWidth(const QLineEdit& edit)
+// The width at which a line edit shows the whole text, frame and text margins included (as
+// QLineEdit sizes itself for its text).
+[[nodiscard]] inline int textFieldWidth(const QLineEdit& edit, const QString& text)
 {
     QStyleOptionFrame option;
     option.initFrom(&edit);
@@ -20,10 +20,15 @@ namespace postwick::gui {
     option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
     const QMargins margins = edit.textMargins();
     // QLineEdit keeps two pixels of its own on each side of the text, and a pixel for the caret.
-    const int text =
-        edit.fontMetrics().horizontalAdvance(edit.placeholderText()) + margins.left() + margins.right() + 2 * 2 + 1;
-    const QSize contents(text, edit.fontMetrics().height());
+    const int advance = edit.fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1;
+    const QSize contents(advance, edit.fontMetrics().height());
     return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width();
+}
+
+// The width at which a line edit shows its whole placeholder.
+[[nodiscard]] inline int placeholderWidth(const QLineEdit& edit)
+{
+    return textFieldWidth(edit, edit.placeholderText());
 }
 
 enum class PlaceholderFit {

@@ -1,9 +1,9 @@
 #include "gui/newlabel/CarrierPicker.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "gui/brand/CarrierButton.h"
+#include "gui/common/FlowLayout.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionKit.h"
 
@@ -30,13 +30,13 @@ CarrierPicker::CarrierPicker(NewLabelModel& model, QWidget* parent)
     auto* title = plainLabel(QStringLiteral("Carrier:"), Theme::body(QFont::Bold));
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(title, 0, Qt::AlignVCenter);
-    row->addWidget(m_usps, 0, Qt::AlignVCenter);
-    row->addWidget(m_fedex, 0, Qt::AlignVCenter);
-    row->addWidget(dhl, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // In a narrow column the tiles narrow, and a tile that still has no room (a long badge)
+    // goes on below.
+    auto* row = new FlowLayout(12, 6);
+    row->addWidget(title);
+    row->addWidget(m_usps);
+    row->addWidget(m_fedex);
+    row->addWidget(dhl);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -1,10 +1,12 @@
 #include "gui/newlabel/CustomsSection.h"
 
+#include <algorithm>
+
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/common/FlowLayout.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionBox.h"
 #include "gui/newlabel/SectionKit.h"
@@ -23,9 +25,15 @@ CustomsSection::CustomsSection(NewLabelModel& model, QWidget* parent)
     m_contents->setObjectName(QStringLiteral("contentsComboBox"));
     m_contents->setMaximumWidth(480);
     m_contents->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    qsizetype shortest = -1;
     for (const shipping::CustomsItemType type : shipping::allCustomsItemTypes()) {
-        m_contents->addItem(qt(label::customsPickerTitle(type)), static_cast<int>(type));
+        const QString title = qt(label::customsPickerTitle(type));
+        m_contents->addItem(title, static_cast<int>(type));
+        shortest = shortest < 0 ? title.size() : std::min(shortest, title.size());
     }
+    // As wide as its longest title where there is room; in a narrow column it narrows, but no
+    // further than its shortest title.
+    m_contents->setMinimumContentsLength(static_cast<int>(shortest));
     setColour(*m_caption, Theme::secondaryText());
     m_caption->setWordWrap(true);
 
@@ -44,20 +52,14 @@ CustomsSection::CustomsSection(NewLabelModel& model, QWidget* parent)
     bind(*quantity, &CustomsInfo::quantity);
     bind(*m_signer, &CustomsInfo::signer);
 
-    auto* contentsRow = new QHBoxLayout;
-    contentsRow->setSpacing(10);
+    // In a narrow column a picker or field goes on below what it does not fit beside.
+    auto* contentsRow = new FlowLayout(10, 8);
     contentsRow->addWidget(plainLabel(QStringLiteral("Contents:"), Theme::body()));
     contentsRow->addWidget(m_contents);
-    contentsRow->addStretch(1);
-    auto* valuesRow = new QHBoxLayout;
-    valuesRow->setSpacing(10);
-    valuesRow->addWidget(plainLabel(QStringLiteral("Declared value $"), Theme::body()));
-    valuesRow->addWidget(value);
-    valuesRow->addWidget(plainLabel(QStringLiteral("Qty"), Theme::body()));
-    valuesRow->addWidget(quantity);
-    valuesRow->addWidget(plainLabel(QStringLiteral("Signer"), Theme::body()));
-    valuesRow->addWidget(m_signer);
-    valuesRow->addStretch(1);
+    auto* valuesRow = new FlowLayout(10, 8);
+    valuesRow->addWidget(labelled(plainLabel(QStringLiteral("Declared value $"), Theme::body()), value, 10));
+    valuesRow->addWidget(labelled(plainLabel(QStringLiteral("Qty"), Theme::body()), quantity, 10));
+    valuesRow->addWidget(labelled(plainLabel(QStringLiteral("Signer"), Theme::body()), m_signer, 10));
     auto* content = new QVBoxLayout;
     content->setSpacing(8);
     content->addLayout(contentsRow);

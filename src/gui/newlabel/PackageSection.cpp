@@ -23,7 +23,9 @@ QLabel* rowTitle(const QString& text)
     return title;
 }
 
-QWidget* rowOf(std::initializer_list<QWidget*> widgets)
+// The controls side by side, then the caption in the space they leave, so that only a long
+// caption wraps; without one shown the space stays empty.
+QWidget* rowOf(std::initializer_list<QWidget*> widgets, QLabel* caption = nullptr)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -31,7 +33,10 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets)
     for (QWidget* widget : widgets) {
         layout->addWidget(widget, 0, Qt::AlignVCenter);
     }
-    layout->addStretch(1);
+    if (caption != nullptr) {
+        layout->addWidget(caption, 1, Qt::AlignVCenter);
+    }
+    layout->addStretch(caption != nullptr ? 0 : 1);
     return row;
 }
 
@@ -55,6 +60,9 @@ PackageSection::PackageSection(NewLabelModel& model, QWidget* parent)
     m_class->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setColour(*m_flatRateNote, Theme::secondaryText());
     setColour(*m_sizeHint, Theme::secondaryText());
+    // A long scale reading or box name wraps in a narrow column rather than widen the form.
+    m_scaleStatus->setWordWrap(true);
+    m_sizeHint->setWordWrap(true);
     m_weigh->setObjectName(QStringLiteral("weighPushButton"));
     m_weigh->setIcon(symbolIcon(QStringLiteral("scalemass"), 16));
 
@@ -81,17 +89,19 @@ PackageSection::PackageSection(NewLabelModel& model, QWidget* parent)
         [&m](const std::string& text) { m.setDimHeight(text); });
 
     m_sizeRow = rowOf({length, plainLabel(QStringLiteral("×"), Theme::body()), width,
-                       plainLabel(QStringLiteral("×"), Theme::body()), height, m_sizeHint});
+                       plainLabel(QStringLiteral("×"), Theme::body()), height},
+                      m_sizeHint);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     grid->addWidget(rowTitle(QStringLiteral("Mailpiece:")), 0, 0);
     grid->addWidget(rowOf({mailpiece}), 0, 1);
     grid->addWidget(rowTitle(QStringLiteral("Class:")), 1, 0);
-    grid->addWidget(rowOf({m_class, m_flatRateNote}), 1, 1);
+    grid->addWidget(rowOf({m_class}, m_flatRateNote), 1, 1);
     grid->addWidget(rowTitle(QStringLiteral("Weight:")), 2, 0);
     grid->addWidget(rowOf({pounds, plainLabel(QStringLiteral("lb"), Theme::body()), ounces,
-                           plainLabel(QStringLiteral("oz"), Theme::body()), m_weigh, m_scaleStatus}),
+                           plainLabel(QStringLiteral("oz"), Theme::body()), m_weigh},
+                          m_scaleStatus),
                     2, 1);
     grid->addWidget(m_sizeTitle, 3, 0);
     grid->addWidget(m_sizeRow, 3, 1);

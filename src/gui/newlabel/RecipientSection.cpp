@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/common/FlowLayout.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionBox.h"
 #include "gui/newlabel/SectionKit.h"
@@ -91,10 +92,14 @@ RecipientSection::RecipientSection(NewLabelModel& model, state::AppState& state,
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    // In a narrow column the address-book buttons and the residential box take two lines
+    // rather than push the validate button out of view.
+    auto* addressButtons = new FlowLayout(-1, 6);
+    addressButtons->addWidget(m_addressBook);
+    addressButtons->addWidget(m_save);
+    addressButtons->addWidget(m_residential);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_addressBook);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_residential);
+    buttons->addLayout(addressButtons);
     // The status takes the free space, so that only a long one wraps; without one the
     // stretch keeps the validate button at the right.
     buttons->addStretch(0);

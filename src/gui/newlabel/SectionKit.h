@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
@@ -84,6 +85,18 @@ void bindText(QLineEdit& edit, Sender& sender, Signal changed, std::function<std
     QObject::connect(&sender, changed, &edit, show);
     QObject::connect(&edit, &QLineEdit::textEdited, &edit,
                      [write = std::move(write)](const QString& text) { write(text.toStdString()); });
+}
+
+// A field with its title before it, kept together on one line; `spacing` -1 is the style's.
+[[nodiscard]] inline QWidget* labelled(QLabel* title, QWidget* field, int spacing = -1)
+{
+    auto* pair = new QWidget;
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(title);
+    layout->addWidget(field, 1);
+    return pair;
 }
 
 [[nodiscard]] inline QLineEdit* lineEdit(const char* objectName, const QString& placeholder, int width = 0)

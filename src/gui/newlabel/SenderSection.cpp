@@ -27,6 +27,9 @@ SenderSection::SenderSection(NewLabelModel& model, state::AppState& state, QWidg
     m_profiles->setFixedWidth(170);
     setColour(*m_line, Theme::secondaryText());
     setColour(*m_missing, Theme::orange());
+    // A long name or address wraps in a narrow column rather than widen the form.
+    m_name->setWordWrap(true);
+    m_line->setWordWrap(true);
     m_missing->setWordWrap(true);
 
     auto* manage = new QPushButton(QStringLiteral("Manage Profiles…"));

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/common/FlowLayout.h"
 #include "gui/newlabel/NewLabelModel.h"
 #include "gui/newlabel/SectionBox.h"
 #include "gui/newlabel/SectionKit.h"
@@ -48,24 +49,15 @@ ServicesSection::ServicesSection(NewLabelModel& model, QWidget* parent)
     m_shipDate->setObjectName(QStringLiteral("shipDateDateEdit"));
     m_shipDate->setCalendarPopup(true);
     m_shipDate->installEventFilter(this);
-    auto* dateGroup = new QWidget;
+    QWidget* dateGroup = labelled(plainLabel(QStringLiteral("Ship Date:"), Theme::body()), m_shipDate);
     dateGroup->setMaximumWidth(220);
-    auto* dateLayout = new QHBoxLayout(dateGroup);
-    dateLayout->setContentsMargins(0, 0, 0, 0);
-    dateLayout->addWidget(plainLabel(QStringLiteral("Ship Date:"), Theme::body()));
-    dateLayout->addWidget(m_shipDate, 1);
+    QWidget* valueGroup = labelled(m_valueTitle, value, 4);
 
-    auto* valueGroup = new QHBoxLayout;
-    valueGroup->setSpacing(4);
-    valueGroup->addWidget(m_valueTitle);
-    valueGroup->addWidget(value);
-
-    auto* row = new QHBoxLayout;
-    row->setSpacing(18);
-    row->addWidget(picker, 0, Qt::AlignVCenter);
-    row->addLayout(valueGroup);
-    row->addWidget(dateGroup, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // In a narrow column the value and the date go on below the picker.
+    auto* row = new FlowLayout(18, 6);
+    row->addWidget(picker);
+    row->addWidget(valueGroup);
+    row->addWidget(dateGroup);
 
     auto* warning = new QHBoxLayout(m_warning);
     warning->setContentsMargins(0, 0, 0, 0);

@@ -11,16 +11,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include "SignedInFixture.h"
 #include "core/stores/DeskNotices.h"
-#include "gui/shell/AppDelegate.h"
 
 namespace postwick::gui::newlabel {
 
@@ -234,10 +231,7 @@ TEST_F(DeskNoticeWindowTest, Geometry_EveryLineWholeAndTheFormInView)
         "If you bought it again, refund one.",
         "The label for Di Chen bought before Sign Out is recorded in My Mailing Log. It was sent to the printer.",
         "The label for Ed Moss may already be bought; Postwick keeps asking the carrier."};
-    // In the application's own colours, as a clerk sees the pictures.
-    const QPalette toolkit = QApplication::palette();
-    QApplication::setPalette(shell::AppDelegate::darkPalette());
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(toolkit); });
+    const auto colours = applicationColours();
     SignedInWindow window(*this, QSize(1100, 920));
     ASSERT_NE(window.page(), nullptr);
     NewLabelView& page = *window.page();
@@ -281,8 +275,17 @@ TEST_F(DeskNoticeWindowTest, Geometry_EveryLineWholeAndTheFormInView)
         if (scrolls) {
             EXPECT_THAT(count->text().toStdString(), HasSubstr(std::to_string(lines) + " notices"));
         }
-        // The whole form without its own scrolling, and Buy & Print whole in the window.
-        EXPECT_EQ(form->verticalScrollBar()->maximum(), 0);
+        // The form has all the height the list can give up: it scrolls only while the list is
+        // down to its first line. Buy & Print whole in the window.
+        if (form->verticalScrollBar()->maximum() > 0) {
+            const QWidget* first = nullptr;
+            for (const QWidget* row : shown.findChildren<QWidget*>(QStringLiteral("deskNoticeRow"))) {
+                first = first == nullptr || row->y() < first->y() ? row : first;
+            }
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(scroll->viewport()->height(), first->height())
+                << "form scroll " << form->verticalScrollBar()->maximum();
+        }
         const QRect button(buy->mapTo(&window.window(), QPoint(0, 0)), buy->size());
         EXPECT_TRUE(window.window().rect().contains(button));
         EXPECT_EQ(buy->visibleRegion(), QRegion(buy->rect()));

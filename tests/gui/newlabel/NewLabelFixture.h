@@ -61,10 +61,10 @@ protected:
     }
     ~NewLabelModelTest() override { model.reset(); }
 
-    // Publishes one stable reading of value × 10^exponent ounces.
-    void putOnScale(std::int8_t exponent, std::uint16_t value)
+    // Publishes one stable reading of value × 10^exponent ounces, from the scale of that name.
+    void putOnScale(std::int8_t exponent, std::uint16_t value, const std::string& scaleName = "Dymo M10")
     {
-        hidSource.setListing({postwick::scale::FakeHidDeviceSource::scale(scalePath, "Dymo M10")});
+        hidSource.setListing({postwick::scale::FakeHidDeviceSource::scale(scalePath, scaleName)});
         hidSource.queueReport(scalePath,
                               {3, 4, 11, static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(value & 0xFF),
                                static_cast<std::uint8_t>(value >> 8)});

@@ -15,13 +15,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSize>
 #include <QTest>
 
 #include "NewLabelFixture.h"
 #include "gui/common/Updater.h"
 #include "gui/newlabel/NewLabelView.h"
+#include "gui/shell/AppDelegate.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
@@ -45,6 +48,14 @@ protected:
                                   state::testing::PdfPrinting pdfPrinting = state::testing::PdfPrinting::Scripted)
         : NewLabelModelTest(limits, dataHome, pdfPrinting)
     {
+    }
+
+    // The application's own colours until the guard goes, as a clerk sees the pictures.
+    [[nodiscard]] static auto applicationColours()
+    {
+        const QPalette toolkit = QApplication::palette();
+        QApplication::setPalette(shell::AppDelegate::darkPalette());
+        return qScopeGuard([toolkit] { QApplication::setPalette(toolkit); });
     }
 
     // A picture of the window the page is in, for a person to look at.

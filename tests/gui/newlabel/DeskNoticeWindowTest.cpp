@@ -274,18 +274,30 @@ TEST_F(DeskNoticeWindowTest, CloseFromTheKeyboardAtTheSmallestWindow_TheFocusIsO
     std::vector<std::string> closed;
     const auto press = [&](Qt::Key key) {
         const std::vector<std::string> before = shownNotices(page);
+        std::vector<std::string> inView;
+        for (const std::string& text : before) {
+            if (wholeInView(page, lineSaying(page, text))) {
+                inView.push_back("Close of " + text);
+            }
+        }
         const std::string at = focusedLine(window);
         window.key(key);
         settle();
         ++pressed;
+        const std::string now = focusedLine(window);
         if (shownNotices(page).size() < before.size()) {
             closed.push_back(at);
+            // The Close the focus moved to is one the clerk had in view, not one the view scrolls
+            // to only now.
+            if (now.rfind("Close of ", 0) == 0) {
+                EXPECT_THAT(inView, ::testing::Contains(now)) << "key " << pressed << " closed " << at;
+            }
         }
         const QWidget* focus = window.focused();
         if (focus != nullptr && list(page).isAncestorOf(focus)) {
             EXPECT_TRUE(wholeInView(page, lineOf(focus)))
                 << "key " << pressed << " (" << QKeySequence(key).toString().toStdString() << " on " << at << ") left "
-                << focusedLine(window) << " out of view; view at " << view(page).verticalScrollBar()->value();
+                << now << " out of view; view at " << view(page).verticalScrollBar()->value();
         }
     };
     const auto spaces = [&] {

@@ -34,8 +34,6 @@ DeskNoticeList::DeskNoticeList(stores::DeskNotices& notices, QWidget* parent)
 
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(2);
-    // The lines keep the height their words need when the view is taller than they are.
-    m_rows->addStretch(1);
     m_column->setObjectName(QStringLiteral("deskNoticeColumnWidget"));
     m_scroll->setObjectName(QStringLiteral("deskNoticesScrollArea"));
     m_scroll->setWidget(m_column);
@@ -229,9 +227,9 @@ void DeskNoticeList::rebuild()
     }
     for (const stores::DeskNotice& notice : m_notices.notices()) {
         m_lines.push_back(makeLine(notice));
-        // Above the stretch that ends the column; shown now, not on the layout's later turn, so
-        // that the list is sized to its lines in this one.
-        m_rows->insertWidget(m_rows->count() - 1, m_lines.back().row);
+        // Shown now, not on the layout's later turn, so that the list is sized to its lines in
+        // this one.
+        m_rows->addWidget(m_lines.back().row);
         m_lines.back().row->show();
     }
     setVisible(!m_lines.empty());

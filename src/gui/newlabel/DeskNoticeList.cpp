@@ -43,6 +43,9 @@ DeskNoticeList::DeskNoticeList(stores::DeskNotices& notices, QWidget* parent)
     // Tab goes from one Close to the next, not through the frame around them.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll);
+    // Lines laid out anew, or a view of another size: the line kept in view is put back in it.
+    m_column->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_observer = m_notices.addObserver([this] { queueRebuild(); });
     // The rows come a turn after the page: a first page with many words to say is not built in
@@ -66,10 +69,15 @@ void DeskNoticeList::setRoom(int pixels)
 bool DeskNoticeList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        // A line reached by Tab, or given the focus after a close, is scrolled into view.
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && m_column->isAncestorOf(widget)) {
-            m_scroll->ensureWidgetVisible(widget, 0, 0);
+        // A line reached by Tab, or given the focus after a close, is scrolled whole into view.
+        if (const Line* line = lineOf(qobject_cast<QWidget*>(watched))) {
+            m_inView = line->row;
+            queueKeepInView();
         }
+    }
+    else if ((event->type() == QEvent::Resize && (watched == m_column || watched == m_scroll->viewport())) ||
+             (event->type() == QEvent::Show && watched == m_scroll->viewport())) {
+        queueKeepInView();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -93,15 +101,20 @@ void DeskNoticeList::fit()
         const int room = m_room - margins.top() - margins.bottom() - m_count->sizeHint().height() - layout()->spacing();
         // As many whole lines as the room holds, one at least: none is cut in two at the bottom.
         const int width = m_scroll->width() - m_scroll->verticalScrollBar()->sizeHint().width();
-        int shown = neededHeight(*m_lines.front().row, width);
-        for (std::size_t i = 1; i < m_lines.size(); ++i) {
-            const int more = m_rows->spacing() + neededHeight(*m_lines[i].row, width);
+        std::vector<int> heights;
+        for (const Line& line : m_lines) {
+            heights.push_back(neededHeight(*line.row, width));
+        }
+        int shown = heights.front();
+        for (std::size_t i = 1; i < heights.size(); ++i) {
+            const int more = m_rows->spacing() + heights[i];
             if (shown + more > room) {
                 break;
             }
             shown += more;
         }
-        m_scroll->setFixedHeight(shown);
+        // However little the room, the tallest line fits whole: each can be read by scrolling.
+        m_scroll->setFixedHeight(std::max(shown, *std::max_element(heights.begin(), heights.end())));
     }
     else {
         m_scroll->setFixedHeight(needed);
@@ -109,20 +122,25 @@ void DeskNoticeList::fit()
     m_count->setVisible(scrolls);
 }
 
-void DeskNoticeList::queueRebuild()
+void DeskNoticeList::queueOnce(bool& queued, void (DeskNoticeList::*step)())
 {
-    // Once for all the words said in one turn (a look-up says several); and a Close button's own
-    // click removes the row it sits in.
-    if (std::exchange(m_rebuildQueued, true)) {
+    if (std::exchange(queued, true)) {
         return;
     }
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuild();
+        [this, &queued, step] {
+            queued = false;
+            (this->*step)();
         },
         Qt::QueuedConnection);
+}
+
+void DeskNoticeList::queueRebuild()
+{
+    // Once for all the words said in one turn (a look-up says several); and a Close button's own
+    // click removes the row it sits in.
+    queueOnce(m_rebuildQueued, &DeskNoticeList::rebuild);
 }
 
 const QPixmap& DeskNoticeList::symbol(bool ok)
@@ -192,10 +210,14 @@ void DeskNoticeList::rebuild()
     const QWidget* focus = window()->focusWidget();
     std::optional<std::size_t> focusedAt;
     bool onClose = false;
+    std::vector<stores::DeskNotice> seen;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (focus != nullptr && old[i].row->isAncestorOf(focus)) {
             focusedAt = i;
             onClose = focus == old[i].close;
+        }
+        if (wholeInView(*old[i].row)) {
+            seen.push_back(old[i].notice);
         }
     }
     // Made again on a later turn than any click of their buttons: gone at once. Only the old
@@ -205,12 +227,60 @@ void DeskNoticeList::rebuild()
     }
     for (const stores::DeskNotice& notice : m_notices.notices()) {
         m_lines.push_back(makeLine(notice));
+        // Shown now, not on the layout's later turn, so that the list is sized to its lines in
+        // this one.
         m_rows->addWidget(m_lines.back().row);
+        m_lines.back().row->show();
     }
     setVisible(!m_lines.empty());
     fit();
     if (focusedAt) {
-        refocus(old, *focusedAt, onClose, closedByClerk);
+        refocus(old, *focusedAt, onClose, closedByClerk, seen);
+    }
+    // A word that arrives comes into view: the newest of those said since the lines were made
+    // (on a new page, the last line).
+    const auto arrived = std::find_if(m_lines.rbegin(), m_lines.rend(), [&old](const Line& line) {
+        return std::none_of(old.begin(), old.end(), [&line](const Line& was) { return was.notice == line.notice; });
+    });
+    if (arrived != m_lines.rend()) {
+        m_inView = arrived->row;
+    }
+    queueKeepInView();
+}
+
+const DeskNoticeList::Line* DeskNoticeList::lineOf(const QWidget* widget) const
+{
+    const auto found = std::find_if(m_lines.begin(), m_lines.end(), [widget](const Line& line) {
+        return widget != nullptr && (line.row == widget || line.row->isAncestorOf(widget));
+    });
+    return found != m_lines.end() ? &*found : nullptr;
+}
+
+bool DeskNoticeList::wholeInView(const QWidget& row) const
+{
+    const QRect shownAt(row.mapTo(m_scroll->viewport(), QPoint(0, 0)), row.size());
+    return row.isVisible() && m_scroll->viewport()->rect().contains(shownAt);
+}
+
+void DeskNoticeList::queueKeepInView()
+{
+    // After the turns in which the lines are laid out and the view sized; again after each.
+    queueOnce(m_keepInViewQueued, &DeskNoticeList::keepInView);
+}
+
+void DeskNoticeList::keepInView()
+{
+    if (m_inView.isNull()) {
+        return;
+    }
+    m_scroll->ensureWidgetVisible(m_inView, 0, 0);
+    // A word that arrived took the view from the line the keyboard was on: the focus goes to the
+    // new word's text, where a key closes nothing, not on a line out of sight.
+    const Line* focused = lineOf(window()->focusWidget());
+    if (focused != nullptr && focused->row != m_inView && !wholeInView(*focused->row)) {
+        if (const Line* arrived = lineOf(m_inView)) {
+            arrived->text->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
@@ -222,7 +292,8 @@ const DeskNoticeList::Line* DeskNoticeList::shown(const std::function<bool(const
 }
 
 void DeskNoticeList::refocus(const std::vector<Line>& old, std::size_t at, bool onClose,
-                             const std::optional<stores::DeskNotice>& closedByClerk)
+                             const std::optional<stores::DeskNotice>& closedByClerk,
+                             const std::vector<stores::DeskNotice>& seen)
 {
     const stores::DeskNotice& was = old.at(at).notice;
     if (const Line* same = shown([&was](const stores::DeskNotice& now) { return now == was; })) {
@@ -254,10 +325,8 @@ void DeskNoticeList::refocus(const std::vector<Line>& old, std::size_t at, bool 
         return;
     }
     // The keyboard closes one line after another only after the clerk's own close, and only a
-    // line the clerk has seen as it is.
-    const bool seen =
-        std::any_of(old.begin(), old.end(), [next](const Line& line) { return line.notice == next->notice; });
-    if (closedByClerk == was && seen) {
+    // line the clerk has seen as it is: whole in view as the clerk closed the one before.
+    if (closedByClerk == was && std::find(seen.begin(), seen.end(), next->notice) != seen.end()) {
         next->close->setFocus(Qt::TabFocusReason);
     }
     else {

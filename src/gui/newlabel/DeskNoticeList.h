@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/stores/ChangeNotifier.h"
@@ -22,7 +23,9 @@ namespace postwick::gui::newlabel {
 // purchase, wrapped to the page's width, each with its Close button (reached with Tab). A line
 // goes only when the clerk closes it or what it asked is done; nothing the form does touches
 // it. The list takes at most the room the page gives it and scrolls beyond it, saying how many
-// lines it holds. Hidden while there is none.
+// lines it holds; its view is never shorter than its tallest line. Words are listed in the order
+// first said; one that arrives is scrolled into view, and the line the keyboard is on is always
+// whole in view. Hidden while there is none.
 class DeskNoticeList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeskNoticeList)
@@ -52,13 +55,22 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Runs the step on a later turn, once however often it is asked for before then.
+    void queueOnce(bool& queued, void (DeskNoticeList::*step)());
     void queueRebuild();
     void rebuild();
     [[nodiscard]] Line makeLine(const stores::DeskNotice& notice);
-    // Puts the focus back after the lines were made again, when it was on the old lines[at].
+    // Puts the focus back after the lines were made again, when it was on the old lines[at];
+    // `seen` are the words whose lines were whole in view.
     void refocus(const std::vector<Line>& old, std::size_t at, bool onClose,
-                 const std::optional<stores::DeskNotice>& closedByClerk);
+                 const std::optional<stores::DeskNotice>& closedByClerk, const std::vector<stores::DeskNotice>& seen);
     [[nodiscard]] const Line* shown(const std::function<bool(const stores::DeskNotice&)>& which) const;
+    [[nodiscard]] const Line* lineOf(const QWidget* widget) const;
+    [[nodiscard]] bool wholeInView(const QWidget& row) const;
+    // Scrolls the line to keep in view whole into view once the lines are laid out; the focus
+    // does not stay on a line that went out of view for it.
+    void queueKeepInView();
+    void keepInView();
     // Sizes the scrolling part to its lines, up to the room.
     void fit();
     [[nodiscard]] const QPixmap& symbol(bool ok);
@@ -71,6 +83,9 @@ private:
     int m_room = QWIDGETSIZE_MAX;
     stores::ChangeNotifier::ObserverId m_observer = 0;
     bool m_rebuildQueued = false;
+    bool m_keepInViewQueued = false;
+    // The row kept whole in view: the newest word's, or the one the focus is on.
+    QPointer<QWidget> m_inView;
     std::vector<Line> m_lines;
     // The word the clerk's Close closed, until the lines are made again.
     std::optional<stores::DeskNotice> m_closedByClerk;

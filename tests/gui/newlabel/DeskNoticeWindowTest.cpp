@@ -210,6 +210,7 @@ TEST_F(DeskNoticeWindowTest, BuyAndPrintFromTheKeyboard_MoreSpacesCloseNoLine)
 
 // Five lines closed from the keyboard, the first, then the last, then the rest: after each close
 // the focus is on the line that took the closed one's place, and in the form once none is left.
+// The window is large enough to show all five, so each line in a closed one's place was in view.
 TEST_F(DeskNoticeWindowTest, CloseFromTheKeyboard_TheFocusGoesToTheLineInItsPlace)
 {
     const std::vector<std::string> words = {"First word.", "Second word.", "Third word.", "Fourth word.",
@@ -217,7 +218,7 @@ TEST_F(DeskNoticeWindowTest, CloseFromTheKeyboard_TheFocusGoesToTheLineInItsPlac
     for (std::size_t i = 0; i < words.size(); ++i) {
         say("rate-" + std::to_string(i), words[i]);
     }
-    SignedInWindow window(*this, QSize(1100, 920));
+    SignedInWindow window(*this, QSize(1550, 1020));
     ASSERT_NE(window.page(), nullptr);
     NewLabelView& page = *window.page();
     ASSERT_TRUE(waitUntil([&] { return shownNotices(page).size() == 5; }));

@@ -155,6 +155,20 @@ bool linkNoLongerAnswers(const std::exception& error)
            dynamic_cast<const CancelledError*>(&error) == nullptr;
 }
 
+// A recorded entry's row as My Mailing Log has it now (with the carrier's invoice); the entry's
+// own copy when the log cannot tell (its row kept aside for it, or the log unreadable).
+stores::ShipmentRecord loggedRow(const stores::ShipmentLog& log, const stores::RequestedLabel& entry)
+{
+    try {
+        if (std::optional<stores::ShipmentRecord> row = log.rowOf(entry.row.transactionID)) {
+            return *std::move(row);
+        }
+    }
+    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): the entry's copy speaks for it
+    }
+    return entry.row;
+}
+
 } // namespace
 
 LabelRecovery::LabelRecovery(AppState& state)
@@ -309,8 +323,9 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         // Its row is stored, and the run that stored it ended before the spooler had the label:
         // nothing the carrier lists can tell whether it came out, so the desk is told to look.
         if (!entry.printed) {
-            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry)), false);
-            m_state.deskNotices().say(RequestedPurchase::printCutWord(entry));
+            const stores::ShipmentRecord row = loggedRow(m_state.log(), entry);
+            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry, row)), false);
+            m_state.deskNotices().say(RequestedPurchase::printCutWord(entry, row));
         }
         m_state.labelPurchases().conclude(entry, entry.printed ? LabelPurchases::Outcome::AlreadyRecorded
                                                                : LabelPurchases::Outcome::RecordedUnprinted);

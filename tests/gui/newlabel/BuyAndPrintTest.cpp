@@ -278,6 +278,103 @@ protected:
         return count;
     }
 
+    // The error log's "Buy & Print" entries, newest first.
+    [[nodiscard]] std::vector<std::string> purchaseEntries() const
+    {
+        std::vector<std::string> details;
+        for (const auto& entry : errorLog->entries()) {
+            if (entry.context == "Buy & Print") {
+                details.push_back(entry.detail);
+            }
+        }
+        return details;
+    }
+
+    // The main window's My Mailing Log tab, opened with its header button, as the clerk uses it:
+    // a click on a row, then on one of its buttons; the status line tells when the action is done.
+    class MailingLogTab {
+    public:
+        MailingLogTab(BuyAndPrintTest& test, NewLabelView& page)
+            : m_test(test)
+            , m_page(page)
+        {
+            auto* tab = m_page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
+            EXPECT_NE(tab, nullptr);
+            if (tab == nullptr) {
+                return;
+            }
+            QTest::mouseClick(tab, Qt::LeftButton);
+            EXPECT_TRUE(m_test.waitUntil([&] {
+                m_view = m_page.window()->findChild<mailinglog::MailingLogView*>();
+                return m_view != nullptr && m_view->isVisible();
+            }));
+            if (m_view != nullptr) {
+                m_table = m_view->findChild<QTableView*>(QStringLiteral("recordsTableView"));
+                m_status = m_view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
+            }
+            EXPECT_TRUE(m_table != nullptr && m_status != nullptr);
+        }
+
+        [[nodiscard]] bool ready() const { return m_table != nullptr && m_status != nullptr; }
+        [[nodiscard]] bool lists(std::size_t rows) const
+        {
+            return m_test.waitUntil([&] { return m_table->model()->rowCount() == static_cast<int>(rows); });
+        }
+
+        // The clerk clicks the row in the table.
+        void select(const stores::ShipmentRecord& row)
+        {
+            const auto& listed = m_view->model().records();
+            const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
+            ASSERT_NE(at, listed.end());
+            const QModelIndex index = m_table->model()->index(static_cast<int>(at - listed.begin()), 0);
+            QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualRect(index).center());
+            ASSERT_EQ(m_view->model().selection(), std::optional<qint64>(row.id));
+        }
+
+        [[nodiscard]] QAbstractButton* button(const char* name) const
+        {
+            return m_view->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        }
+
+        // The clerk presses an enabled button.
+        void press(const char* name)
+        {
+            QAbstractButton* pressed = button(name);
+            ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << name;
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        }
+
+        [[nodiscard]] bool waitForStatus(const QString& done) const
+        {
+            return m_test.waitUntil([&] { return m_status->fullText().startsWith(done); });
+        }
+        [[nodiscard]] std::string status() const { return m_status->fullText().toStdString(); }
+
+        // The row, then the button; done once the status line says so.
+        void act(const stores::ShipmentRecord& row, const char* name, const QString& done)
+        {
+            select(row);
+            press(name);
+            ASSERT_TRUE(waitForStatus(done)) << status();
+        }
+
+        // Back to New Label with its header button.
+        void leave()
+        {
+            QTest::mouseClick(m_page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(m_test.waitUntil([&] { return m_page.isVisible(); }));
+        }
+
+    private:
+        BuyAndPrintTest& m_test;
+        NewLabelView& m_page;
+        mailinglog::MailingLogView* m_view = nullptr;
+        QTableView* m_table = nullptr;
+        ElidedLabel* m_status = nullptr;
+    };
+
     // The purchases the journal still holds entries of.
     [[nodiscard]] std::size_t requestEntries() const
     {
@@ -488,8 +585,8 @@ TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_FedexAbroad_LabelAndInvoiceR
 // crash test names, against a spooler that never answers. Skipped in an ordinary run.
 class BuyAndPrintKilledChild : public BuyAndPrintTest {
 protected:
-    BuyAndPrintKilledChild()
-        : BuyAndPrintTest({}, childDataFolder())
+    explicit BuyAndPrintKilledChild(printing::SpoolerTimeLimits limits = {})
+        : BuyAndPrintTest(limits, childDataFolder())
     {
     }
 
@@ -512,9 +609,11 @@ TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
 TEST_F(BuyAndPrintKilledChild, BuysFedexAbroadUntilKilled)
 {
     if (!childDataFolder()) {
-        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere";
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheNextStartAsksForEachDocument";
     }
-    abroadRated(Carrier::Fedex);
+    fillAbroad(*model, Carrier::Fedex);
+    model->setReference("INV-7");
+    rate(true);
     run(model->buyAndPrint());
 }
 
@@ -1637,7 +1736,12 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledAndTheCarrierRefused_TheEn
     EXPECT_EQ(notBoughtEntries(), 1u);
 }
 
-TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere)
+// Killed while the FedEx commercial invoice downloads: the row is stored with its label, nothing
+// is printed. The next start asks for both documents, on the desk and in the error log; printing
+// the label from My Mailing Log leaves the line asking for the invoice, which Customs Docs then
+// prints, ending it. Both go through the print dialog to the tests' spooler; nothing is bought
+// again.
+TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheNextStartAsksForEachDocument)
 {
     carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "*_invoice.pdf"}});
     const fs::path childTemporary = dir / "child";
@@ -1652,7 +1756,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIs
 
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
-    const stores::ShipmentRecord& row = stored.front();
+    const stores::ShipmentRecord row = stored.front();
     EXPECT_EQ(row.carrier, "FedEx");
     EXPECT_FALSE(row.transactionID.empty());
     EXPECT_FALSE(row.customsDocURL.empty());
@@ -1660,6 +1764,54 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIs
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("%PDF"));
+
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    const std::string both = "The label and the FedEx commercial invoice for Marie Roy (invoice INV-7) are recorded "
+                             "in My Mailing Log but may not be printed: Postwick closed while printing them. If they "
+                             "did not come out, print them from My Mailing Log: the label with Reprint, the "
+                             "commercial invoice with Customs Docs.";
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(page) == std::vector<std::string>{both}; }))
+        << ::testing::PrintToString(shownNotices(page));
+    EXPECT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+    EXPECT_EQ(purchaseEntries(),
+              std::vector<std::string>{
+                  "The label and the FedEx commercial invoice for Marie Roy (invoice INV-7, transaction " +
+                  row.transactionID +
+                  ") are recorded in My Mailing Log but may not be printed: Postwick closed while printing them. If "
+                  "they did not come out, print them from My Mailing Log: the label with Reprint, the commercial "
+                  "invoice with Customs Docs."});
+
+    const fs::path office = test::spooledJobsFolder(documentQueueFolder);
+    auto known = test::spooledJobs(office);
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    tab.select(row);
+    tab.press("reprintPushButton");
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "label";
+    ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Label sent to the printer."))) << tab.status();
+    const auto labelJob = test::waitForNewSpooledJob(office, known);
+    ASSERT_TRUE(labelJob);
+    known.insert(*labelJob);
+    const std::string invoiceLeft = "The FedEx commercial invoice for Marie Roy (invoice INV-7) may not be printed: "
+                                    "Postwick closed while printing it. If it did not come out, print it from My "
+                                    "Mailing Log with Customs Docs.";
+    EXPECT_EQ(shownNotices(page), std::vector<std::string>{invoiceLeft});
+
+    tab.press("customsDocsPushButton");
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "invoice";
+    ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Customs docs sent to the printer."))) << tab.status();
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, known));
+    EXPECT_TRUE(log->customsPDF(row.id));
+    tab.leave();
+    EXPECT_THAT(shownNotices(page), ::testing::IsEmpty());
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(requestEntries(), 0u);
 }
 
 // The carrier buys and its answer is lost on the way back (the connection reset): the rate is
@@ -2433,46 +2585,21 @@ TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOt
     const std::string untouchedLine = lineOf(untouched).value_or("(none)");
     const std::string refusedLine = lineOf(refusedRefund).value_or("(none)");
 
-    auto* tab = page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
-    ASSERT_NE(tab, nullptr);
-    QTest::mouseClick(tab, Qt::LeftButton);
-    mailinglog::MailingLogView* logPage = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        logPage = page.window()->findChild<mailinglog::MailingLogView*>();
-        return logPage != nullptr && logPage->isVisible();
-    }));
-    auto* table = logPage->findChild<QTableView*>(QStringLiteral("recordsTableView"));
-    auto* status = logPage->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
-    ASSERT_TRUE(table != nullptr && status != nullptr);
-    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(stored); }));
-    // The clerk clicks the row, then the button; the status line tells when it is done.
-    const auto act = [&](const stores::ShipmentRecord& row, const char* button, const QString& done) {
-        const auto& listed = logPage->model().records();
-        const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
-        ASSERT_NE(at, listed.end());
-        const QModelIndex index = table->model()->index(static_cast<int>(at - listed.begin()), 0);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-        ASSERT_EQ(logPage->model().selection(), std::optional<qint64>(row.id));
-        auto* pressed = logPage->findChild<QAbstractButton*>(QString::fromLatin1(button));
-        ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << button;
-        QTest::mouseClick(pressed, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return status->fullText().startsWith(done); })) << status->fullText().toStdString();
-    };
-
-    act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(stored));
+    tab.act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
     EXPECT_EQ(lineOf(printed), std::nullopt);
-    act(cut, "reprintPushButton", QStringLiteral("Label sent to "));
+    tab.act(cut, "reprintPushButton", QStringLiteral("Label sent to "));
     EXPECT_EQ(lineOf(cut), std::nullopt);
     carrierControl("POST", "/__control/scenario", {{"refund", "QUEUED"}});
-    act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
+    tab.act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
     EXPECT_EQ(lineOf(refunded), std::nullopt);
     carrierControl("POST", "/__control/scenario", {{"refund", "ERROR"}});
-    act(refusedRefund, "refundPushButton", QStringLiteral("Refund error"));
+    tab.act(refusedRefund, "refundPushButton", QStringLiteral("Refund error"));
 
     // Back on New Label: only the rows not done keep their lines.
-    QTest::mouseClick(page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page.isVisible(); }));
+    tab.leave();
     EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAre(untouchedLine, refusedLine));
     EXPECT_THAT(untouchedLine, HasSubstr("print it"));
     EXPECT_EQ(carrierCount("POST /refunds/"), 2);

@@ -324,6 +324,13 @@ stores::DeskNotice RequestedPurchase::printCutWord(const stores::RequestedLabel&
     return word;
 }
 
+std::string RequestedPurchase::printCutRefundedText(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName + ids(entry, "transaction " + entry.row.transactionID) +
+           " was being printed when Postwick closed, after its refund was asked for in My Mailing Log: it is not to "
+           "be printed. If it came out, don't use it.";
+}
+
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)
 {
     return "The label for " + entry.recipientName + ids(entry, "rate " + entry.rateId) + " " +

@@ -111,6 +111,9 @@ struct RequestedPurchase final {
     // (Reprint, Customs Docs) takes it off the line, and the last one ends it.
     [[nodiscard]] static stores::DeskNotice printCutWord(const stores::RequestedLabel& entry,
                                                          const stores::ShipmentRecord& row);
+    // The same, of a row refunded (or whose refund was asked for) from My Mailing Log meanwhile:
+    // nothing of it is to be printed, and the error log says so.
+    [[nodiscard]] static std::string printCutRefundedText(const stores::RequestedLabel& entry);
     // The error-log text of an entry whose rate was never bought.
     [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
     // Still being bought after the settle time.

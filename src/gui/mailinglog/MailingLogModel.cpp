@@ -582,7 +582,7 @@ QCoro::Task<> MailingLogModel::refund()
         }
         // Refunded, or the refund is with the carrier: nothing of this label is left to print
         // or to refund.
-        if (outcome.status != stores::ShipmentRecord::statusRefundError) {
+        if (stores::ShipmentRecord::refundAsked(outcome.status)) {
             (void)state.deskNotices().rowRefunded(record.transactionID);
         }
     }

@@ -155,8 +155,9 @@ bool linkNoLongerAnswers(const std::exception& error)
            dynamic_cast<const CancelledError*>(&error) == nullptr;
 }
 
-// A recorded entry's row as My Mailing Log has it now (with the carrier's invoice); the entry's
-// own copy when the log cannot tell (its row kept aside for it, or the log unreadable).
+// A recorded entry's row as My Mailing Log has it now (refunded since, say, or with the
+// carrier's invoice); the entry's own copy when the log cannot tell (its row kept aside for it,
+// or the log unreadable).
 stores::ShipmentRecord loggedRow(const stores::ShipmentLog& log, const stores::RequestedLabel& entry)
 {
     try {
@@ -321,11 +322,17 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
 {
     if (entry.recorded) {
         // Its row is stored, and the run that stored it ended before the spooler had the label:
-        // nothing the carrier lists can tell whether it came out, so the desk is told to look.
+        // nothing the carrier lists can tell whether it came out, so the desk is told to look,
+        // unless the row was refunded meanwhile.
         if (!entry.printed) {
             const stores::ShipmentRecord row = loggedRow(m_state.log(), entry);
-            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry, row)), false);
-            m_state.deskNotices().say(RequestedPurchase::printCutWord(entry, row));
+            if (stores::ShipmentRecord::refundAsked(row.status)) {
+                m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutRefundedText(entry)), false);
+            }
+            else {
+                m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry, row)), false);
+                m_state.deskNotices().say(RequestedPurchase::printCutWord(entry, row));
+            }
         }
         m_state.labelPurchases().conclude(entry, entry.printed ? LabelPurchases::Outcome::AlreadyRecorded
                                                                : LabelPurchases::Outcome::RecordedUnprinted);

@@ -617,6 +617,44 @@ TEST_F(BuyAndPrintKilledChild, BuysFedexAbroadUntilKilled)
     run(model->buyAndPrint());
 }
 
+// The same, with spooler limits long enough for the clerk's refund while the label prints.
+class BuyAndPrintKilledRefundingChild : public BuyAndPrintKilledChild {
+protected:
+    BuyAndPrintKilledRefundingChild()
+        : BuyAndPrintKilledChild({std::chrono::minutes(5), std::chrono::minutes(5)})
+    {
+    }
+};
+
+// The clerk buys on the window's page and, while the spooler holds the label, refunds its row
+// from the My Mailing Log tab, then checks its status, which the stand-in holds until the crash
+// test has killed the run.
+TEST_F(BuyAndPrintKilledRefundingChild, RefundsWhileItsLabelPrintsUntilKilled)
+{
+    if (!childDataFolder()) {
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileARefundedRowsLabelPrints_NothingAsksToPrintIt";
+    }
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    form.setZebraQueue(zebraQueue);
+    form.setShipDate(std::chrono::system_clock::now());
+    completeForm(form);
+    form.setReference("INV-5");
+    run(form.fetchRates(false));
+    ASSERT_TRUE(form.selectedRateID().has_value());
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    ASSERT_TRUE(form.busy()) << "the label is no longer printing";
+    tab.act(rows().front(), "refundPushButton", QStringLiteral("Refunded."));
+    tab.press("checkStatusPushButton");
+    (void)QTest::qWaitFor([] { return false; }, 600'000);
+}
+
 TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints)
 {
     // The child buys over this test's data folder; its spooler holds it once it prints.
@@ -649,6 +687,61 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprint
     EXPECT_EQ(logScreen.actionStatus().toStdString(), "Label sent to " + zebraQueue + ".");
     EXPECT_TRUE(
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+}
+
+// A run ends while its label prints after its row was refunded from My Mailing Log: the next
+// start asks nobody to print it, on the desk or in the error log, which says it is not to be
+// printed. My Mailing Log still offers Reprint for the row, as for every row; nothing is bought
+// or refunded again.
+TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileARefundedRowsLabelPrints_NothingAsksToPrintIt)
+{
+    carrierControl("POST", "/__control/scenario", {{"refund", "SUCCESS"}});
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/tracks*"}});
+    test::SilentListener scheduler;
+    const fs::path childTemporary = dir / "child";
+    fs::create_directories(childTemporary);
+    const pid_t child =
+        startChild("BuyAndPrintKilledRefundingChild.RefundsWhileItsLabelPrintsUntilKilled",
+                   {buysHere(), "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()});
+    ASSERT_NE(child, 0);
+    // Killed once the child's clerk, having refunded the row, checks its status. This run's
+    // event loop stays still meanwhile: its own start's look-up is not to meet the child's entry.
+    const bool printing = scheduler.waitForRequestNaming(zebraQueue, std::chrono::seconds(120));
+    const bool checking = printing && carrierHolds(1);
+    killChild(child);
+    release();
+    ASSERT_TRUE(printing);
+    ASSERT_TRUE(checking);
+    ASSERT_EQ(rows().size(), 1u);
+    ASSERT_EQ(rows().front().status, stores::ShipmentRecord::statusRefunded);
+
+    model.reset();
+    startAgain();
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    EXPECT_THAT(shownNotices(page), ::testing::IsEmpty());
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+    EXPECT_EQ(purchaseEntries(),
+              std::vector<std::string>{"The label for Ann Lee (invoice INV-5, transaction " + row.transactionID +
+                                       ") was being printed when Postwick closed, after its refund "
+                                       "was asked for in My Mailing Log: it is not to be printed. "
+                                       "If it came out, don't use it."});
+    EXPECT_EQ(requestEntries(), 0u);
+
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    tab.select(row);
+    EXPECT_TRUE(tab.button("reprintPushButton")->isEnabled());
+    EXPECT_FALSE(tab.button("refundPushButton")->isEnabled());
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(carrierCount("POST /refunds/"), 1);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().front().status, stores::ShipmentRecord::statusRefunded);
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)

@@ -155,21 +155,6 @@ bool linkNoLongerAnswers(const std::exception& error)
            dynamic_cast<const CancelledError*>(&error) == nullptr;
 }
 
-// A recorded entry's row as My Mailing Log has it now (refunded since, say, or with the
-// carrier's invoice); the entry's own copy when the log cannot tell (its row kept aside for it,
-// or the log unreadable).
-stores::ShipmentRecord loggedRow(const stores::ShipmentLog& log, const stores::RequestedLabel& entry)
-{
-    try {
-        if (std::optional<stores::ShipmentRecord> row = log.rowOf(entry.row.transactionID)) {
-            return *std::move(row);
-        }
-    }
-    catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): the entry's copy speaks for it
-    }
-    return entry.row;
-}
-
 } // namespace
 
 LabelRecovery::LabelRecovery(AppState& state)
@@ -325,7 +310,8 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         // nothing the carrier lists can tell whether it came out, so the desk is told to look,
         // unless the row was refunded meanwhile.
         if (!entry.printed) {
-            const stores::ShipmentRecord row = loggedRow(m_state.log(), entry);
+            // The row as My Mailing Log has it now; the entry's copy of a row kept aside for it.
+            const stores::ShipmentRecord row = m_state.loggedRow(entry.row.transactionID).value_or(entry.row);
             if (stores::ShipmentRecord::refundAsked(row.status)) {
                 m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutRefundedText(entry)), false);
             }

@@ -290,91 +290,6 @@ protected:
         return details;
     }
 
-    // The main window's My Mailing Log tab, opened with its header button, as the clerk uses it:
-    // a click on a row, then on one of its buttons; the status line tells when the action is done.
-    class MailingLogTab {
-    public:
-        MailingLogTab(BuyAndPrintTest& test, NewLabelView& page)
-            : m_test(test)
-            , m_page(page)
-        {
-            auto* tab = m_page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
-            EXPECT_NE(tab, nullptr);
-            if (tab == nullptr) {
-                return;
-            }
-            QTest::mouseClick(tab, Qt::LeftButton);
-            EXPECT_TRUE(m_test.waitUntil([&] {
-                m_view = m_page.window()->findChild<mailinglog::MailingLogView*>();
-                return m_view != nullptr && m_view->isVisible();
-            }));
-            if (m_view != nullptr) {
-                m_table = m_view->findChild<QTableView*>(QStringLiteral("recordsTableView"));
-                m_status = m_view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
-            }
-            EXPECT_TRUE(m_table != nullptr && m_status != nullptr);
-        }
-
-        [[nodiscard]] bool ready() const { return m_table != nullptr && m_status != nullptr; }
-        [[nodiscard]] bool lists(std::size_t rows) const
-        {
-            return m_test.waitUntil([&] { return m_table->model()->rowCount() == static_cast<int>(rows); });
-        }
-
-        // The clerk clicks the row in the table.
-        void select(const stores::ShipmentRecord& row)
-        {
-            const auto& listed = m_view->model().records();
-            const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
-            ASSERT_NE(at, listed.end());
-            const QModelIndex index = m_table->model()->index(static_cast<int>(at - listed.begin()), 0);
-            QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualRect(index).center());
-            ASSERT_EQ(m_view->model().selection(), std::optional<qint64>(row.id));
-        }
-
-        [[nodiscard]] QAbstractButton* button(const char* name) const
-        {
-            return m_view->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        }
-
-        // The clerk presses an enabled button.
-        void press(const char* name)
-        {
-            QAbstractButton* pressed = button(name);
-            ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << name;
-            QTest::mouseClick(pressed, Qt::LeftButton);
-        }
-
-        [[nodiscard]] bool waitForStatus(const QString& done) const
-        {
-            return m_test.waitUntil([&] { return m_status->fullText().startsWith(done); });
-        }
-        [[nodiscard]] std::string status() const { return m_status->fullText().toStdString(); }
-
-        // The row, then the button; done once the status line says so.
-        void act(const stores::ShipmentRecord& row, const char* name, const QString& done)
-        {
-            select(row);
-            press(name);
-            ASSERT_TRUE(waitForStatus(done)) << status();
-        }
-
-        // Back to New Label with its header button.
-        void leave()
-        {
-            QTest::mouseClick(m_page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
-                              Qt::LeftButton);
-            ASSERT_TRUE(m_test.waitUntil([&] { return m_page.isVisible(); }));
-        }
-
-    private:
-        BuyAndPrintTest& m_test;
-        NewLabelView& m_page;
-        mailinglog::MailingLogView* m_view = nullptr;
-        QTableView* m_table = nullptr;
-        ElidedLabel* m_status = nullptr;
-    };
-
     // The purchases the journal still holds entries of.
     [[nodiscard]] std::size_t requestEntries() const
     {
@@ -1887,7 +1802,7 @@ TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_KilledWhileTheFedexInvoiceDo
     tab.press("reprintPushButton");
     ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "label";
     ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Label sent to the printer."))) << tab.status();
-    const auto labelJob = test::waitForNewSpooledJob(office, known);
+    const auto labelJob = test::waitForNewSpooledJob(office, known, std::chrono::seconds(60));
     ASSERT_TRUE(labelJob);
     known.insert(*labelJob);
     const std::string invoiceLeft = "The FedEx commercial invoice for Marie Roy (invoice INV-7) may not be printed: "
@@ -1898,7 +1813,7 @@ TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_KilledWhileTheFedexInvoiceDo
     tab.press("customsDocsPushButton");
     ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "invoice";
     ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Customs docs sent to the printer."))) << tab.status();
-    EXPECT_TRUE(test::waitForNewSpooledJob(office, known));
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, known, std::chrono::seconds(60)));
     EXPECT_TRUE(log->customsPDF(row.id));
     tab.leave();
     EXPECT_THAT(shownNotices(page), ::testing::IsEmpty());

@@ -28,6 +28,12 @@ std::string carrierWord(Carrier carrier)
 
 } // namespace
 
+bool Purchase::printsCarrierInvoice(const stores::ShipmentRecord& row)
+{
+    return row.carrier == carrierWord(Carrier::Fedex) && row.isIntl &&
+           (!row.customsDocURL.empty() || row.hasCustomsPDF);
+}
+
 std::string Purchase::metadata(const PurchaseSnapshot& order)
 {
     const std::string place = order.recipient.city + " " + order.recipient.state;

@@ -42,6 +42,11 @@ struct Purchase final {
     static void applyTransaction(stores::ShipmentRecord& record, const shipping::ShippoTransaction& transaction,
                                  std::optional<std::string> label, std::optional<std::string> customsPDF);
 
+    // Whether the purchase of that row prints the carrier's commercial invoice beside the label
+    // (a FedEx parcel abroad), which My Mailing Log prints again with Customs Docs. A USPS
+    // parcel's invoice is printed before rating, not by its purchase.
+    [[nodiscard]] static bool printsCarrierInvoice(const stores::ShipmentRecord& row);
+
     // The row's recipient: the name upper-cased, then the address on one line.
     [[nodiscard]] static std::string recipientLine(const shipping::ShippoAddress& recipient);
 

@@ -292,22 +292,50 @@ namespace {
 
 constexpr std::string_view printCutWords = " is recorded in My Mailing Log but may not be printed: Postwick closed "
                                            "while printing it. If it did not come out, print it from My Mailing Log.";
+constexpr std::string_view printCutBothWords =
+    " are recorded in My Mailing Log but may not be printed: Postwick closed while printing them. If they did not "
+    "come out, print them from My Mailing Log: the label with Reprint, the commercial invoice with Customs Docs.";
+constexpr std::string_view printCutInvoiceWords =
+    " may not be printed: Postwick closed while printing it. If it did not come out, print it from My Mailing Log "
+    "with Customs Docs.";
+
+// The line of a cut print, of the purchase as `subject` names it.
+std::string printCutLine(const std::string& subject, bool invoice)
+{
+    return invoice ? "The label and the FedEx commercial invoice for " + subject + std::string(printCutBothWords)
+                   : "The label for " + subject + std::string(printCutWords);
+}
 
 } // namespace
 
-std::string RequestedPurchase::printCutText(const stores::RequestedLabel& entry)
+std::string RequestedPurchase::printCutText(const stores::RequestedLabel& entry, const stores::ShipmentRecord& row)
 {
-    return "The label for " + entry.recipientName + ids(entry, "transaction " + entry.row.transactionID) +
-           std::string(printCutWords);
+    return printCutLine(entry.recipientName + ids(entry, "transaction " + entry.row.transactionID),
+                        Purchase::printsCarrierInvoice(row));
 }
 
-stores::DeskNotice RequestedPurchase::printCutWord(const stores::RequestedLabel& entry)
+stores::DeskNotice RequestedPurchase::printCutWord(const stores::RequestedLabel& entry,
+                                                   const stores::ShipmentRecord& row)
 {
-    stores::DeskNotice word = PurchaseSubject::of(entry).notice(
-        entry.rateId, "The label for " + named(entry) + std::string(printCutWords), false);
-    // It asks for the row's print: printing the row from My Mailing Log is what it asked.
+    const bool invoice = Purchase::printsCarrierInvoice(row);
+    stores::DeskNotice word =
+        PurchaseSubject::of(entry).notice(entry.rateId, printCutLine(named(entry), invoice), false);
+    // It asks for the row's documents: printing them from My Mailing Log is what it asked.
     word.row = entry.row.transactionID;
+    if (invoice) {
+        word.documents = stores::DeskNotice::Documents{
+            .labelLeftText = printCutLine(named(entry), false),
+            .customsLeftText = "The FedEx commercial invoice for " + named(entry) + std::string(printCutInvoiceWords),
+        };
+    }
     return word;
+}
+
+std::string RequestedPurchase::printCutRefundedText(const stores::RequestedLabel& entry)
+{
+    return "The label for " + entry.recipientName + ids(entry, "transaction " + entry.row.transactionID) +
+           " was being printed when Postwick closed, after its refund was asked for in My Mailing Log: it is not to "
+           "be printed. If it came out, don't use it.";
 }
 
 std::string RequestedPurchase::nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun)

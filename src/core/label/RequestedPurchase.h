@@ -103,10 +103,17 @@ struct RequestedPurchase final {
                                                 const shipping::ShippoTransaction& transaction, bool earlierRun,
                                                 const std::optional<std::string>& labelFailure);
     // A label recorded by a run that ended before the spooler had it, which may have printed or
-    // not: for the error log (with its transaction) and for the desk.
-    [[nodiscard]] static std::string printCutText(const stores::RequestedLabel& entry);
-    // The desk's line asks for the row's print, so that printing it from My Mailing Log ends it.
-    [[nodiscard]] static stores::DeskNotice printCutWord(const stores::RequestedLabel& entry);
+    // not: for the error log (with its transaction) and for the desk. `row`: the purchase's row;
+    // a FedEx parcel abroad has its commercial invoice to print as well.
+    [[nodiscard]] static std::string printCutText(const stores::RequestedLabel& entry,
+                                                  const stores::ShipmentRecord& row);
+    // The desk's line asks for the row's documents, so that printing each from My Mailing Log
+    // (Reprint, Customs Docs) takes it off the line, and the last one ends it.
+    [[nodiscard]] static stores::DeskNotice printCutWord(const stores::RequestedLabel& entry,
+                                                         const stores::ShipmentRecord& row);
+    // The same, of a row refunded (or whose refund was asked for) from My Mailing Log meanwhile:
+    // nothing of it is to be printed, and the error log says so.
+    [[nodiscard]] static std::string printCutRefundedText(const stores::RequestedLabel& entry);
     // The error-log text of an entry whose rate was never bought.
     [[nodiscard]] static std::string nothingBoughtText(const stores::RequestedLabel& entry, bool earlierRun = true);
     // Still being bought after the settle time.

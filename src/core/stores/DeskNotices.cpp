@@ -27,6 +27,14 @@ std::vector<DeskNotice> decode(const std::string& content)
         if (const auto printed = item.find("printedText"); printed != item.end() && !printed->is_null()) {
             notice.printedText = printed->get<std::string>();
         }
+        if (const auto documents = item.find("documents"); documents != item.end() && !documents->is_null()) {
+            notice.documents = DeskNotice::Documents{
+                .label = documents->at("label").get<bool>(),
+                .customs = documents->at("customs").get<bool>(),
+                .labelLeftText = documents->at("labelLeftText").get<std::string>(),
+                .customsLeftText = documents->at("customsLeftText").get<std::string>(),
+            };
+        }
         notices.push_back(std::move(notice));
     }
     return notices;
@@ -38,6 +46,33 @@ void rename(std::string& text, const std::string& from, const std::string& to)
     if (const auto at = text.find(from); at != std::string::npos) {
         text.replace(at, from.size(), to);
     }
+}
+
+// Every text the word may come to say.
+std::vector<std::string*> textsOf(DeskNotice& notice)
+{
+    std::vector<std::string*> texts{&notice.text};
+    if (notice.printedText) {
+        texts.push_back(&*notice.printedText);
+    }
+    if (notice.documents) {
+        texts.push_back(&notice.documents->labelLeftText);
+        texts.push_back(&notice.documents->customsLeftText);
+    }
+    return texts;
+}
+
+// One of the documents the word asks for was printed: it says what is left; false when nothing
+// is, and the word goes.
+bool takeOff(DeskNotice& notice, bool DeskNotice::Documents::*document)
+{
+    DeskNotice::Documents& documents = *notice.documents;
+    documents.*document = false;
+    if (!documents.label && !documents.customs) {
+        return false;
+    }
+    notice.text = documents.label ? documents.labelLeftText : documents.customsLeftText;
+    return true;
 }
 
 } // namespace
@@ -82,16 +117,14 @@ void DeskNotices::setApart(DeskNotice& notice)
     for (DeskNotice& kept : m_notices) {
         if (kept.key != notice.key && kept.subject == notice.subject) {
             alike = true;
-            rename(kept.text, kept.subject, kept.timedSubject);
-            if (kept.printedText) {
-                rename(*kept.printedText, kept.subject, kept.timedSubject);
+            for (std::string* text : textsOf(kept)) {
+                rename(*text, kept.subject, kept.timedSubject);
             }
         }
     }
     if (alike) {
-        rename(notice.text, notice.subject, notice.timedSubject);
-        if (notice.printedText) {
-            rename(*notice.printedText, notice.subject, notice.timedSubject);
+        for (std::string* text : textsOf(notice)) {
+            rename(*text, notice.subject, notice.timedSubject);
         }
     }
 }
@@ -136,20 +169,43 @@ bool DeskNotices::closeWhere(const std::function<bool(const DeskNotice&)>& which
 
 bool DeskNotices::rowPrinted(const std::string& transaction)
 {
+    return printed(transaction, [](DeskNotice& notice) {
+        // A word that asks for a refund only, or for customs documents only, stays as it is.
+        if (notice.printedText == notice.text || (notice.documents && !notice.documents->label)) {
+            return Printed::NotAsked;
+        }
+        if (notice.documents) {
+            return takeOff(notice, &DeskNotice::Documents::label) ? Printed::Changed : Printed::Ended;
+        }
+        if (notice.printedText) {
+            notice.text = *notice.printedText;
+            return Printed::Changed;
+        }
+        return Printed::Ended;
+    });
+}
+
+bool DeskNotices::rowCustomsPrinted(const std::string& transaction)
+{
+    return printed(transaction, [](DeskNotice& notice) {
+        if (!notice.documents || !notice.documents->customs) {
+            return Printed::NotAsked;
+        }
+        return takeOff(notice, &DeskNotice::Documents::customs) ? Printed::Changed : Printed::Ended;
+    });
+}
+
+bool DeskNotices::printed(const std::string& transaction, const std::function<Printed(DeskNotice&)>& change)
+{
     if (transaction.empty()) {
         return false;
     }
     bool done = false;
     std::vector<DeskNotice> left;
     for (DeskNotice& notice : m_notices) {
-        // A word that asks for a refund only stays as it is.
-        if (notice.row != transaction || notice.printedText == notice.text) {
-            left.push_back(std::move(notice));
-            continue;
-        }
-        done = true;
-        if (notice.printedText) {
-            notice.text = *notice.printedText;
+        const Printed printed = notice.row == transaction ? change(notice) : Printed::NotAsked;
+        done = done || printed != Printed::NotAsked;
+        if (printed != Printed::Ended) {
             left.push_back(std::move(notice));
         }
     }
@@ -190,6 +246,12 @@ bool DeskNotices::persist()
         }
         if (notice.printedText) {
             item["printedText"] = *notice.printedText;
+        }
+        if (notice.documents) {
+            item["documents"] = {{"label", notice.documents->label},
+                                 {"customs", notice.documents->customs},
+                                 {"labelLeftText", notice.documents->labelLeftText},
+                                 {"customsLeftText", notice.documents->customsLeftText}};
         }
         list.push_back(std::move(item));
     }

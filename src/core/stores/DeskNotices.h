@@ -30,6 +30,18 @@ struct DeskNotice {
     // What the word says once its row is printed, when it still asks for something (a refund of
     // one of two labels; the same as `text` when that is all it asks); none: the print ends it.
     std::optional<std::string> printedText;
+    // A word that asks for its row's customs documents (a FedEx commercial invoice) as well as
+    // its label: which of them are still to print, and what it says while only one is left. It
+    // goes once both are printed.
+    struct Documents {
+        bool label = true;
+        bool customs = true;
+        std::string labelLeftText;
+        std::string customsLeftText;
+
+        friend bool operator==(const Documents&, const Documents&) = default;
+    };
+    std::optional<Documents> documents;
 
     friend bool operator==(const DeskNotice&, const DeskNotice&) = default;
 };
@@ -63,6 +75,8 @@ public:
     // asked for it are done (one that still asks for a refund stays, in its printed form).
     bool rowPrinted(const std::string& transaction);
     bool rowRefunded(const std::string& transaction);
+    // The row's customs documents were printed from My Mailing Log.
+    bool rowCustomsPrinted(const std::string& transaction);
 
     // The file found at the start that could not be read; nothing when it was read or absent.
     [[nodiscard]] const std::optional<Unread>& unread() const noexcept { return m_unread; }
@@ -75,6 +89,9 @@ public:
 
 private:
     bool closeWhere(const std::function<bool(const DeskNotice&)>& which);
+    // What a print of one of the row's documents did to a word about the row.
+    enum class Printed { NotAsked, Changed, Ended };
+    bool printed(const std::string& transaction, const std::function<Printed(DeskNotice&)>& change);
     bool persist();
     void changed();
     // The word shows the timed form of its subject where another line's subject is the same; so

@@ -704,6 +704,19 @@ std::vector<ShipmentRecord> ShipmentLog::rows(std::string_view search, std::int6
     return query(*m_db, search, limit, m_hasSearchIndex);
 }
 
+std::optional<ShipmentRecord> ShipmentLog::rowOf(const std::string& transactionId) const
+{
+    if (!m_db || transactionId.empty()) {
+        return std::nullopt;
+    }
+    auto statement = m_db->prepare(std::string(kSelect) + " WHERE transaction_id = ?1 LIMIT 1");
+    statement.bindText(1, transactionId);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return readRecord(statement);
+}
+
 std::uint64_t ShipmentLog::requestSearch()
 {
     return ++m_requested;

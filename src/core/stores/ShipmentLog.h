@@ -106,6 +106,9 @@ public:
     bool publishSearch(std::uint64_t ticket, std::vector<ShipmentRecord> found);
     // Whether a row of that transaction is logged; from any thread, over the read-only connection.
     [[nodiscard]] bool hasTransaction(const std::string& transactionId) const;
+    // The row of that transaction, as lists have it; nothing when none is logged (or the id is
+    // empty). Throws DatabaseError.
+    [[nodiscard]] std::optional<ShipmentRecord> rowOf(const std::string& transactionId) const;
 
     // Whether every row is in the search index; waitForSearchIndex() blocks until the
     // completion begun at open has ended (the transaction-id index's build with it).

@@ -11,4 +11,9 @@ ShipmentRecord ShipmentRecord::newRecord(const platform::Clock& clock)
     return record;
 }
 
+bool ShipmentRecord::refundAsked(std::string_view status)
+{
+    return status == statusRefunded || status == statusRefundPending || status == statusRefundRequested;
+}
+
 } // namespace postwick::stores

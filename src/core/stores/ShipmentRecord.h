@@ -52,9 +52,14 @@ struct ShipmentRecord {
 
     static constexpr std::string_view statusPrinted = "PRINTED";
     static constexpr std::string_view statusRefundPending = "REFUND_PENDING";
+    static constexpr std::string_view statusRefundRequested = "REFUND_REQUESTED";
     static constexpr std::string_view statusRefunded = "REFUNDED";
     static constexpr std::string_view statusRefundError = "REFUND_ERROR";
     static constexpr std::string_view statusDelivered = "DELIVERED";
+
+    // Refunded, or its refund is with the carrier: its label is not to be printed or used. A
+    // refund the carrier answered with an error leaves the label as it was.
+    [[nodiscard]] static bool refundAsked(std::string_view status);
 };
 
 } // namespace postwick::stores

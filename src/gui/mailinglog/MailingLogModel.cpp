@@ -17,6 +17,7 @@
 #include "core/printing/LabelPrinter.h"
 #include "core/shipping/ShippoClient.h"
 #include "core/shipping/ShippoError.h"
+#include "core/stores/DeskNotices.h"
 #include "core/stores/ErrorLog.h"
 #include "core/stores/ShipmentLog.h"
 #include "core/text/Dates.h"
@@ -364,10 +365,17 @@ QCoro::Task<std::optional<MailingLogModel::Printed>> MailingLogModel::printStore
     co_return Printed{qs(status), true};
 }
 
-void MailingLogModel::labelPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& sent)
+void MailingLogModel::documentPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& sent,
+                                      Document document)
 {
-    if (sent.printed) {
+    if (!sent.printed) {
+        return;
+    }
+    if (document == Document::Label) {
         (void)state.deskNotices().rowPrinted(record.transactionID);
+    }
+    else {
+        (void)state.deskNotices().rowCustomsPrinted(record.transactionID);
     }
 }
 
@@ -398,7 +406,7 @@ QCoro::Task<> MailingLogModel::reprint()
             std::string bytes = std::move(*stored);
             const auto sent = co_await printStored(state, self, std::move(bytes), record.tracking);
             if (sent) {
-                labelPrinted(state, record, *sent);
+                documentPrinted(state, record, *sent, Document::Label);
                 showIfAlive(self, sent->status);
             }
         }
@@ -433,7 +441,7 @@ QCoro::Task<> MailingLogModel::reprint()
         std::string data = co_await inBackground(download);
         const auto sent = co_await printStored(state, self, std::move(data), record.tracking);
         if (sent) {
-            labelPrinted(state, record, *sent);
+            documentPrinted(state, record, *sent, Document::Label);
             showIfAlive(self, sent->status);
         }
     }
@@ -471,6 +479,7 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
         std::string bytes = std::move(*stored);
         const auto sent = co_await printPdf(state, self, std::move(bytes), logs::customsSentToPrinter);
         if (sent) {
+            documentPrinted(state, record, *sent, Document::Customs);
             showIfAlive(self, sent->status);
         }
         co_return;
@@ -509,6 +518,7 @@ QCoro::Task<> MailingLogModel::reprintCustoms()
     }
     const auto sent = co_await printPdf(state, self, std::move(data), logs::customsSentToPrinter);
     if (sent) {
+        documentPrinted(state, record, *sent, Document::Customs);
         showIfAlive(self, sent->status);
     }
 }
@@ -572,7 +582,7 @@ QCoro::Task<> MailingLogModel::refund()
         }
         // Refunded, or the refund is with the carrier: nothing of this label is left to print
         // or to refund.
-        if (outcome.status != stores::ShipmentRecord::statusRefundError) {
+        if (stores::ShipmentRecord::refundAsked(outcome.status)) {
             (void)state.deskNotices().rowRefunded(record.transactionID);
         }
     }

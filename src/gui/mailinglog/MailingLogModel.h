@@ -116,8 +116,10 @@ private:
                                                         std::string bytes, std::string_view printed);
     static QCoro::Task<std::optional<Printed>> printStored(state::AppState& state, QPointer<MailingLogModel> self,
                                                            std::string bytes, std::string jobName);
-    // The row's label was printed: the desk's words that asked for it are done.
-    static void labelPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& printed);
+    // A document of the row was printed: the desk's words that asked for it are done.
+    enum class Document { Label, Customs };
+    static void documentPrinted(state::AppState& state, const stores::ShipmentRecord& record, const Printed& printed,
+                                Document document);
     // The status line of a screen that may be gone by now.
     static void showIfAlive(const QPointer<MailingLogModel>& self, const QString& status);
     // An action's status write; false, and reported, when the log refused it.

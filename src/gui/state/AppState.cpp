@@ -324,14 +324,32 @@ void AppState::clearHandedOverDraft(const shipping::ShippoAddress& recipient, co
     }
 }
 
+std::optional<stores::ShipmentRecord> AppState::loggedRow(const std::string& transaction) const
+{
+    try {
+        return m_services.log.rowOf(transaction);
+    }
+    catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 void AppState::reportHandedOverLabel(const HandedOverLabel& label)
 {
     assertMainThread();
-    stores::DeskNotice word{.key = label.purchase, .text = label.notice, .ok = label.ok};
-    word.subject = label.subject;
-    word.timedSubject = label.timedSubject;
-    word.row = label.row;
-    m_deskNotices->say(std::move(word));
+    const std::optional<stores::ShipmentRecord> row = loggedRow(label.row);
+    if (row && stores::ShipmentRecord::refundAsked(row->status)) {
+        // Its row was refunded while it printed (from the next clerk's My Mailing Log): nothing of
+        // it is left to print, and what was said of it before is done with.
+        (void)m_deskNotices->close(label.purchase);
+    }
+    else {
+        stores::DeskNotice word{.key = label.purchase, .text = label.notice, .ok = label.ok};
+        word.subject = label.subject;
+        word.timedSubject = label.timedSubject;
+        word.row = label.row;
+        m_deskNotices->say(std::move(word));
+    }
     m_handedOverLabel = label;
     Q_EMIT handedOverLabelChanged();
     Q_EMIT changed();

@@ -19,6 +19,7 @@
 #include "core/shipping/ShippoManifest.h"
 #include "core/stores/ChangeNotifier.h"
 #include "core/stores/DeskNotices.h"
+#include "core/stores/ShipmentRecord.h"
 #include "gui/state/AppFlow.h"
 #include "gui/state/AppServices.h"
 #include "gui/state/HandedOverLabel.h"
@@ -106,6 +107,9 @@ public:
     [[nodiscard]] gui::scale::USBScale& scale() const noexcept { return m_services.scale; }
     [[nodiscard]] shipping::ShippoClient& shippo() const noexcept { return m_services.shippo; }
     [[nodiscard]] stores::ShipmentLog& log() const noexcept { return m_services.log; }
+    // The mailing log's row of that transaction as it stands (refunded since, say); nothing when
+    // the log has none or cannot be read.
+    [[nodiscard]] std::optional<stores::ShipmentRecord> loggedRow(const std::string& transaction) const;
     [[nodiscard]] stores::PendingLabelRetry& pendingLabels() const noexcept { return m_services.pendingLabels; }
     [[nodiscard]] stores::SenderStore& senders() const noexcept { return m_services.senders; }
     [[nodiscard]] stores::BoxStore& boxes() const noexcept { return m_services.boxes; }

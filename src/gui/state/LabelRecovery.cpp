@@ -316,10 +316,18 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
 {
     if (entry.recorded) {
         // Its row is stored, and the run that stored it ended before the spooler had the label:
-        // nothing the carrier lists can tell whether it came out, so the desk is told to look.
+        // nothing the carrier lists can tell whether it came out, so the desk is told to look,
+        // unless the row was refunded meanwhile.
         if (!entry.printed) {
-            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry)), false);
-            m_state.deskNotices().say(RequestedPurchase::printCutWord(entry));
+            // The row as My Mailing Log has it now; the entry's copy of a row kept aside for it.
+            const stores::ShipmentRecord row = m_state.loggedRow(entry.row.transactionID).value_or(entry.row);
+            if (stores::ShipmentRecord::refundAsked(row.status)) {
+                m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutRefundedText(entry)), false);
+            }
+            else {
+                m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::printCutText(entry, row)), false);
+                m_state.deskNotices().say(RequestedPurchase::printCutWord(entry, row));
+            }
         }
         m_state.labelPurchases().conclude(entry, entry.printed ? LabelPurchases::Outcome::AlreadyRecorded
                                                                : LabelPurchases::Outcome::RecordedUnprinted);

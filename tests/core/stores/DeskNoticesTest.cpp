@@ -1,10 +1,13 @@
 #include "core/stores/DeskNotices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -199,6 +202,86 @@ TEST_F(DeskNoticesTest, RowPrintedOrRefunded_EndsTheWordsThatAskedForIt)
         }
         EXPECT_EQ(left, c.left);
     }
+}
+
+// A word that asks for a row's label and its customs documents says what is left once one is
+// printed, whichever comes first, on disk too; a second print of the same document changes
+// nothing, the other one ends it, and a refund ends it at any point. Its twin's names follow.
+TEST_F(DeskNoticesTest, RowDocumentsPrinted_TheWordAsksForWhatIsLeftUntilBothArePrinted)
+{
+    DeskNotice both{"rate-b", "Ann (invoice 1): label and invoice — print them", false};
+    both.subject = "Ann (invoice 1)";
+    both.timedSubject = "Ann (invoice 1; 9:05 AM)";
+    both.row = "tx-b";
+    both.documents = DeskNotice::Documents{.labelLeftText = "Ann (invoice 1): label — print it",
+                                           .customsLeftText = "Ann (invoice 1): invoice — print it"};
+    DeskNotice label{"rate-l", "Bo: label — print it", false};
+    label.row = "tx-l";
+    struct Step {
+        const char* document;
+        bool changed;
+        std::optional<std::string> left;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"label, then invoice",
+         {{"label", true, "Ann (invoice 1): invoice — print it"},
+          {"label", false, "Ann (invoice 1): invoice — print it"},
+          {"customs", true, std::nullopt}}},
+        {"invoice, then label",
+         {{"customs", true, "Ann (invoice 1): label — print it"},
+          {"customs", false, "Ann (invoice 1): label — print it"},
+          {"label", true, std::nullopt}}},
+        {"label, then refunded", {{"label", true, "Ann (invoice 1): invoice — print it"}, {"refund", true, {}}}},
+        {"another row's documents", {{"customs of tx-l", false, both.text}, {"label of tx-l", true, both.text}}},
+    };
+    const auto act = [](DeskNotices& board, std::string_view document) {
+        if (document == "label") {
+            return board.rowPrinted("tx-b");
+        }
+        if (document == "customs") {
+            return board.rowCustomsPrinted("tx-b");
+        }
+        if (document == "refund") {
+            return board.rowRefunded("tx-b");
+        }
+        return document == "label of tx-l" ? board.rowPrinted("tx-l") : board.rowCustomsPrinted("tx-l");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file());
+        {
+            const auto board = open();
+            (void)board->say(both);
+            (void)board->say(label);
+        }
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.document);
+            EXPECT_EQ(act(*open(), step.document), step.changed);
+            const auto reread = open();
+            const auto kept = std::find_if(reread->notices().begin(), reread->notices().end(),
+                                           [](const DeskNotice& notice) { return notice.key == "rate-b"; });
+            EXPECT_EQ(kept != reread->notices().end() ? std::optional(kept->text) : std::nullopt, step.left);
+        }
+    }
+
+    // A twin said later names the time in every text the word may come to say.
+    fs::remove(file());
+    const auto board = open();
+    (void)board->say(both);
+    DeskNotice twin{"rate-c", "Ann (invoice 1): found — print it", false};
+    twin.subject = "Ann (invoice 1)";
+    twin.timedSubject = "Ann (invoice 1; 9:30 AM)";
+    (void)board->say(twin);
+    EXPECT_TRUE(open()->rowPrinted("tx-b"));
+    EXPECT_EQ(open()->notices().front().text, "Ann (invoice 1; 9:05 AM): invoice — print it");
+    EXPECT_TRUE(open()->rowRefunded("tx-b"));
+    (void)open()->say(both);
+    EXPECT_TRUE(open()->rowCustomsPrinted("tx-b"));
+    EXPECT_EQ(open()->notices().back().text, "Ann (invoice 1; 9:05 AM): label — print it");
 }
 
 // A disk that refuses the word says so; the word is shown for this run all the same.

@@ -278,6 +278,18 @@ protected:
         return count;
     }
 
+    // The error log's "Buy & Print" entries, newest first.
+    [[nodiscard]] std::vector<std::string> purchaseEntries() const
+    {
+        std::vector<std::string> details;
+        for (const auto& entry : errorLog->entries()) {
+            if (entry.context == "Buy & Print") {
+                details.push_back(entry.detail);
+            }
+        }
+        return details;
+    }
+
     // The purchases the journal still holds entries of.
     [[nodiscard]] std::size_t requestEntries() const
     {
@@ -488,8 +500,8 @@ TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_FedexAbroad_LabelAndInvoiceR
 // crash test names, against a spooler that never answers. Skipped in an ordinary run.
 class BuyAndPrintKilledChild : public BuyAndPrintTest {
 protected:
-    BuyAndPrintKilledChild()
-        : BuyAndPrintTest({}, childDataFolder())
+    explicit BuyAndPrintKilledChild(printing::SpoolerTimeLimits limits = {})
+        : BuyAndPrintTest(limits, childDataFolder())
     {
     }
 
@@ -512,10 +524,50 @@ TEST_F(BuyAndPrintKilledChild, BuysUntilKilled)
 TEST_F(BuyAndPrintKilledChild, BuysFedexAbroadUntilKilled)
 {
     if (!childDataFolder()) {
-        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere";
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheNextStartAsksForEachDocument";
     }
-    abroadRated(Carrier::Fedex);
+    fillAbroad(*model, Carrier::Fedex);
+    model->setReference("INV-7");
+    rate(true);
     run(model->buyAndPrint());
+}
+
+// The same, with spooler limits long enough for the clerk's refund while the label prints.
+class BuyAndPrintKilledRefundingChild : public BuyAndPrintKilledChild {
+protected:
+    BuyAndPrintKilledRefundingChild()
+        : BuyAndPrintKilledChild({std::chrono::minutes(5), std::chrono::minutes(5)})
+    {
+    }
+};
+
+// The clerk buys on the window's page and, while the spooler holds the label, refunds its row
+// from the My Mailing Log tab, then checks its status, which the stand-in holds until the crash
+// test has killed the run.
+TEST_F(BuyAndPrintKilledRefundingChild, RefundsWhileItsLabelPrintsUntilKilled)
+{
+    if (!childDataFolder()) {
+        GTEST_SKIP() << "run by BuyAndPrint_KilledWhileARefundedRowsLabelPrints_NothingAsksToPrintIt";
+    }
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    NewLabelModel& form = page.model();
+    form.setZebraQueue(zebraQueue);
+    form.setShipDate(std::chrono::system_clock::now());
+    completeForm(form);
+    form.setReference("INV-5");
+    run(form.fetchRates(false));
+    ASSERT_TRUE(form.selectedRateID().has_value());
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    ASSERT_TRUE(form.busy()) << "the label is no longer printing";
+    tab.act(rows().front(), "refundPushButton", QStringLiteral("Refunded."));
+    tab.press("checkStatusPushButton");
+    (void)QTest::qWaitFor([] { return false; }, 600'000);
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprints)
@@ -550,6 +602,61 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhilePrinting_TheRowSurvivesAndReprint
     EXPECT_EQ(logScreen.actionStatus().toStdString(), "Label sent to " + zebraQueue + ".");
     EXPECT_TRUE(
         test::waitForSpooledJob(test::spooledJobsFolder("zebra"), printing::LabelPrinter::preparedZPL(*label, true)));
+}
+
+// A run ends while its label prints after its row was refunded from My Mailing Log: the next
+// start asks nobody to print it, on the desk or in the error log, which says it is not to be
+// printed. My Mailing Log still offers Reprint for the row, as for every row; nothing is bought
+// or refunded again.
+TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileARefundedRowsLabelPrints_NothingAsksToPrintIt)
+{
+    carrierControl("POST", "/__control/scenario", {{"refund", "SUCCESS"}});
+    carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "/tracks*"}});
+    test::SilentListener scheduler;
+    const fs::path childTemporary = dir / "child";
+    fs::create_directories(childTemporary);
+    const pid_t child =
+        startChild("BuyAndPrintKilledRefundingChild.RefundsWhileItsLabelPrintsUntilKilled",
+                   {buysHere(), "CUPS_SERVER=" + scheduler.address(), "TMPDIR=" + childTemporary.string()});
+    ASSERT_NE(child, 0);
+    // Killed once the child's clerk, having refunded the row, checks its status. This run's
+    // event loop stays still meanwhile: its own start's look-up is not to meet the child's entry.
+    const bool printing = scheduler.waitForRequestNaming(zebraQueue, std::chrono::seconds(120));
+    const bool checking = printing && carrierHolds(1);
+    killChild(child);
+    release();
+    ASSERT_TRUE(printing);
+    ASSERT_TRUE(checking);
+    ASSERT_EQ(rows().size(), 1u);
+    ASSERT_EQ(rows().front().status, stores::ShipmentRecord::statusRefunded);
+
+    model.reset();
+    startAgain();
+    QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    EXPECT_THAT(shownNotices(page), ::testing::IsEmpty());
+    const stores::ShipmentRecord row = rows().front();
+    EXPECT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+    EXPECT_EQ(purchaseEntries(),
+              std::vector<std::string>{"The label for Ann Lee (invoice INV-5, transaction " + row.transactionID +
+                                       ") was being printed when Postwick closed, after its refund "
+                                       "was asked for in My Mailing Log: it is not to be printed. "
+                                       "If it came out, don't use it."});
+    EXPECT_EQ(requestEntries(), 0u);
+
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    tab.select(row);
+    EXPECT_TRUE(tab.button("reprintPushButton")->isEnabled());
+    EXPECT_FALSE(tab.button("refundPushButton")->isEnabled());
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(carrierCount("POST /refunds/"), 1);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().front().status, stores::ShipmentRecord::statusRefunded);
 }
 
 TEST_F(BuyAndPrintTest, BuyAndPrint_LiveKey_RecordsRealPostage)
@@ -1642,7 +1749,12 @@ TEST_F(BuyAndPrintKilledBuyingTest, BuyAndPrint_KilledAndTheCarrierRefused_TheEn
     EXPECT_EQ(notBoughtEntries(), 1u);
 }
 
-TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIsThere)
+// Killed while the FedEx commercial invoice downloads: the row is stored with its label, nothing
+// is printed. The next start asks for both documents, on the desk and in the error log; printing
+// the label from My Mailing Log leaves the line asking for the invoice, which Customs Docs then
+// prints, ending it. Both go through the print dialog to the tests' spooler; nothing is bought
+// again.
+TEST_F(BuyAndPrintThroughTheDialogTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheNextStartAsksForEachDocument)
 {
     carrierControl("POST", "/__control/gate", {{"method", "GET"}, {"path", "*_invoice.pdf"}});
     const fs::path childTemporary = dir / "child";
@@ -1657,7 +1769,7 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIs
 
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
-    const stores::ShipmentRecord& row = stored.front();
+    const stores::ShipmentRecord row = stored.front();
     EXPECT_EQ(row.carrier, "FedEx");
     EXPECT_FALSE(row.transactionID.empty());
     EXPECT_FALSE(row.customsDocURL.empty());
@@ -1665,6 +1777,54 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_KilledWhileTheFedexInvoiceDownloads_TheRowIs
     const std::optional<std::string> label = log->zpl(row.id);
     ASSERT_TRUE(label);
     EXPECT_THAT(*label, StartsWith("%PDF"));
+
+    model.reset();
+    startAgain();
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    const std::string both = "The label and the FedEx commercial invoice for Marie Roy (invoice INV-7) are recorded "
+                             "in My Mailing Log but may not be printed: Postwick closed while printing them. If they "
+                             "did not come out, print them from My Mailing Log: the label with Reprint, the "
+                             "commercial invoice with Customs Docs.";
+    ASSERT_TRUE(waitUntil([&] { return shownNotices(page) == std::vector<std::string>{both}; }))
+        << ::testing::PrintToString(shownNotices(page));
+    EXPECT_TRUE(waitUntil([&] { return !errorLog->entries().empty(); }));
+    EXPECT_EQ(purchaseEntries(),
+              std::vector<std::string>{
+                  "The label and the FedEx commercial invoice for Marie Roy (invoice INV-7, transaction " +
+                  row.transactionID +
+                  ") are recorded in My Mailing Log but may not be printed: Postwick closed while printing them. If "
+                  "they did not come out, print them from My Mailing Log: the label with Reprint, the commercial "
+                  "invoice with Customs Docs."});
+
+    const fs::path office = test::spooledJobsFolder(documentQueueFolder);
+    auto known = test::spooledJobs(office);
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    tab.select(row);
+    tab.press("reprintPushButton");
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "label";
+    ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Label sent to the printer."))) << tab.status();
+    const auto labelJob = test::waitForNewSpooledJob(office, known, std::chrono::seconds(60));
+    ASSERT_TRUE(labelJob);
+    known.insert(*labelJob);
+    const std::string invoiceLeft = "The FedEx commercial invoice for Marie Roy (invoice INV-7) may not be printed: "
+                                    "Postwick closed while printing it. If it did not come out, print it from My "
+                                    "Mailing Log with Customs Docs.";
+    EXPECT_EQ(shownNotices(page), std::vector<std::string>{invoiceLeft});
+
+    tab.press("customsDocsPushButton");
+    ASSERT_TRUE(test::printThroughTheDialog(QString::fromStdString(documentQueue))) << "invoice";
+    ASSERT_TRUE(tab.waitForStatus(QStringLiteral("Customs docs sent to the printer."))) << tab.status();
+    EXPECT_TRUE(test::waitForNewSpooledJob(office, known, std::chrono::seconds(60)));
+    EXPECT_TRUE(log->customsPDF(row.id));
+    tab.leave();
+    EXPECT_THAT(shownNotices(page), ::testing::IsEmpty());
+    EXPECT_EQ(purchases().size(), 1u);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(requestEntries(), 0u);
 }
 
 // The carrier buys and its answer is lost on the way back (the connection reset): the rate is
@@ -2438,46 +2598,21 @@ TEST_F(FoundForOneRecipientTest, MailingLog_RowPrintedOrRefunded_ClosesItsLineOt
     const std::string untouchedLine = lineOf(untouched).value_or("(none)");
     const std::string refusedLine = lineOf(refusedRefund).value_or("(none)");
 
-    auto* tab = page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
-    ASSERT_NE(tab, nullptr);
-    QTest::mouseClick(tab, Qt::LeftButton);
-    mailinglog::MailingLogView* logPage = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        logPage = page.window()->findChild<mailinglog::MailingLogView*>();
-        return logPage != nullptr && logPage->isVisible();
-    }));
-    auto* table = logPage->findChild<QTableView*>(QStringLiteral("recordsTableView"));
-    auto* status = logPage->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
-    ASSERT_TRUE(table != nullptr && status != nullptr);
-    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == static_cast<int>(stored); }));
-    // The clerk clicks the row, then the button; the status line tells when it is done.
-    const auto act = [&](const stores::ShipmentRecord& row, const char* button, const QString& done) {
-        const auto& listed = logPage->model().records();
-        const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
-        ASSERT_NE(at, listed.end());
-        const QModelIndex index = table->model()->index(static_cast<int>(at - listed.begin()), 0);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-        ASSERT_EQ(logPage->model().selection(), std::optional<qint64>(row.id));
-        auto* pressed = logPage->findChild<QAbstractButton*>(QString::fromLatin1(button));
-        ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << button;
-        QTest::mouseClick(pressed, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return status->fullText().startsWith(done); })) << status->fullText().toStdString();
-    };
-
-    act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
+    MailingLogTab tab(*this, page);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(stored));
+    tab.act(printed, "reprintPushButton", QStringLiteral("Label sent to "));
     EXPECT_EQ(lineOf(printed), std::nullopt);
-    act(cut, "reprintPushButton", QStringLiteral("Label sent to "));
+    tab.act(cut, "reprintPushButton", QStringLiteral("Label sent to "));
     EXPECT_EQ(lineOf(cut), std::nullopt);
     carrierControl("POST", "/__control/scenario", {{"refund", "QUEUED"}});
-    act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
+    tab.act(refunded, "refundPushButton", QStringLiteral("Refund queued"));
     EXPECT_EQ(lineOf(refunded), std::nullopt);
     carrierControl("POST", "/__control/scenario", {{"refund", "ERROR"}});
-    act(refusedRefund, "refundPushButton", QStringLiteral("Refund error"));
+    tab.act(refusedRefund, "refundPushButton", QStringLiteral("Refund error"));
 
     // Back on New Label: only the rows not done keep their lines.
-    QTest::mouseClick(page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page.isVisible(); }));
+    tab.leave();
     EXPECT_THAT(shownNotices(page), ::testing::UnorderedElementsAre(untouchedLine, refusedLine));
     EXPECT_THAT(untouchedLine, HasSubstr("print it"));
     EXPECT_EQ(carrierCount("POST /refunds/"), 2);

@@ -23,6 +23,8 @@
 #include "core/portal/QuillonInvoice.h"
 #include "core/printing/LabelPrinter.h"
 #include "gui/brand/CarrierButton.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/SpooledJobs.h"
 
 namespace postwick::gui::newlabel {
@@ -34,7 +36,11 @@ using ::testing::StartsWith;
 
 class SignOutPurchaseTest : public SignedInNewLabelTest {
 protected:
-    SignOutPurchaseTest() { settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420")); }
+    explicit SignOutPurchaseTest(printing::SpoolerTimeLimits limits = {})
+        : SignedInNewLabelTest(limits)
+    {
+        settings.setValue("printer.zebraQueue", std::string("Zebra_ZD420"));
+    }
 
     // Rates for the page's form as it stands; the cheapest of the class is selected.
     void rate(NewLabelModel& page, bool intlConfirmed = false)
@@ -359,6 +365,57 @@ TEST_F(SignOutPurchaseTest, Fedex_NoDialogAfterSignOut_TheNoticeAndTheErrorLogSa
 
 // Every outcome of a purchase handed over at Sign Out reaches the next clerk's page by name, and
 // the error log names the parcel in words; no alert opens in front of the next clerk.
+// A spooler that takes the label's job and never answers, with limits that leave the next clerk
+// time to sign in and act before the print is given up.
+class SignOutSilentSpoolerTest : public SignOutPurchaseTest {
+protected:
+    static constexpr std::chrono::seconds spoolerWait{30};
+
+    SignOutSilentSpoolerTest()
+        : SignOutPurchaseTest({spoolerWait, spoolerWait})
+    {
+    }
+
+    test::SilentListener scheduler;
+    test::ScopedEnvironment server{"CUPS_SERVER", scheduler.address().c_str()};
+};
+
+// The clerk buys, the spooler holds the label, the clerk signs out; the next clerk refunds the
+// row from My Mailing Log before the print is given up. What the next page is then told of the
+// purchase asks nobody to print it; the print's failure stays in the error log.
+TEST_F(SignOutSilentSpoolerTest, RowRefundedWhileItsLabelPrints_NoLineAsksToPrintIt)
+{
+    SignedInWindow window(*this);
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelModel& first = window.page()->model();
+    first.setShipDate(std::chrono::system_clock::now());
+    completeForm(first);
+    first.setReference("INV-8");
+    rate(first);
+    const std::size_t errorsBefore = errorLog->entries().size();
+    window.press("buyPushButton");
+    ASSERT_TRUE(waitUntil([&] { return log->rows("", 100).size() == 1; }));
+    const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& next = *window.page();
+
+    MailingLogTab tab(*this, next);
+    ASSERT_TRUE(tab.ready());
+    ASSERT_TRUE(tab.lists(1));
+    tab.act(latest(), "refundPushButton", QStringLiteral("Refund queued"));
+    ASSERT_FALSE(handedOver.isNull()) << "the label is no longer printing";
+    tab.leave();
+    // The spooler's limit passes: the print is given up and the purchase ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handedOver.isNull(); }, 3 * 60'000));
+    const std::optional<stores::APIErrorEntry> printFailed = addedError(errorsBefore, "Print Label");
+    ASSERT_TRUE(printFailed);
+    EXPECT_THAT(printFailed->detail, HasSubstr("Zebra_ZD420"));
+    EXPECT_THAT(shownNotices(next), ::testing::IsEmpty());
+    EXPECT_EQ(latest().status, stores::ShipmentRecord::statusRefundPending);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_EQ(carrierCount("POST /refunds/"), 1);
+}
+
 TEST_F(SignOutPurchaseTest, FailureAfterSignOut_NoAlert_EveryOutcomeIsToldByName)
 {
     struct Case {

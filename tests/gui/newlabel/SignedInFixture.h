@@ -3,6 +3,7 @@
 // The New Label model's fixture with the main window's content on top, signed in through the
 // portal stand-in as a clerk signs in.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,10 +20,15 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSize>
+#include <QTableView>
 #include <QTest>
 
 #include "NewLabelFixture.h"
+#include "core/stores/ShipmentRecord.h"
+#include "gui/common/ElidedLabel.h"
 #include "gui/common/Updater.h"
+#include "gui/mailinglog/MailingLogModel.h"
+#include "gui/mailinglog/MailingLogView.h"
 #include "gui/newlabel/NewLabelView.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/MainWindow.h"
@@ -190,6 +196,91 @@ protected:
         std::unique_ptr<shell::MainWindow> m_main;
         shell::RootView* m_root;
         NewLabelView* m_page = nullptr;
+    };
+
+    // The main window's My Mailing Log tab, opened with its header button, as the clerk uses it:
+    // a click on a row, then on one of its buttons; the status line tells when the action is done.
+    class MailingLogTab {
+    public:
+        MailingLogTab(SignedInNewLabelTest& test, NewLabelView& page)
+            : m_test(test)
+            , m_page(page)
+        {
+            auto* tab = m_page.window()->findChild<QAbstractButton*>(QStringLiteral("mailingLogTabHeaderButton"));
+            EXPECT_NE(tab, nullptr);
+            if (tab == nullptr) {
+                return;
+            }
+            QTest::mouseClick(tab, Qt::LeftButton);
+            EXPECT_TRUE(m_test.waitUntil([&] {
+                m_view = m_page.window()->findChild<mailinglog::MailingLogView*>();
+                return m_view != nullptr && m_view->isVisible();
+            }));
+            if (m_view != nullptr) {
+                m_table = m_view->findChild<QTableView*>(QStringLiteral("recordsTableView"));
+                m_status = m_view->findChild<ElidedLabel*>(QStringLiteral("actionStatusLabel"));
+            }
+            EXPECT_TRUE(m_table != nullptr && m_status != nullptr);
+        }
+
+        [[nodiscard]] bool ready() const { return m_table != nullptr && m_status != nullptr; }
+        [[nodiscard]] bool lists(std::size_t rows) const
+        {
+            return m_test.waitUntil([&] { return m_table->model()->rowCount() == static_cast<int>(rows); });
+        }
+
+        // The clerk clicks the row in the table.
+        void select(const stores::ShipmentRecord& row)
+        {
+            const auto& listed = m_view->model().records();
+            const auto at = std::find_if(listed.begin(), listed.end(), [&](const auto& r) { return r.id == row.id; });
+            ASSERT_NE(at, listed.end());
+            const QModelIndex index = m_table->model()->index(static_cast<int>(at - listed.begin()), 0);
+            QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualRect(index).center());
+            ASSERT_EQ(m_view->model().selection(), std::optional<qint64>(row.id));
+        }
+
+        [[nodiscard]] QAbstractButton* button(const char* name) const
+        {
+            return m_view->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        }
+
+        // The clerk presses an enabled button.
+        void press(const char* name)
+        {
+            QAbstractButton* pressed = button(name);
+            ASSERT_TRUE(pressed != nullptr && pressed->isEnabled()) << name;
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        }
+
+        [[nodiscard]] bool waitForStatus(const QString& done) const
+        {
+            return m_test.waitUntil([&] { return m_status->fullText().startsWith(done); });
+        }
+        [[nodiscard]] std::string status() const { return m_status->fullText().toStdString(); }
+
+        // The row, then the button; done once the status line says so.
+        void act(const stores::ShipmentRecord& row, const char* name, const QString& done)
+        {
+            select(row);
+            press(name);
+            ASSERT_TRUE(waitForStatus(done)) << status();
+        }
+
+        // Back to New Label with its header button.
+        void leave()
+        {
+            QTest::mouseClick(m_page.window()->findChild<QAbstractButton*>(QStringLiteral("newLabelTabHeaderButton")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(m_test.waitUntil([&] { return m_page.isVisible(); }));
+        }
+
+    private:
+        SignedInNewLabelTest& m_test;
+        NewLabelView& m_page;
+        mailinglog::MailingLogView* m_view = nullptr;
+        QTableView* m_table = nullptr;
+        ElidedLabel* m_status = nullptr;
     };
 
     // An international parcel for the carrier, reading material declared at 12.50, ready to rate.

@@ -745,15 +745,15 @@ TEST_F(QuitTeardownTest, KilledWhileTheSpoolerHoldsTheLabel_TheNextStartSaysItBy
     entry.row = stored.front();
     {
         test::ChildTestProcess next("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
-        EXPECT_EQ(next.readLine(240s),
-                  std::optional<std::string>("notices " + label::RequestedPurchase::printCutWord(entry).text));
+        EXPECT_EQ(next.readLine(240s), std::optional<std::string>(
+                                           "notices " + label::RequestedPurchase::printCutWord(entry, entry.row).text));
         ASSERT_TRUE(next.waitForExit(60s));
     }
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(purchasesAtTheStandIn(), 1);
     const std::vector<std::string> said = errorDetails("Buy & Print");
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.front(), label::RequestedPurchase::printCutText(entry));
+    EXPECT_EQ(said.front(), label::RequestedPurchase::printCutText(entry, entry.row));
     // Said once: closed by the clerk, it does not come back.
     test::ChildTestProcess again("QuitTeardownChild.StartsAgainAndSignsIn", m_childVariables);
     EXPECT_EQ(again.readLine(240s), std::optional<std::string>("notices none"));

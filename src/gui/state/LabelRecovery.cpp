@@ -290,7 +290,7 @@ QCoro::Task<> LabelRecovery::lookUp()
                 continue;
             }
             // What this run knows of it and could not write (a full disk).
-            entry.printed = purchases.printed(entry);
+            entry = purchases.known(std::move(entry));
             co_await lookUpEntry(std::move(entry));
             if (!self) {
                 co_return;

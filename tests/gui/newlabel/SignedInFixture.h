@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSize>
 #include <QTest>
 
@@ -29,6 +30,7 @@
 #include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
+#include "gui/state/LabelRecovery.h"
 
 namespace postwick::gui::newlabel {
 
@@ -191,6 +193,14 @@ protected:
         shell::RootView* m_root;
         NewLabelView* m_page = nullptr;
     };
+
+    // A look-up of what the journal holds, as the timer starts one, run to its end.
+    void lookUpNow()
+    {
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        (void)state->labelRecovery().lookUp();
+        ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    }
 
     // An international parcel for the carrier, reading material declared at 12.50, ready to rate.
     void fillAbroad(NewLabelModel& form, Carrier carrier)

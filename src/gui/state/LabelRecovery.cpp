@@ -233,7 +233,9 @@ QCoro::Task<> LabelRecovery::lookUp()
     m_running = true;
     m_again.stop();
     const QPointer<LabelRecovery> self(this);
+    // What a full disk did not take when it was said.
     m_state.labelPurchases().writeUnwritten();
+    (void)m_state.deskNotices().saveUnsaved();
     do {
         m_goRound = false;
         std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;

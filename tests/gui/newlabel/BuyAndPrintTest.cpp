@@ -2845,9 +2845,10 @@ protected:
 };
 
 // An earlier run's purchase is let go (its list refused for good) while the disk is full: its
-// entry cannot take the mark. It stays let go for the rest of the run all the same (a later
-// look-up whose list does not answer says nothing of it, and its parcel goes out at one press),
-// and the mark is written once the disk has room, so that the next start does not say it again.
+// entry cannot take the mark, nor the desk's list its word. It stays let go for the rest of the
+// run all the same (a later look-up whose list does not answer says nothing of it, and its parcel
+// goes out at one press), and the mark and the word are written once the disk has room: the next
+// start shows the word and does not say it again.
 TEST_F(LabelRecoveryFullDiskTest, LookUp_LetGoWhileTheDiskIsFull_StaysLetGoAndIsWrittenOnceThereIsRoom)
 {
     const std::string rateId = "rate-full";
@@ -2905,9 +2906,7 @@ TEST_F(LabelRecoveryFullDiskTest, LookUp_LetGoWhileTheDiskIsFull_StaysLetGoAndIs
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(linesSaying(letGoText), saidBefore);
-    for (const std::string& text : deskNotices()) {
-        EXPECT_THAT(text, ::testing::Not(HasSubstr("Don't buy it again")));
-    }
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
     EXPECT_EQ(rows().size(), 1u);
 }
 

@@ -100,6 +100,16 @@ DeskNotices::DeskNotices(std::filesystem::path file)
     }
 }
 
+DeskNotices::~DeskNotices()
+{
+    (void)saveUnsaved();
+}
+
+bool DeskNotices::saveUnsaved()
+{
+    return !m_unsaved || persist();
+}
+
 std::string DeskNotices::unreadText(const Unread& unread)
 {
     const std::string where = unread.movedAside ? "their file was moved aside to "
@@ -136,7 +146,7 @@ bool DeskNotices::say(DeskNotice notice)
                                    [&notice](const DeskNotice& kept) { return kept.key == notice.key; });
     if (same != m_notices.end()) {
         if (*same == notice) {
-            return true;
+            return saveUnsaved();
         }
         *same = std::move(notice);
     }
@@ -256,8 +266,9 @@ bool DeskNotices::persist()
         list.push_back(std::move(item));
     }
     // Bytes that are not UTF-8 (a carrier's words) are written as U+FFFD rather than lost.
-    return m_file.write(
-        nlohmann::json{{"notices", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    m_unsaved =
+        !m_file.write(nlohmann::json{{"notices", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return !m_unsaved;
 }
 
 ChangeNotifier::ObserverId DeskNotices::addObserver(ChangeNotifier::Observer observer)

@@ -60,6 +60,8 @@ public:
 
     // Loads the file; one that does not decode is moved aside and the board starts empty.
     explicit DeskNotices(std::filesystem::path file);
+    // Writes what the disk did not take (saveUnsaved).
+    ~DeskNotices();
     DeskNotices(const DeskNotices&) = delete;
     DeskNotices& operator=(const DeskNotices&) = delete;
 
@@ -77,6 +79,9 @@ public:
     bool rowRefunded(const std::string& transaction);
     // The row's customs documents were printed from My Mailing Log.
     bool rowCustomsPrinted(const std::string& transaction);
+    // Writes the words the disk did not take when they were said (a full disk), as every later
+    // change does; true when none wait.
+    bool saveUnsaved();
 
     // The file found at the start that could not be read; nothing when it was read or absent.
     [[nodiscard]] const std::optional<Unread>& unread() const noexcept { return m_unread; }
@@ -101,6 +106,8 @@ private:
     JsonStoreFile m_file;
     std::vector<DeskNotice> m_notices;
     std::optional<Unread> m_unread;
+    // The file lacks the last change.
+    bool m_unsaved = false;
     ChangeNotifier m_observers;
 };
 

@@ -145,8 +145,9 @@ void LabelPurchases::told(const stores::RequestedLabel& entry, bool checkable)
             m_journal.writeRequest(record->entry);
         }
         catch (const std::exception&) {
-            // Said again at the next start rather than never.
-            said = false;
+            // A full disk: not said again in this run, and written once there is room; a run that
+            // ends first leaves it to be said again at the next start rather than never.
+            record->unwritten = true;
         }
     }
     if (!checkable && !record->letGo) {
@@ -274,10 +275,18 @@ void LabelPurchases::markPrinted(const Ticket& ticket)
     }
 }
 
-bool LabelPurchases::printed(const stores::RequestedLabel& entry) const
+stores::RequestedLabel LabelPurchases::known(stores::RequestedLabel entry) const
 {
     const Record* record = find(entry.file);
-    return entry.printed || (record != nullptr && record->entry.printed);
+    if (record == nullptr) {
+        return entry;
+    }
+    // Each of these is only ever set.
+    entry.printed = entry.printed || record->entry.printed;
+    entry.toldWaiting = entry.toldWaiting || record->entry.toldWaiting;
+    entry.toldUnchecked = entry.toldUnchecked || record->entry.toldUnchecked;
+    entry.notBoughtYet = entry.notBoughtYet || record->entry.notBoughtYet;
+    return entry;
 }
 
 void LabelPurchases::adopt(const stores::RequestedLabel& entry)

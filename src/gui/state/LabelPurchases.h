@@ -130,8 +130,9 @@ public:
     // Writes what the entries could not take when it was learned (a full disk): at each look-up,
     // and when the program ends.
     void writeUnwritten();
-    // Whether this run printed the label of that entry.
-    [[nodiscard]] bool printed(const stores::RequestedLabel& entry) const;
+    // The entry as read from the journal, with what this run learned of it (printed, said, said
+    // not bought) whether or not the disk took it: a full disk changes nothing this run says.
+    [[nodiscard]] stores::RequestedLabel known(stores::RequestedLabel entry) const;
 
     // An entry the look-up met: one of an earlier run is taken in as unknown.
     void adopt(const stores::RequestedLabel& entry);

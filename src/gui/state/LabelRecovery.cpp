@@ -233,7 +233,9 @@ QCoro::Task<> LabelRecovery::lookUp()
     m_running = true;
     m_again.stop();
     const QPointer<LabelRecovery> self(this);
+    // What a full disk did not take when it was said.
     m_state.labelPurchases().writeUnwritten();
+    (void)m_state.deskNotices().saveUnsaved();
     do {
         m_goRound = false;
         std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
@@ -290,7 +292,7 @@ QCoro::Task<> LabelRecovery::lookUp()
                 continue;
             }
             // What this run knows of it and could not write (a full disk).
-            entry.printed = purchases.printed(entry);
+            entry = purchases.known(std::move(entry));
             co_await lookUpEntry(std::move(entry));
             if (!self) {
                 co_return;
@@ -413,10 +415,10 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
     if (!asked.answer) {
         // Nothing can ask the carrier about it any more: said, and its parcel let go. Otherwise
         // an earlier run's purchase is said once as not settled, and held (one said not bought
-        // yet is not held, and was said; one let go is never held again, and is looked up
-        // quietly: only a key that cannot be read is said, as such).
+        // yet is not held, and was said: only its label found is said again; one let go is never
+        // held again, and is looked up quietly: only a key that cannot be read is said, as such).
         const bool noKey = asked.keys == shipping::ShippoKeys::ModeKeys::None;
-        if (noKey || refusedForGood) {
+        if ((noKey || refusedForGood) && !entry.notBoughtYet) {
             const std::string why = noKey ? RequestedPurchase::noKeyOfMode(entry.row.testMode)
                                           : RequestedPurchase::listRefused(*refusedForGood);
             tellOnce(entry, RequestedPurchase::uncheckedText(entry, why),
@@ -500,35 +502,42 @@ QCoro::Task<> LabelRecovery::lookUpEntry(stores::RequestedLabel entry)
         said.push_back(RequestedPurchase::foundWord(entry, found.transaction.objectId, earlierRun, entry.printed));
     }
     const RequestedPurchase::Findings& findings = answer->findings;
-    if (findings.refused) {
+    // Said not bought, its parcel may have been bought again since: only its label found is said.
+    const bool saidNotBought = entry.notBoughtYet;
+    if (findings.refused && !saidNotBought) {
         const label::Purchase::Outcome told =
             label::PurchaseWords::told(LabelPurchases::Outcome::Refused, subject.plain, *findings.refused);
         m_state.errorLog().record("Buy & Print", Error(told.text), false);
         said.push_back(subject.notice(entry.rateId, told.text, told.ok));
     }
-    for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
-        m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)), false);
-        said.push_back(subject.notice(entry.rateId, RequestedPurchase::notPrintableNotice(entry, transaction), false));
+    if (!saidNotBought) {
+        for (const shipping::ShippoTransaction& transaction : findings.notPrintable) {
+            m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::notPrintableText(entry, transaction)),
+                                      false);
+            said.push_back(
+                subject.notice(entry.rateId, RequestedPurchase::notPrintableNotice(entry, transaction), false));
+        }
     }
-    if (findings.nothingBought && !entry.notBoughtYet) {
+    if (findings.nothingBought && !saidNotBought) {
         m_state.errorLog().record("Buy & Print", Error(RequestedPurchase::nothingBoughtText(entry, earlierRun)), false);
         said.push_back(subject.notice(entry.rateId, RequestedPurchase::nothingBoughtNotice(entry), false));
     }
     // A purchase let go stays let go: what cannot be settled of it is not said again.
-    if (findings.stuck && !entry.toldUnchecked) {
+    if (findings.stuck && !entry.toldUnchecked && !saidNotBought) {
         tellOnce(entry, RequestedPurchase::stuckText(entry), RequestedPurchase::stuckNotice(entry), true);
     }
-    else if (findings.unchecked && !foundAny) {
+    else if (findings.unchecked && !foundAny && !saidNotBought) {
         tellOnce(entry, RequestedPurchase::uncheckedText(entry), RequestedPurchase::uncheckedNotice(entry), false);
     }
-    else if (findings.askAgain && !foundAny && earlierRun && !entry.notBoughtYet && !entry.toldUnchecked) {
+    else if (findings.askAgain && !foundAny && earlierRun && !saidNotBought && !entry.toldUnchecked) {
         tellOnce(entry, RequestedPurchase::unsettledText(entry, findings.why()),
                  RequestedPurchase::unsettledNotice(entry, findings.why()), true);
     }
     if (complete && !findings.askAgain) {
         purchases.conclude(entry, outcomeOf(foundAny, findings));
-        if (said.empty()) {
-            // Its row was stored before it was asked about: what the desk was told to wait for is over.
+        // Its row was stored before it was asked about: what the desk was told to wait for is over.
+        // "Not bought, buy it again" waits for the clerk, whatever the carrier settles quietly.
+        if (said.empty() && !saidNotBought) {
             m_state.deskNotices().close(entry.rateId);
         }
     }

@@ -1983,6 +1983,11 @@ TEST_F(BuyAndPrintTest, BuyAndPrint_AnswerLostAndNothingBought_SaidWhenSettledAn
 // row or in words that last, and what cannot be settled stays and is said once.
 class LabelRecoveryRoadTest : public BuyAndPrintTest {
 protected:
+    explicit LabelRecoveryRoadTest(const std::optional<std::filesystem::path>& dataHome = std::nullopt)
+        : BuyAndPrintTest({}, dataHome)
+    {
+    }
+
     // The journal entry of a purchase of rate `rateId` that a dead run sent with `token`.
     void leftByAnEarlierRun(const std::string& rateId, const std::string& token, const std::string& reference = "INV-9",
                             const std::string& name = "Ann Lee", bool printed = false)
@@ -2955,6 +2960,89 @@ TEST_F(LabelRecoveryRoadTest, LookUp_ErrorLogLineNotWrittenYet_TheEntryIsNotMark
     errorLogWrites = nullptr;
     startAgainAndLookUp();
     EXPECT_EQ(recipientEntries().size(), 1u);
+}
+
+// The data folder on a small disk of its own, which a test fills.
+class LabelRecoveryFullDiskTest : protected test::SmallDisk, public LabelRecoveryRoadTest {
+protected:
+    LabelRecoveryFullDiskTest()
+        : LabelRecoveryRoadTest(SmallDisk::path())
+    {
+    }
+
+    // The lines of the error log that say so, as the log holds them now.
+    [[nodiscard]] std::size_t linesSaying(const std::string& text) const
+    {
+        const auto& entries = errorLog->entries();
+        return static_cast<std::size_t>(
+            std::count_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.detail == text; }));
+    }
+};
+
+// An earlier run's purchase is let go (its list refused for good) while the disk is full: its
+// entry cannot take the mark, nor the desk's list its word. It stays let go for the rest of the
+// run all the same (a later look-up whose list does not answer says nothing of it, and its parcel
+// goes out at one press), and the mark and the word are written once the disk has room: the next
+// start shows the word and does not say it again.
+TEST_F(LabelRecoveryFullDiskTest, LookUp_LetGoWhileTheDiskIsFull_StaysLetGoAndIsWrittenOnceThereIsRoom)
+{
+    const std::string rateId = "rate-full";
+    const nlohmann::json list401{
+        {"method", "GET"}, {"path", "/transactions"}, {"status", 401}, {"body", "Invalid token"}};
+    const std::string refused401 = label::RequestedPurchase::listRefused("Shippo rejected the request (401).");
+    const std::string letGoText = label::RequestedPurchase::uncheckedText(leftEntry(rateId), refused401);
+    const std::string letGoWord = label::RequestedPurchase::uncheckedNotice(leftEntry(rateId), refused401);
+    leftByAnEarlierRun(rateId, state::testing::TestToken);
+    carrierControl("POST", "/__control/faults", list401);
+    // The program starts, and the disk is full by the time its look-up runs.
+    model.reset();
+    startAgain();
+    fill();
+    {
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        model = std::make_unique<NewLabelModel>(*state);
+        ASSERT_TRUE(lookedUp.wait(30'000));
+    }
+    ASSERT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+    ASSERT_EQ(recipientEntries(), std::vector<std::string>{letGoText});
+
+    // Later in the run, the disk still full, the list does not answer a look-up.
+    carrierControl("POST", "/__control/reset", nlohmann::json::object());
+    carrierControl("POST", "/__control/faults", {{"method", "GET"}, {"path", "/transactions"}, {"status", 503}});
+    lookUpNow();
+    EXPECT_EQ(carrierCount("GET /transactions"), 1);
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+    EXPECT_EQ(recipientEntries(), std::vector<std::string>{letGoText});
+
+    // Room again: the parcel goes out at one press, and the next look-up writes the mark.
+    makeRoom();
+    buyTheParcel();
+    expectBanner("Success!", true);
+    EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+    EXPECT_EQ(rows().size(), 1u);
+    lookUpNow();
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+    EXPECT_EQ(recipientEntries(), std::vector<std::string>{letGoText});
+    std::vector<stores::PendingLabelJournal::DamagedRequest> damaged;
+    const std::vector<stores::RequestedLabel> kept = state->pendingLabels().journal().requests(damaged);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept.front().toldUnchecked);
+
+    // The next start meets the list refused again and says nothing of it.
+    carrierControl("POST", "/__control/reset", nlohmann::json::object());
+    carrierControl("POST", "/__control/faults", list401);
+    model.reset();
+    startAgain();
+    const std::size_t saidBefore = linesSaying(letGoText);
+    {
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        model = std::make_unique<NewLabelModel>(*state);
+        ASSERT_TRUE(lookedUp.wait(30'000));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(linesSaying(letGoText), saidBefore);
+    EXPECT_EQ(deskNotices(), std::vector<std::string>{letGoWord});
+    EXPECT_EQ(rows().size(), 1u);
 }
 
 // The rate of an earlier run's entry is spent like this run's: met by a look-up, it is never

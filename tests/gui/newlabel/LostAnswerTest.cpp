@@ -4,6 +4,7 @@
 // Each road ends with one purchase per press the clerk meant and one row per label bought.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "core/label/PurchaseWords.h"
 #include "core/label/RequestedPurchase.h"
 #include "core/printing/LabelPrinter.h"
+#include "core/shipping/ShippoKeys.h"
 #include "core/stores/PendingLabelJournal.h"
 #include "core/stores/PendingLabelRetry.h"
 #include "gui/state/LabelRecovery.h"
@@ -511,6 +513,158 @@ TEST_F(LostAnswerTest, ARefusalThenALostAnswer_TheSecondPressIsCheckedOnItsOwnRa
         return shown.size() == 1 && shown.front().find("after all") != std::string::npos;
     }));
     EXPECT_TRUE(waitUntil([&] { return saidNotPrinted() == 1; }));
+}
+
+// A press's request fails before the carrier buys (a 502), and a minute on its list has nothing:
+// the page says "not bought — you can buy it again", and the clerk buys the parcel at a fresh
+// rate. Its entry stays until the carrier's list settles; whatever a later look-up meets of it
+// (its buying key replaced or gone, its list refused for good, a purchase stuck past the hour,
+// refused or refunded), nothing more is said of it. Only its label, found later, is said: as a
+// possible second one.
+TEST_F(LostAnswerTest, SaidNotBought_LaterLookUpsSayNothingMoreUnlessItsLabelIsFound)
+{
+    const std::string otherTestToken = "shippo_test_2222222222222222222222222222222222222222";
+    struct Case {
+        std::string what;
+        // What changes before the look-up, given the first press's rate.
+        std::function<void(const std::string&)> meanwhile;
+        // Its label can then be found: what lets the look-up list it. None: the look-up settles it.
+        std::function<void()> listable;
+    };
+    const auto listed = [this](const std::string& status) {
+        return [this, status](const std::string& rate) {
+            carrierControl("POST", "/__control/transactions",
+                           nlohmann::json::array({{{"rate", rate},
+                                                   {"status", status},
+                                                   {"messages", {{{"source", "USPS"}, {"text", "Hard: refused"}}}}}}));
+        };
+    };
+    const std::vector<Case> cases{
+        {"its buying key replaced by another of its mode",
+         [&](const std::string&) { keys.set(otherTestToken, "Desk test"); },
+         [&] { keys.set(state::testing::TestToken, "Desk test"); }},
+        {"no key of its mode left",
+         [&](const std::string&) {
+             keys.set(state::testing::LiveToken, "Live desk");
+             keys.deleteKey("Desk test");
+         },
+         [&] {
+             keys.set(state::testing::TestToken, "Desk test");
+             keys.deleteKey("Live desk");
+         }},
+        {"its list refused for good",
+         [this](const std::string&) {
+             carrierControl("POST", "/__control/faults",
+                            {{"method", "GET"}, {"path", "/transactions"}, {"status", 401}, {"body", "Invalid token"}});
+         },
+         [] {}},
+        {"still being bought past the hour",
+         [&](const std::string& rate) {
+             listed("QUEUED")(rate);
+             clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+         },
+         [] {}},
+        {"refused at the carrier", listed("ERROR"), nullptr},
+        {"bought and refunded at the carrier", listed("REFUNDED"), nullptr},
+    };
+    SignedInWindow window(*this);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        const std::size_t rowsBefore = rows();
+        scanAndRate(window, "55555");
+        NewLabelView& page = *window.page();
+        const std::string buyer = state->draftTo().name;
+        const std::string first = *page.model().selectedRateID();
+        carrierControl("POST", "/__control/faults",
+                       {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
+        buy(window);
+        ASSERT_EQ(shownBanner(page), label::PurchaseWords::told(label::PurchaseEnd::NotBoughtYet, buyer).text);
+        buy(window);
+        ASSERT_EQ(shownBanner(page), "Success!");
+        ASSERT_EQ(rows(), rowsBefore + 1);
+        ASSERT_EQ(requestEntries(), 1u);
+        const auto saidOfBuyer = [&] {
+            QCoreApplication::processEvents();
+            return std::count_if(errorLog->entries().begin(), errorLog->entries().end(),
+                                 [&](const auto& entry) { return entry.detail.find(buyer) != std::string::npos; });
+        };
+        const auto saidBefore = saidOfBuyer();
+
+        c.meanwhile(first);
+        lookUpNow();
+        EXPECT_EQ(shownNotices(page), std::vector<std::string>{});
+        EXPECT_EQ(shownBanner(page), "Success!");
+        EXPECT_EQ(saidOfBuyer(), saidBefore);
+        EXPECT_EQ(carrierCount("POST /transactions/"), 2);
+        EXPECT_EQ(rows(), rowsBefore + 1);
+        EXPECT_EQ(requestEntries(), c.listable ? 1u : 0u);
+        if (!c.listable) {
+            continue;
+        }
+
+        // Its label turns up, and the look-up can list it.
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        c.listable();
+        carrierControl(
+            "POST", "/__control/transactions",
+            nlohmann::json::array({{{"rate", first}, {"label_url", config.apiRoot + "documents/label.zpl"}}}));
+        lookUpNow();
+        EXPECT_EQ(rows(), rowsBefore + 2);
+        EXPECT_EQ(requestEntries(), 0u);
+        ASSERT_EQ(shownNotices(page).size(), 1u);
+        EXPECT_THAT(shownNotices(page).front(),
+                    StartsWith("The label for " + buyer + " (invoice 55555) was bought after all"));
+        EXPECT_THAT(shownNotices(page).front(), HasSubstr("If you bought it again, refund one"));
+        EXPECT_EQ(saidOfBuyer(), saidBefore + 1);
+        EXPECT_THAT(errorLog->entries().front().detail, HasSubstr("It had been said not bought"));
+        state->deskNotices().close(state->deskNotices().notices().front().key);
+    }
+}
+
+// The clerk signs out while a press's lost answer is checked, and the check finds nothing listed
+// a minute on: the next clerk's page says "not bought — you can buy it again". When the carrier's
+// list later settles without a label (the purchase refused, or nothing listed past the hour), the
+// look-up says nothing more, and the line stays until the clerk closes it.
+TEST_F(LostAnswerTest, SaidNotBoughtToTheNextClerk_TheListSettlesWithoutALabel_TheLineStays)
+{
+    SignedInWindow window(*this);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused at the carrier" : "nothing listed past the hour");
+        carrierControl("POST", "/__control/reset", nlohmann::json::object());
+        scanAndRate(window, "55555");
+        const std::string buyer = state->draftTo().name;
+        const std::string rate = *window.page()->model().selectedRateID();
+        carrierControl("POST", "/__control/faults",
+                       {{"method", "POST"}, {"path", "/transactions/"}, {"status", 502}, {"times", 1}});
+        holdTheList();
+        window.press("buyPushButton");
+        ASSERT_TRUE(listHeld());
+        const QPointer<NewLabelModel> handedOver = window.signOutAndIn();
+        NewLabelView& next = *window.page();
+        carrierControl("POST", "/__control/release", nlohmann::json::object());
+        const std::vector<std::string> notBought{
+            label::PurchaseWords::told(label::PurchaseEnd::NotBoughtYet, buyer + " (invoice 55555)").text};
+        ASSERT_TRUE(waitUntil([&] { return handedOver.isNull() && shownNotices(next) == notBought; }))
+            << ::testing::PrintToString(shownNotices(next));
+        ASSERT_EQ(requestEntries(), 1u);
+
+        if (refused) {
+            carrierControl("POST", "/__control/transactions",
+                           nlohmann::json::array({{{"rate", rate},
+                                                   {"status", "ERROR"},
+                                                   {"messages", {{{"source", "USPS"}, {"text", "Hard: refused"}}}}}}));
+        }
+        else {
+            clock.advance(label::RequestedPurchase::settleTime + std::chrono::minutes(1));
+        }
+        lookUpNow();
+        EXPECT_EQ(requestEntries(), 0u);
+        EXPECT_EQ(shownNotices(next), notBought);
+        EXPECT_EQ(carrierCount("POST /transactions/"), 1);
+        EXPECT_EQ(rows(), 0u);
+        state->deskNotices().close(rate);
+    }
 }
 
 } // namespace postwick::gui::newlabel

@@ -19,6 +19,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSize>
 #include <QTableView>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "gui/shell/QuitCoordinator.h"
 #include "gui/shell/RootView.h"
 #include "gui/shell/SingleWindows.h"
+#include "gui/state/LabelRecovery.h"
 
 namespace postwick::gui::newlabel {
 
@@ -282,6 +284,14 @@ protected:
         QTableView* m_table = nullptr;
         ElidedLabel* m_status = nullptr;
     };
+
+    // A look-up of what the journal holds, as the timer starts one, run to its end.
+    void lookUpNow()
+    {
+        QSignalSpy lookedUp(&state->labelRecovery(), &state::LabelRecovery::lookedUp);
+        (void)state->labelRecovery().lookUp();
+        ASSERT_TRUE(!lookedUp.isEmpty() || lookedUp.wait(30'000));
+    }
 
     // An international parcel for the carrier, reading material declared at 12.50, ready to rate.
     void fillAbroad(NewLabelModel& form, Carrier carrier)

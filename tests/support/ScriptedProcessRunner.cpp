@@ -26,12 +26,30 @@ platform::ProcessResult ScriptedProcessRunner::run(const std::string& program,
             call.submittedMode = info.st_mode & 07777;
         }
     }
-    m_calls.push_back(call);
-    return m_script ? m_script(call) : platform::ProcessResult{0, {}, {}};
+    Script script;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back(call);
+        script = m_script;
+    }
+    return script ? script(call) : platform::ProcessResult{0, {}, {}};
+}
+
+void ScriptedProcessRunner::setScript(Script script)
+{
+    const std::lock_guard lock(m_mutex);
+    m_script = std::move(script);
+}
+
+std::vector<ToolCall> ScriptedProcessRunner::calls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_calls;
 }
 
 std::vector<ToolCall> ScriptedProcessRunner::callsOf(const std::string& program) const
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<ToolCall> found;
     for (const ToolCall& call : m_calls) {
         if (call.program == program) {

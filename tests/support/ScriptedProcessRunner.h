@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,23 @@ struct ToolCall {
 // A ProcessRunner that answers from a script instead of starting tools: for spooler
 // states the real scheduler cannot be brought into. The script may throw SystemError to
 // play a tool that cannot be started; without a script every tool succeeds silently.
+// Tools are run from worker threads while the test reads the calls, so the record is
+// guarded and handed out as a copy; the script runs outside the guard.
 class ScriptedProcessRunner final : public platform::ProcessRunner {
 public:
     using Script = std::function<platform::ProcessResult(const ToolCall&)>;
 
     explicit ScriptedProcessRunner(Script script = {});
-    void setScript(Script script) { m_script = std::move(script); }
+    void setScript(Script script);
     [[nodiscard]] platform::ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
                                               const std::string& standardInput = {}, TimeLimit timeLimit = {}) override;
 
-    [[nodiscard]] const std::vector<ToolCall>& calls() const noexcept { return m_calls; }
+    [[nodiscard]] std::vector<ToolCall> calls() const;
     // The calls of one program, in order.
     [[nodiscard]] std::vector<ToolCall> callsOf(const std::string& program) const;
 
 private:
+    mutable std::mutex m_mutex;
     Script m_script;
     std::vector<ToolCall> m_calls;
 };

@@ -253,7 +253,7 @@ TEST_F(LabelPrinterTest, PrintZPL_Submission_RawPrivateFileRemovedAfterwards)
     ASSERT_EQ(runner.calls().size(), 2U);
     EXPECT_EQ(runner.calls()[0].program, lpstat);
     EXPECT_THAT(runner.calls()[0].arguments, ElementsAre("-p", "Zebra_1"));
-    const ToolCall& submission = runner.calls()[1];
+    const ToolCall submission = runner.calls()[1];
     EXPECT_EQ(submission.program, lpr);
     ASSERT_EQ(submission.arguments.size(), 7U);
     // The job's title names the label (letters and digits only) and is told apart from a

@@ -95,9 +95,9 @@ void DeskNoticeList::fit()
     }
     const QMargins margins = layout()->contentsMargins();
     const int needed = neededHeight(*m_column, m_scroll->width());
-    const bool scrolls = margins.top() + needed + margins.bottom() > m_room;
+    bool scrolls = margins.top() + needed + margins.bottom() > m_room;
+    int height = needed;
     if (scrolls) {
-        m_count->setText(QStringLiteral("%1 notices — scroll to read them all").arg(m_lines.size()));
         const int room = m_room - margins.top() - margins.bottom() - m_count->sizeHint().height() - layout()->spacing();
         // As many whole lines as the room holds, one at least: none is cut in two at the bottom.
         const int width = m_scroll->width() - m_scroll->verticalScrollBar()->sizeHint().width();
@@ -114,11 +114,17 @@ void DeskNoticeList::fit()
             shown += more;
         }
         // However little the room, the tallest line fits whole: each can be read by scrolling.
-        m_scroll->setFixedHeight(std::max(shown, *std::max_element(heights.begin(), heights.end())));
+        height = std::max(shown, *std::max_element(heights.begin(), heights.end()));
+        // A view that holds every line anyway (a single one) has nothing to scroll to.
+        scrolls = height < needed;
+        if (scrolls) {
+            m_count->setText(QStringLiteral("%1 notices — scroll to read them all").arg(m_lines.size()));
+        }
+        else {
+            height = needed;
+        }
     }
-    else {
-        m_scroll->setFixedHeight(needed);
-    }
+    m_scroll->setFixedHeight(height);
     m_count->setVisible(scrolls);
 }
 

@@ -522,4 +522,34 @@ TEST_F(DeskNoticeWindowTest, Geometry_EveryLineWholeAndTheFormInView)
     check(QSize(1550, 1020), 20);
 }
 
+// A long word arrives at the window's smallest size while the form is full (an invoice scanned,
+// the parcel rated), which leaves the list less room than the line needs: the line shows whole,
+// and with nothing more to scroll to, the list does not ask the clerk to scroll.
+TEST_F(DeskNoticeWindowTest, OneTallWordAtTheSmallestWindowWithTheFormFull_WholeAndNoScrollWord)
+{
+    SignedInWindow window(*this, QSize(1100, 920));
+    ASSERT_NE(window.page(), nullptr);
+    NewLabelView& page = *window.page();
+    scanAndRate(window, "12345");
+    settle();
+    ASSERT_TRUE(shownNotices(page).empty());
+
+    const std::string tall = word(1) + " " + word(2) + " " + word(4);
+    say("rate-first", tall);
+    settle();
+    ASSERT_EQ(shownNotices(page).size(), 1u);
+    EXPECT_TRUE(wholeInView(page, lineSaying(page, tall)));
+    const auto* count = list(page).findChild<QLabel*>(QStringLiteral("deskNoticeCountLabel"));
+    EXPECT_FALSE(count->isVisible()) << count->text().toStdString();
+    EXPECT_EQ(view(page).verticalScrollBar()->maximum(), 0);
+
+    // A second word: now there is something to scroll to, and the list says so.
+    say("rate-second", word(4));
+    settle();
+    ASSERT_EQ(shownNotices(page).size(), 2u);
+    EXPECT_TRUE(wholeInView(page, lineSaying(page, word(4))));
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text().toStdString(), "2 notices — scroll to read them all");
+}
+
 } // namespace postwick::gui::newlabel

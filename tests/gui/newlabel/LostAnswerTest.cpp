@@ -49,23 +49,6 @@ protected:
         model.reset();
     }
 
-    // The clerk scans the invoice, weighs the parcel and validates: the rates come, the cheapest
-    // selected.
-    void scanAndRate(SignedInWindow& window, const std::string& invoice)
-    {
-        ASSERT_NE(window.page(), nullptr);
-        NewLabelModel& form = window.page()->model();
-        form.setShipDate(std::chrono::system_clock::now());
-        state->handleInvoiceScan(QStringLiteral("https://") + QString::fromStdString(config.invoiceShortLinkHost) +
-                                 QStringLiteral("/i") + QString::fromStdString(invoice));
-        ASSERT_TRUE(waitUntil([&] { return !state->scanBusy() && form.reference() == invoice; }))
-            << state->scanStatus().toStdString();
-        form.setDimLength("10");
-        form.setDimWidth("6");
-        form.setDimHeight("4");
-        weighAndValidate(window);
-    }
-
     // The clerk presses Buy & Print and waits for the page to be free again.
     void buy(SignedInWindow& window)
     {
